@@ -1,0 +1,4 @@
+// Placeholder disk-system loader: rejects every image until it is built.
+#include "loaders.h"
+
+int32_t FDSLoad(const char*, GameFile*) { return 0; }

@@ -1,0 +1,21 @@
+// Byte order helpers, CRC-32 and the counted string.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+struct CountedString {
+    char* text;
+    int32_t length;
+};
+
+void FlipByteOrder(uint8_t* value, uint32_t length);
+void ZAMO_en32lsb(uint8_t* buffer, uint32_t value);
+uint32_t ZAMO_de32lsb(const uint8_t* buffer);
+int32_t read32le(uint32_t* value, FILE* file);
+int32_t write32le(uint32_t value, FILE* file);
+int32_t read16le(uint16_t* value, FILE* file);
+int32_t write16le(uint16_t value, FILE* file);
+uint32_t CalcCRC32(uint32_t crc, const uint8_t* buffer, uint32_t length);
+uint32_t ZAMOI_CRC32(uint32_t crc, const uint8_t* buffer, uint32_t length);
+CountedString* zamostr_create(const char* text);
+void zamostr_destroy(CountedString* string);

@@ -1,0 +1,4 @@
+// Placeholder VS arcade variant: no VS game is recognised yet.
+#include "vsuni.h"
+
+void ZAMO_VSUniPower(void) {}

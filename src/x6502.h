@@ -1,0 +1,66 @@
+// The console's 6502 processor: an NMOS interpreter with binary arithmetic,
+// run in budgets of picture dots through the handler tables of memory.h.
+#pragma once
+#include <cstdint>
+
+#include "state.h"
+
+struct X6502State {
+    int32_t pendingCycles;  // cycles not yet handed to the hooks
+    uint16_t PC;
+    uint8_t A, X, Y, S, P;
+    uint8_t prevP;  // P at the start of the instruction; its I decides IRQs
+    uint8_t jammed;
+    int32_t budget;  // one dot is 16 (NTSC) or 15 (PAL), one cycle is 48
+    uint32_t interrupts;
+    uint8_t dataBus;  // last byte read: open bus
+    int32_t preExecuting;
+    void (*cpuHook)(X6502State* x);
+    uint8_t (*readHook)(X6502State* x, uint32_t address, uint8_t value);
+    void (*writeHook)(X6502State* x, uint32_t address, uint8_t value);
+};
+
+// Bits of X6502State::interrupts.
+enum : uint32_t {
+    ZAMO_IQEXT = 0x001,
+    ZAMO_IQEXT2 = 0x002,
+    ZAMO_IQRESET = 0x020,
+    ZAMO_IQNMI2 = 0x040,
+    ZAMO_IQNMI = 0x080,
+    ZAMO_IQDPCM = 0x100,
+    ZAMO_IQFCOUNT = 0x200,
+    ZAMO_IQTEMP = 0x800,
+};
+
+enum : uint8_t {
+    C_FLAG = 0x01, Z_FLAG = 0x02, I_FLAG = 0x04, D_FLAG = 0x08,
+    B_FLAG = 0x10, U_FLAG = 0x20, V_FLAG = 0x40, N_FLAG = 0x80,
+};
+
+extern X6502State X;
+extern X6502State XSave;
+extern void (*X6502_Run)(int32_t dots);
+extern void (*MapIRQHook)(int32_t cycles);
+extern const uint8_t CycTable[256];
+extern uint8_t ZNTable[256];
+extern StateField SFCPU[];
+extern StateField SFCPUC[];
+
+void X6502_RunNormal(int32_t dots);
+void X6502_RunDebug(int32_t dots);
+void X6502_IRQBegin(uint32_t bits);
+void X6502_IRQEnd(uint32_t bits);
+void TriggerNMI(void);
+void TriggerNMI2(void);
+uint8_t X6502_DMR(uint32_t address);
+void X6502_DMW(uint32_t address, uint8_t value);
+void X6502_Init(void);
+void X6502_Power(void);
+void X6502_Reset(void);
+void X6502_Debug(void (*cpuHook)(X6502State*),
+                 uint8_t (*readHook)(X6502State*, uint32_t, uint8_t),
+                 void (*writeHook)(X6502State*, uint32_t, uint8_t));
+
+void ZAMOI_NMI(void);
+void ZAMOI_IRQ(void);
+void ZAMOI_GetIVectors(uint16_t* reset, uint16_t* irq, uint16_t* nmi);

@@ -1,0 +1,82 @@
+#include "testhost.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "driver.h"
+
+namespace testhost {
+
+std::string messages;
+std::vector<std::string> errors;
+uint8_t palette[256][3];
+std::vector<int> paletteWrites;
+bool echo = false;
+
+void Clear() {
+    messages.clear();
+    errors.clear();
+    paletteWrites.clear();
+}
+
+std::string MakeTempDir(const char* tag) {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zamo-" + tag + "-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    if (!mkdtemp(buf.data())) return std::string();
+    return std::string(buf.data());
+}
+
+void RemoveTree(const std::string& path) {
+    if (path.empty() || path == "/") return;
+    std::string cmd = "rm -rf '" + path + "'";
+    if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", path.c_str());
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::vector<uint8_t> data;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return data;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+    fclose(f);
+    return data;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
+    return fclose(f) == 0 && ok;
+}
+
+}  // namespace testhost
+
+FILE* ZAMOD_UTF8fopen(const char* path, const char* mode) { return fopen(path, mode); }
+
+void ZAMOD_PrintError(const char* text) {
+    testhost::errors.push_back(text);
+    if (testhost::echo) printf("%s\n", text);
+}
+
+void ZAMOD_Message(const char* text) {
+    testhost::messages += text;
+    if (testhost::echo) fputs(text, stdout);
+}
+
+void ZAMOD_SetPalette(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
+    testhost::palette[index][0] = r;
+    testhost::palette[index][1] = g;
+    testhost::palette[index][2] = b;
+    testhost::paletteWrites.push_back(index);
+}
+
+void ZAMOD_GetPalette(uint8_t index, uint8_t* r, uint8_t* g, uint8_t* b) {
+    *r = testhost::palette[index][0];
+    *g = testhost::palette[index][1];
+    *b = testhost::palette[index][2];
+}

@@ -1,0 +1,26 @@
+// The test host: the five functions the core calls, capturing what it says so
+// that tests can check the exact texts.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testhost {
+
+extern std::string messages;             // everything passed to ZAMOD_Message, joined
+extern std::vector<std::string> errors;  // one entry per ZAMOD_PrintError
+extern uint8_t palette[256][3];
+extern std::vector<int> paletteWrites;   // indices in the order ZAMOD_SetPalette saw them
+extern bool echo;                        // also print to stdout (for tools)
+
+void Clear();
+
+// A fresh temporary folder for a test; removed again by RemoveTree.
+std::string MakeTempDir(const char* tag);
+void RemoveTree(const std::string& path);
+
+// Reads a whole file; empty when it cannot be read.
+std::vector<uint8_t> ReadFile(const std::string& path);
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& data);
+
+}  // namespace testhost

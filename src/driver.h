@@ -13,6 +13,7 @@
 #include "file.h"
 #include "state.h"
 #include "cart.h"
+#include "cartinfo.h"
 #include "ppu.h"
 #include "palette.h"
 #include "video.h"

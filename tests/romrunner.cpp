@@ -1,0 +1,333 @@
+// Runs one public test program and judges it by its suite's result protocol.
+//
+//   romrunner TESTROMS PATH EXPECTED
+//
+// TESTROMS is the folder with manifest.tsv, PATH a program's path as the
+// manifest gives it, EXPECTED our table of programs that are expected to fail
+// or that have no machine-readable verdict. Exit status: 0 when the program
+// passed (or failed exactly as the table expects), 77 when it has no verdict
+// here (CTest counts it as skipped), 1 otherwise.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "testhost.h"
+
+namespace {
+
+constexpr int kSkip = 77;
+constexpr int kFrameCap = 3600;  // 60 s of emulated time
+
+struct ManifestRow {
+    std::string path, suite, mapper, protocol, expected, notes;
+};
+
+struct Verdict {
+    bool passed = false;
+    bool judged = true;
+    std::string detail;
+};
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    std::string field;
+    while (std::getline(in, field, '\t')) fields.push_back(field);
+    return fields;
+}
+
+bool FindRow(const std::string& file, const std::string& path, std::vector<std::string>& fields) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f = SplitTabs(line);
+        if (!f.empty() && f[0] == path) {
+            fields = f;
+            return true;
+        }
+    }
+    return false;
+}
+
+// "done_pc=$E3FC" and the like: the hexadecimal number after a key, or -1.
+int HexAfter(const std::string& text, const std::string& key) {
+    size_t at = text.find(key);
+    if (at == std::string::npos) return -1;
+    return (int)strtol(text.c_str() + at + key.size(), nullptr, 16);
+}
+
+uint8_t Peek(uint32_t address) {
+    zamoindbg = 1;
+    uint8_t value = ARead[address](address);
+    zamoindbg = 0;
+    return value;
+}
+
+// The text a test printed into name table 0, one line per tile row, trimmed.
+std::string ScreenText() {
+    std::string text;
+    if (!vnapage[0]) return text;
+    for (int row = 0; row < 30; row++) {
+        std::string line;
+        for (int col = 0; col < 32; col++) {
+            uint8_t c = vnapage[0][row * 32 + col];
+            line += (c >= 0x20 && c < 0x7F) ? (char)c : ' ';
+        }
+        size_t end = line.find_last_not_of(' ');
+        if (end == std::string::npos) continue;
+        text += line.substr(0, end + 1) + "\n";
+    }
+    return text;
+}
+
+void RunFrame() {
+    uint8_t* frame;
+    int32_t* sound;
+    int32_t count;
+    ZAMOI_Emulate(&frame, &sound, &count, 0);
+}
+
+// $6000 protocol: 0x80 running, 0x81 asks for a reset, below 0x80 the result.
+Verdict RunBlargg6000() {
+    Verdict v;
+    int resetAsked = -1;
+    for (int frame = 0; frame < kFrameCap; frame++) {
+        RunFrame();
+        bool valid = Peek(0x6001) == 0xDE && Peek(0x6002) == 0xB0 && Peek(0x6003) == 0x61;
+        if (!valid) continue;
+        uint8_t status = Peek(0x6000);
+        if (status == 0x81) {
+            if (resetAsked < 0) resetAsked = frame;
+            if (frame - resetAsked >= 6) {
+                ResetNES();
+                resetAsked = -1;
+            }
+            continue;
+        }
+        resetAsked = -1;
+        if (status < 0x80) {
+            std::string text;
+            for (uint32_t a = 0x6004; a < 0x8000; a++) {
+                uint8_t c = Peek(a);
+                if (!c) break;
+                text += (char)c;
+            }
+            v.passed = status == 0;
+            v.detail = "result $" + std::to_string(status) + ": " + text;
+            return v;
+        }
+    }
+    v.detail = "no result within " + std::to_string(kFrameCap) + " frames";
+    return v;
+}
+
+// Older tests: finished when the CPU spins at done_pc; the verdict is a result
+// byte in zero page, or the text on screen.
+Verdict RunScreen(const ManifestRow& row) {
+    Verdict v;
+    int donePC = HexAfter(row.notes, "done_pc=$");
+    int resultAddr = HexAfter(row.expected, "$F");
+    if (resultAddr >= 0) resultAddr += 0xF0;
+    if (donePC < 0) {
+        v.judged = false;
+        v.detail = "no automatic verdict: " + row.expected;
+        return v;
+    }
+    int frame = 0;
+    for (; frame < kFrameCap; frame++) {
+        RunFrame();
+        if (X.PC == donePC) break;
+    }
+    std::string text = ScreenText();
+    if (frame == kFrameCap) {
+        v.detail = "did not finish within " + std::to_string(kFrameCap) + " frames; screen:\n" + text;
+        return v;
+    }
+    if (resultAddr >= 0) {
+        uint8_t code = RAM[resultAddr];
+        v.passed = code == 1;
+        v.detail = "result code " + std::to_string(code) + "; screen:\n" + text;
+        return v;
+    }
+    // Informational programs print a count rather than a verdict.
+    size_t quote = row.expected.find("prints '");
+    if (quote != std::string::npos) {
+        std::string label = row.expected.substr(quote + 8);
+        label = label.substr(0, label.find(' '));
+        v.passed = text.find(label) != std::string::npos;
+        v.detail = "screen:\n" + text;
+        return v;
+    }
+    v.passed = (text.find("Passed") != std::string::npos || text.find("PASSED") != std::string::npos) &&
+               text.find("Fail") == std::string::npos && text.find("FAIL") == std::string::npos;
+    v.detail = "screen:\n" + text;
+    return v;
+}
+
+// Programs without a screen verdict that end in a loop at done_pc: reaching it
+// is the verdict only where the manifest says so.
+Verdict RunOther(const ManifestRow& row) {
+    Verdict v;
+    int donePC = HexAfter(row.notes, "done_pc=$");
+    if (donePC < 0 || row.notes.find("reaching done_pc proves") == std::string::npos) {
+        v.judged = false;
+        v.detail = "no automatic verdict: " + row.expected;
+        return v;
+    }
+    for (int frame = 0; frame < kFrameCap; frame++) {
+        RunFrame();
+        if (X.PC == donePC) {
+            v.passed = true;
+            v.detail = "reached done_pc";
+            return v;
+        }
+    }
+    v.detail = "never reached done_pc";
+    return v;
+}
+
+// nestest in its automatic mode: start at 0xC000 and stop when its final RTS
+// returns to 0x0001; 0x0002 and 0x0003 then hold the two groups' results.
+int nestestResult = -1;
+void NestestHook(int32_t) {
+    if (X.PC == 0x0001 && nestestResult < 0) nestestResult = RAM[2] | (RAM[3] << 8);
+}
+
+Verdict RunNestest() {
+    Verdict v;
+    X.interrupts = 0;
+    X.PC = 0xC000;
+    X.A = X.X = X.Y = 0;
+    X.P = 0x24;
+    X.S = 0xFD;
+    MapIRQHook = NestestHook;
+    for (int frame = 0; frame < 60 && nestestResult < 0; frame++) RunFrame();
+    MapIRQHook = nullptr;
+    if (nestestResult < 0) {
+        v.detail = "never returned to $0001";
+        return v;
+    }
+    char text[64];
+    snprintf(text, sizeof text, "$02=%02X $03=%02X", nestestResult & 0xFF, nestestResult >> 8);
+    v.passed = nestestResult == 0;
+    v.detail = text;
+    return v;
+}
+
+// Klaus Dormann's functional test: a flat 64 KB image in plain RAM, started
+// at 0x0400; a jump or branch to itself is a trap, 0x3469 the success trap.
+// The processor takes zero page and stack straight from the console's 2 KB
+// RAM, so the image's first 2 KB live there for every kind of access.
+uint8_t klausRAM[0x10000];
+uint8_t KlausRead(uint32_t a) { return a < 0x800 ? RAM[a] : klausRAM[a]; }
+void KlausWrite(uint32_t a, uint8_t v) {
+    if (a < 0x800)
+        RAM[a] = v;
+    else
+        klausRAM[a] = v;
+}
+
+Verdict RunKlaus(const std::string& file) {
+    Verdict v;
+    std::vector<uint8_t> image = testhost::ReadFile(file);
+    if (image.size() != sizeof klausRAM) {
+        v.detail = "cannot read " + file;
+        return v;
+    }
+    memcpy(klausRAM, image.data(), sizeof klausRAM);
+    SetReadHandler(0x0000, 0xFFFF, KlausRead);
+    SetWriteHandler(0x0000, 0xFFFF, KlausWrite);
+    X6502_Power();
+    X.interrupts = 0;
+    X.PC = 0x0400;
+    memcpy(RAM, klausRAM, sizeof RAM);
+    uint16_t lastPC = 0xFFFF;
+    int same = 0;
+    for (long slice = 0; slice < 2000000; slice++) {
+        X6502_Run(341 * 10);
+        if (X.PC == lastPC) {
+            if (++same >= 3) break;
+        } else {
+            same = 0;
+            lastPC = X.PC;
+        }
+    }
+    char text[64];
+    snprintf(text, sizeof text, "trap=$%04X test=$%02X", X.PC, RAM[0x200]);
+    v.passed = X.PC == 0x3469;
+    v.detail = text;
+    return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        fprintf(stderr, "usage: romrunner TESTROMS PATH EXPECTED\n");
+        return 2;
+    }
+    std::string root = argv[1], path = argv[2];
+    std::vector<std::string> f;
+    if (!FindRow(root + "/manifest.tsv", path, f) || f.size() < 5) {
+        fprintf(stderr, "%s is not in the manifest\n", path.c_str());
+        return 1;
+    }
+    ManifestRow row{f[0], f[1], f[2], f[3], f[4], f.size() > 5 ? f[5] : ""};
+    std::vector<std::string> expect;
+    bool expectFailure = FindRow(argv[3], path, expect) && expect.size() >= 3;
+
+    std::string home = testhost::MakeTempDir("rom");
+    if (!ZAMOI_Initialize()) return 1;
+    ZAMOI_SetBaseDirectory(home.c_str());
+
+    Verdict v;
+    std::string file = root + "/" + path;
+    if (row.protocol == "klaus-trap") {
+        v = RunKlaus(file);
+    } else if (!ZAMOI_LoadGame(file.c_str())) {
+        v.detail = "load failed: " + (testhost::errors.empty() ? std::string("?") : testhost::errors.back());
+    } else if (row.protocol == "blargg6000") {
+        v = RunBlargg6000();
+    } else if (row.protocol == "screen") {
+        v = RunScreen(row);
+    } else if (row.protocol == "nestest-log") {
+        v = RunNestest();
+    } else {
+        v = RunOther(row);
+    }
+    ZAMOI_CloseGame();
+    ZAMOI_Kill();
+    testhost::RemoveTree(home);
+
+    printf("%s: %s\n", path.c_str(), v.detail.c_str());
+    if (expectFailure) {
+        const std::string& outcome = expect[1];
+        const std::string& reason = expect[2];
+        if (outcome == "skip") {
+            printf("not judged here: %s\n", reason.c_str());
+            return kSkip;
+        }
+        if (v.passed) {
+            printf("UNEXPECTED PASS: remove it from the table of expected failures (%s)\n", reason.c_str());
+            return 1;
+        }
+        // "fail" accepts any failure; "trap=$3477" and the like must match the detail.
+        if (outcome != "fail" && v.detail.find(outcome) == std::string::npos) {
+            printf("FAILED, but not as expected (%s): %s\n", outcome.c_str(), reason.c_str());
+            return 1;
+        }
+        printf("expected failure: %s\n", reason.c_str());
+        return 0;
+    }
+    if (!v.judged) {
+        printf("%s\n", v.detail.c_str());
+        return kSkip;
+    }
+    printf("%s\n", v.passed ? "PASSED" : "FAILED");
+    return v.passed ? 0 : 1;
+}

@@ -60,7 +60,7 @@ FILE* ZAMOD_UTF8fopen(const char* path, const char* mode) { return fopen(path, m
 
 void ZAMOD_PrintError(const char* text) {
     testhost::errors.push_back(text);
-    if (testhost::echo) printf("%s\n", text);
+    if (testhost::echo) fprintf(stderr, "%s\n", text);
 }
 
 void ZAMOD_Message(const char* text) {

@@ -11,7 +11,7 @@ extern std::string messages;             // everything passed to ZAMOD_Message, 
 extern std::vector<std::string> errors;  // one entry per ZAMOD_PrintError
 extern uint8_t palette[256][3];
 extern std::vector<int> paletteWrites;   // indices in the order ZAMOD_SetPalette saw them
-extern bool echo;                        // also print to stdout (for tools)
+extern bool echo;                        // also print: messages to stdout, errors to stderr
 
 void Clear();
 

@@ -1,16 +1,81 @@
-// Placeholder utilities.
+// Byte order helpers, CRC-32 and the counted string.
 #include "utils.h"
+
+#include <cstdlib>
+#include <cstring>
 
 #include <zlib.h>
 
-void FlipByteOrder(uint8_t*, uint32_t) {}
-void ZAMO_en32lsb(uint8_t*, uint32_t) {}
-uint32_t ZAMO_de32lsb(const uint8_t*) { return 0; }
-int32_t read32le(uint32_t*, FILE*) { return 0; }
-int32_t write32le(uint32_t, FILE*) { return 0; }
-int32_t read16le(uint16_t*, FILE*) { return 0; }
-int32_t write16le(uint16_t, FILE*) { return 0; }
-uint32_t CalcCRC32(uint32_t crc, const uint8_t* buffer, uint32_t length) { return (uint32_t)crc32(crc, buffer, length); }
-uint32_t ZAMOI_CRC32(uint32_t crc, const uint8_t* buffer, uint32_t length) { return CalcCRC32(crc, buffer, length); }
-CountedString* zamostr_create(const char*) { return nullptr; }
-void zamostr_destroy(CountedString*) {}
+void FlipByteOrder(uint8_t* value, uint32_t length) {
+    if (length == 0 || (length & 1)) return;
+    for (uint32_t low = 0, high = length - 1; low < high; low++, high--) {
+        uint8_t byte = value[low];
+        value[low] = value[high];
+        value[high] = byte;
+    }
+}
+
+void ZAMO_en32lsb(uint8_t* buffer, uint32_t value) {
+    buffer[0] = (uint8_t)value;
+    buffer[1] = (uint8_t)(value >> 8);
+    buffer[2] = (uint8_t)(value >> 16);
+    buffer[3] = (uint8_t)(value >> 24);
+}
+
+uint32_t ZAMO_de32lsb(const uint8_t* buffer) {
+    return (uint32_t)buffer[0] | ((uint32_t)buffer[1] << 8) | ((uint32_t)buffer[2] << 16) |
+           ((uint32_t)buffer[3] << 24);
+}
+
+int32_t read32le(uint32_t* value, FILE* file) {
+    uint8_t bytes[4];
+    if (fread(bytes, 1, 4, file) < 4) return 0;
+    *value = ZAMO_de32lsb(bytes);
+    return 1;
+}
+
+int32_t write32le(uint32_t value, FILE* file) {
+    uint8_t bytes[4];
+    ZAMO_en32lsb(bytes, value);
+    return fwrite(bytes, 1, 4, file) < 4 ? 0 : 4;
+}
+
+int32_t read16le(uint16_t* value, FILE* file) {
+    uint8_t bytes[2];
+    if (fread(bytes, 1, 2, file) < 2) return 0;
+    *value = (uint16_t)(bytes[0] | (bytes[1] << 8));
+    return 2;
+}
+
+int32_t write16le(uint16_t value, FILE* file) {
+    uint8_t bytes[2] = {(uint8_t)value, (uint8_t)(value >> 8)};
+    return fwrite(bytes, 1, 2, file) < 2 ? 0 : 2;
+}
+
+uint32_t CalcCRC32(uint32_t crc, const uint8_t* buffer, uint32_t length) {
+    return (uint32_t)crc32(crc, buffer, length);
+}
+
+uint32_t ZAMOI_CRC32(uint32_t crc, const uint8_t* buffer, uint32_t length) {
+    return CalcCRC32(crc, buffer, length);
+}
+
+CountedString* zamostr_create(const char* text) {
+    CountedString* string = (CountedString*)malloc(sizeof(CountedString));
+    if (!string) return nullptr;
+    size_t length = strlen(text);
+    string->text = (char*)malloc(length + 1);
+    if (!string->text) {
+        free(string);
+        return nullptr;
+    }
+    memcpy(string->text, text, length + 1);
+    string->length = (int32_t)length;
+    return string;
+}
+
+void zamostr_destroy(CountedString* string) {
+    if (!string) return;
+    free(string->text);
+    free(string);
+}

@@ -16,11 +16,14 @@ extern uint32_t CHRsize[MAX_CHIPS];
 extern uint32_t CHRmask1[MAX_CHIPS], CHRmask2[MAX_CHIPS], CHRmask4[MAX_CHIPS], CHRmask8[MAX_CHIPS];
 extern int32_t CHRram[MAX_CHIPS];
 
-// base + CPU address = host address of the byte; 0 = unmapped.
+// base + CPU address = host address of the byte. A page is never null: one
+// without memory points into the dummy block `nothing`, so a plain read there
+// yields zero; PRGIsMapped tells such a page (0) from one that shows memory.
 extern uint8_t* Page[32];
-extern uint8_t PRGIsRAM[32];
-extern uint8_t** VPageR;  // the pattern table the CHR functions write
-extern uint8_t nothing[8192];
+extern uint8_t PRGIsRAM[32];     // 1: CartBW may write the page
+extern uint8_t PRGIsMapped[32];  // 0: unmapped, CartBROB reads open bus there
+extern uint8_t** VPageR;         // the pattern table the CHR functions write
+extern uint8_t nothing[8192];    // zero bytes; never written
 extern int32_t mirrorhard;
 
 enum : int32_t { MI_H = 0, MI_V = 1, MI_0 = 2, MI_1 = 3 };
@@ -64,3 +67,7 @@ void setntamem(uint8_t* buf, int32_t ram, uint32_t slot);
 uint8_t CartBR(uint32_t A);
 void CartBW(uint32_t A, uint8_t V);
 uint8_t CartBROB(uint32_t A);
+
+// Host address of the chip byte mapped at CPU address A, or null when the page
+// shows no chip memory (unmapped, or the dummy block): for direct pokes.
+uint8_t* CartPageAddress(uint32_t A);

@@ -1,28 +1,719 @@
-// Placeholder processor record; the interpreter is being written.
+// The console's 6502: an NMOS interpreter with binary arithmetic only, run in
+// budgets of picture dots. Memory goes through the handler tables, except
+// zero page, zero-page pointers and the stack, which come straight from RAM.
 #include "x6502.h"
+
+#include <cstring>
+
+#include "memory.h"
+#include "ppu.h"
+#include "sound.h"
+#include "zamo.h"
 
 X6502State X;
 X6502State XSave;
 void (*X6502_Run)(int32_t dots) = X6502_RunNormal;
 void (*MapIRQHook)(int32_t cycles);
-const uint8_t CycTable[256] = {};
 uint8_t ZNTable[256];
-StateField SFCPU[] = {{nullptr, 0, nullptr}};
-StateField SFCPUC[] = {{nullptr, 0, nullptr}};
 
-void X6502_RunNormal(int32_t) {}
-void X6502_RunDebug(int32_t) {}
+// clang-format off
+const uint8_t CycTable[256] = {
+    /*0x00*/ 7, 6, 2, 8, 3, 3, 5, 5, 3, 2, 2, 2, 4, 4, 6, 6,
+    /*0x10*/ 2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
+    /*0x20*/ 6, 6, 2, 8, 3, 3, 5, 5, 4, 2, 2, 2, 4, 4, 6, 6,
+    /*0x30*/ 2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
+    /*0x40*/ 6, 6, 2, 8, 3, 3, 5, 5, 3, 2, 2, 2, 3, 4, 6, 6,
+    /*0x50*/ 2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
+    /*0x60*/ 6, 6, 2, 8, 3, 3, 5, 5, 4, 2, 2, 2, 5, 4, 6, 6,
+    /*0x70*/ 2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
+    /*0x80*/ 2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,
+    /*0x90*/ 2, 6, 2, 6, 4, 4, 4, 4, 2, 5, 2, 5, 5, 5, 5, 5,
+    /*0xA0*/ 2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,
+    /*0xB0*/ 2, 5, 2, 5, 4, 4, 4, 4, 2, 4, 2, 4, 4, 4, 4, 4,
+    /*0xC0*/ 2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,
+    /*0xD0*/ 2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
+    /*0xE0*/ 2, 6, 3, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,
+    /*0xF0*/ 2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
+};
+// clang-format on
+
+StateField SFCPU[] = {
+    {&X.PC, 2 | SFMULTI, "PC"},
+    {&X.A, 1, "A"},
+    {&X.P, 1, "P"},
+    {&X.X, 1, "X"},
+    {&X.Y, 1, "Y"},
+    {&X.S, 1, "S"},
+    {RAM, 0x800, "RAM"},
+    {nullptr, 0, nullptr},
+};
+
+StateField SFCPUC[] = {
+    {&X.jammed, 1, "JAMM"},
+    {&X.interrupts, 4 | SFMULTI, "IQLB"},
+    {&X.pendingCycles, 4 | SFMULTI, "ICoa"},
+    {&X.budget, 4 | SFMULTI, "ICou"},
+    {&timestampbase, 8 | SFMULTI, "TSBS"},
+    {nullptr, 0, nullptr},
+};
+
+#define CPU_INLINE inline __attribute__((always_inline))
+
+namespace {
+
+// How an instruction reaches memory: the normal interpreter, the debugging
+// interpreter's real pass (everything through the hooks or tables), and its
+// trial pass (the same, but charging no time).
+enum class Pass { Normal, Debug, Trial };
+
+// The registers the run loop keeps in locals; the rest of the record stays in
+// X because handlers, DMA and the interrupt sources use it mid-instruction.
+struct Regs {
+    uint16_t PC;
+    uint8_t A, X, Y, S, P, prevP;
+};
+
+CPU_INLINE Regs LoadRegs() { return Regs{X.PC, X.A, X.X, X.Y, X.S, X.P, X.prevP}; }
+
+CPU_INLINE void StoreRegs(const Regs& r) {
+    X.PC = r.PC;
+    X.A = r.A;
+    X.X = r.X;
+    X.Y = r.Y;
+    X.S = r.S;
+    X.P = r.P;
+    X.prevP = r.prevP;
+}
+
+template <Pass M>
+CPU_INLINE void Charge(int32_t cycles) {
+    if constexpr (M != Pass::Trial) {
+        X.budget -= cycles * 48;
+        timestamp += cycles;
+        X.pendingCycles += cycles;
+    }
+}
+
+template <Pass M>
+CPU_INLINE uint8_t Rd(uint32_t address) {
+    uint8_t value;
+    if constexpr (M == Pass::Normal)
+        value = ARead[address](address);
+    else
+        value = X.readHook ? X.readHook(&X, address) : ARead[address](address);
+    X.dataBus = value;
+    return value;
+}
+
+template <Pass M>
+CPU_INLINE void Wr(uint32_t address, uint8_t value) {
+    if constexpr (M == Pass::Normal) {
+        BWrite[address](address, value);
+    } else {
+        if (X.writeHook)
+            X.writeHook(&X, address, value);
+        else
+            BWrite[address](address, value);
+    }
+}
+
+// Zero page (data and pointers) and the stack: straight from the work RAM.
+template <Pass M>
+CPU_INLINE uint8_t RdRAM(uint32_t address) {
+    if constexpr (M == Pass::Normal) {
+        uint8_t value = RAM[address];
+        X.dataBus = value;
+        return value;
+    } else {
+        return Rd<M>(address);
+    }
+}
+
+template <Pass M>
+CPU_INLINE void WrRAM(uint32_t address, uint8_t value) {
+    if constexpr (M == Pass::Normal)
+        RAM[address] = value;
+    else
+        Wr<M>(address, value);
+}
+
+template <Pass M>
+CPU_INLINE void Push(Regs& r, uint8_t value) {
+    WrRAM<M>(0x100u + r.S, value);
+    r.S--;
+}
+
+template <Pass M>
+CPU_INLINE uint8_t Pull(Regs& r) {
+    r.S++;
+    return RdRAM<M>(0x100u + r.S);
+}
+
+CPU_INLINE void SetNZ(Regs& r, uint8_t v) { r.P = (r.P & ~(N_FLAG | Z_FLAG)) | ZNTable[v]; }
+
+// Addressing: each returns the effective address and advances PC.
+template <Pass M>
+CPU_INLINE uint32_t ZpAddr(Regs& r) {
+    return Rd<M>(r.PC++);
+}
+
+template <Pass M>
+CPU_INLINE uint32_t ZpIdxAddr(Regs& r, uint8_t index) {
+    return (Rd<M>(r.PC++) + index) & 0xFF;
+}
+
+template <Pass M>
+CPU_INLINE uint32_t AbsAddr(Regs& r) {
+    uint32_t lo = Rd<M>(r.PC);
+    uint32_t hi = Rd<M>((uint16_t)(r.PC + 1));
+    r.PC += 2;
+    return lo | hi << 8;
+}
+
+// Reading instructions: a page crossing first reads the address the
+// processor forms before fixing the high byte, then costs one cycle.
+template <Pass M>
+CPU_INLINE uint32_t IdxReadAddr(uint32_t base, uint8_t index) {
+    uint32_t address = (base + index) & 0xFFFF;
+    if ((address ^ base) & 0x100) {
+        Rd<M>((base & 0xFF00) | (address & 0xFF));
+        Charge<M>(1);
+    }
+    return address;
+}
+
+// Storing and read-modify-write instructions always make that read.
+template <Pass M>
+CPU_INLINE uint32_t IdxWriteAddr(uint32_t base, uint8_t index) {
+    Rd<M>((base & 0xFF00) | ((base + index) & 0xFF));
+    return (base + index) & 0xFFFF;
+}
+
+template <Pass M>
+CPU_INLINE uint32_t IndXAddr(Regs& r) {
+    uint32_t pointer = (Rd<M>(r.PC++) + r.X) & 0xFF;
+    uint32_t lo = RdRAM<M>(pointer);
+    uint32_t hi = RdRAM<M>((pointer + 1) & 0xFF);
+    return lo | hi << 8;
+}
+
+template <Pass M>
+CPU_INLINE uint32_t IndPointer(Regs& r) {
+    uint32_t pointer = Rd<M>(r.PC++);
+    uint32_t lo = RdRAM<M>(pointer);
+    uint32_t hi = RdRAM<M>((pointer + 1) & 0xFF);
+    return lo | hi << 8;
+}
+
+// Operations on a fetched value.
+CPU_INLINE void Adc(Regs& r, uint8_t v) {
+    uint32_t sum = r.A + v + (r.P & C_FLAG);
+    uint8_t overflow = ((~(r.A ^ v) & (r.A ^ sum)) & 0x80) >> 1;
+    r.A = (uint8_t)sum;
+    r.P = (r.P & ~(C_FLAG | V_FLAG | N_FLAG | Z_FLAG)) | (sum >> 8) | overflow | ZNTable[r.A];
+}
+
+CPU_INLINE void Sbc(Regs& r, uint8_t v) { Adc(r, v ^ 0xFF); }
+
+CPU_INLINE void Cmp(Regs& r, uint8_t reg, uint8_t v) {
+    r.P = (r.P & ~(C_FLAG | N_FLAG | Z_FLAG)) | (reg >= v ? C_FLAG : 0) |
+          ZNTable[(uint8_t)(reg - v)];
+}
+
+CPU_INLINE void Bit(Regs& r, uint8_t v) {
+    r.P = (r.P & ~(N_FLAG | V_FLAG | Z_FLAG)) | (v & (N_FLAG | V_FLAG)) | ((r.A & v) ? 0 : Z_FLAG);
+}
+
+CPU_INLINE uint8_t Asl(Regs& r, uint8_t v) {
+    r.P = (r.P & ~C_FLAG) | (v >> 7);
+    v <<= 1;
+    SetNZ(r, v);
+    return v;
+}
+
+CPU_INLINE uint8_t Lsr(Regs& r, uint8_t v) {
+    r.P = (r.P & ~C_FLAG) | (v & 1);
+    v >>= 1;
+    SetNZ(r, v);
+    return v;
+}
+
+CPU_INLINE uint8_t Rol(Regs& r, uint8_t v) {
+    uint8_t carry = v >> 7;
+    v = (uint8_t)(v << 1) | (r.P & C_FLAG);
+    r.P = (r.P & ~C_FLAG) | carry;
+    SetNZ(r, v);
+    return v;
+}
+
+CPU_INLINE uint8_t Ror(Regs& r, uint8_t v) {
+    uint8_t carry = v & 1;
+    v = (v >> 1) | (uint8_t)((r.P & C_FLAG) << 7);
+    r.P = (r.P & ~C_FLAG) | carry;
+    SetNZ(r, v);
+    return v;
+}
+
+// Read-modify-write: outside zero page the processor writes the unchanged
+// byte back before the result.
+template <Pass M, typename Op>
+CPU_INLINE void RmwMem(uint32_t address, Op op) {
+    uint8_t v = Rd<M>(address);
+    Wr<M>(address, v);
+    Wr<M>(address, op(v));
+}
+
+template <Pass M, typename Op>
+CPU_INLINE void RmwZp(uint32_t address, Op op) {
+    WrRAM<M>(address, op(RdRAM<M>(address)));
+}
+
+template <Pass M>
+CPU_INLINE void Branch(Regs& r, bool taken) {
+    if (!taken) {
+        r.PC++;
+        return;
+    }
+    int8_t offset = (int8_t)Rd<M>(r.PC);
+    uint16_t next = r.PC + 1;
+    uint16_t target = next + offset;
+    Charge<M>(((next ^ target) & 0xFF00) ? 2 : 1);
+    r.PC = target;
+}
+
+template <Pass M>
+CPU_INLINE void EnterInterrupt(Regs& r, uint32_t vector) {
+    Charge<M>(7);
+    Push<M>(r, r.PC >> 8);
+    Push<M>(r, r.PC & 0xFF);
+    Push<M>(r, (r.P & ~B_FLAG) | U_FLAG);
+    r.P |= I_FLAG;
+    uint32_t lo = Rd<M>(vector);
+    uint32_t hi = Rd<M>(vector + 1);
+    r.PC = lo | hi << 8;
+}
+
+// The check before each instruction; true when an NMI or IRQ was entered.
+template <Pass M>
+CPU_INLINE bool CheckInterrupts(Regs& r) {
+    uint32_t requests = X.interrupts;
+    bool entered = false;
+    if (requests & ZAMO_IQRESET) {
+        uint32_t lo = Rd<M>(0xFFFC);
+        uint32_t hi = Rd<M>(0xFFFD);
+        r.PC = lo | hi << 8;
+        X.jammed = 0;
+        r.P = r.prevP = I_FLAG;
+        X.interrupts &= ~ZAMO_IQRESET;
+    } else if (requests & ZAMO_IQNMI2) {
+        X.interrupts = (X.interrupts & ~ZAMO_IQNMI2) | ZAMO_IQNMI;
+    } else if (requests & ZAMO_IQNMI) {
+        if (!X.jammed) {
+            EnterInterrupt<M>(r, 0xFFFA);
+            X.interrupts &= ~ZAMO_IQNMI;
+            entered = true;
+        }
+    } else if (!(r.prevP & I_FLAG) && !X.jammed) {
+        EnterInterrupt<M>(r, 0xFFFE);
+        entered = true;
+    }
+    X.interrupts &= ~ZAMO_IQTEMP;
+    return entered;
+}
+
+// The eight addressing modes of the arithmetic group (ORA, AND, EOR, ADC,
+// LDA, CMP, SBC) around opcode base B; BODY uses the fetched byte v.
+#define READ_GROUP(B, BODY)                                                        \
+    case B + 0x01: { uint8_t v = Rd<M>(IndXAddr<M>(r)); BODY; } break;            \
+    case B + 0x05: { uint8_t v = RdRAM<M>(ZpAddr<M>(r)); BODY; } break;           \
+    case B + 0x09: { uint8_t v = Rd<M>(r.PC++); BODY; } break;                    \
+    case B + 0x0D: { uint8_t v = Rd<M>(AbsAddr<M>(r)); BODY; } break;             \
+    case B + 0x11: { uint8_t v = Rd<M>(IdxReadAddr<M>(IndPointer<M>(r), r.Y)); BODY; } break; \
+    case B + 0x15: { uint8_t v = RdRAM<M>(ZpIdxAddr<M>(r, r.X)); BODY; } break;   \
+    case B + 0x19: { uint8_t v = Rd<M>(IdxReadAddr<M>(AbsAddr<M>(r), r.Y)); BODY; } break; \
+    case B + 0x1D: { uint8_t v = Rd<M>(IdxReadAddr<M>(AbsAddr<M>(r), r.X)); BODY; } break;
+
+// The shifts, INC and DEC on memory: zp, abs, zp,X, abs,X around base B.
+#define RMW_GROUP(B, OP)                                                           \
+    case B + 0x06: RmwZp<M>(ZpAddr<M>(r), OP); break;                              \
+    case B + 0x0E: RmwMem<M>(AbsAddr<M>(r), OP); break;                            \
+    case B + 0x16: RmwZp<M>(ZpIdxAddr<M>(r, r.X), OP); break;                      \
+    case B + 0x1E: RmwMem<M>(IdxWriteAddr<M>(AbsAddr<M>(r), r.X), OP); break;
+
+// The combined read-modify-write opcodes (SLO, RLA, SRE, RRA, DCP, ISB):
+// (zp,X), zp, abs, (zp),Y, zp,X, abs,Y, abs,X around base B.
+#define COMBO_GROUP(B, OP)                                                         \
+    case B + 0x03: RmwMem<M>(IndXAddr<M>(r), OP); break;                           \
+    case B + 0x07: RmwZp<M>(ZpAddr<M>(r), OP); break;                              \
+    case B + 0x0F: RmwMem<M>(AbsAddr<M>(r), OP); break;                            \
+    case B + 0x13: RmwMem<M>(IdxWriteAddr<M>(IndPointer<M>(r), r.Y), OP); break;   \
+    case B + 0x17: RmwZp<M>(ZpIdxAddr<M>(r, r.X), OP); break;                      \
+    case B + 0x1B: RmwMem<M>(IdxWriteAddr<M>(AbsAddr<M>(r), r.Y), OP); break;      \
+    case B + 0x1F: RmwMem<M>(IdxWriteAddr<M>(AbsAddr<M>(r), r.X), OP); break;
+
+// The SHA/SHX/SHY/TAS family stores a value ANDed with the high byte of the
+// unindexed address plus one.
+template <Pass M>
+CPU_INLINE void StoreHigh(uint32_t base, uint8_t index, uint8_t value) {
+    uint32_t address = IdxWriteAddr<M>(base, index);
+    Wr<M>(address, value & (uint8_t)((base >> 8) + 1));
+}
+
+// Carries out one instruction; PC points after its opcode.
+template <Pass M>
+CPU_INLINE void Execute(Regs& r, uint8_t op) {
+    switch (op) {
+        READ_GROUP(0x00, r.A |= v; SetNZ(r, r.A))
+        READ_GROUP(0x20, r.A &= v; SetNZ(r, r.A))
+        READ_GROUP(0x40, r.A ^= v; SetNZ(r, r.A))
+        READ_GROUP(0x60, Adc(r, v))
+        READ_GROUP(0xA0, r.A = v; SetNZ(r, r.A))
+        READ_GROUP(0xC0, Cmp(r, r.A, v))
+        READ_GROUP(0xE0, Sbc(r, v))
+
+        RMW_GROUP(0x00, [&](uint8_t v) { return Asl(r, v); })
+        RMW_GROUP(0x20, [&](uint8_t v) { return Rol(r, v); })
+        RMW_GROUP(0x40, [&](uint8_t v) { return Lsr(r, v); })
+        RMW_GROUP(0x60, [&](uint8_t v) { return Ror(r, v); })
+        RMW_GROUP(0xC0, [&](uint8_t v) { v--; SetNZ(r, v); return v; })
+        RMW_GROUP(0xE0, [&](uint8_t v) { v++; SetNZ(r, v); return v; })
+
+        COMBO_GROUP(0x00, [&](uint8_t v) { v = Asl(r, v); r.A |= v; SetNZ(r, r.A); return v; })
+        COMBO_GROUP(0x20, [&](uint8_t v) { v = Rol(r, v); r.A &= v; SetNZ(r, r.A); return v; })
+        COMBO_GROUP(0x40, [&](uint8_t v) { v = Lsr(r, v); r.A ^= v; SetNZ(r, r.A); return v; })
+        COMBO_GROUP(0x60, [&](uint8_t v) { v = Ror(r, v); Adc(r, v); return v; })
+        COMBO_GROUP(0xC0, [&](uint8_t v) { v--; Cmp(r, r.A, v); return v; })
+        COMBO_GROUP(0xE0, [&](uint8_t v) { v++; Sbc(r, v); return v; })
+
+        // Accumulator shifts.
+        case 0x0A: r.A = Asl(r, r.A); break;
+        case 0x2A: r.A = Rol(r, r.A); break;
+        case 0x4A: r.A = Lsr(r, r.A); break;
+        case 0x6A: r.A = Ror(r, r.A); break;
+
+        // Stores.
+        case 0x81: Wr<M>(IndXAddr<M>(r), r.A); break;
+        case 0x85: WrRAM<M>(ZpAddr<M>(r), r.A); break;
+        case 0x8D: Wr<M>(AbsAddr<M>(r), r.A); break;
+        case 0x91: Wr<M>(IdxWriteAddr<M>(IndPointer<M>(r), r.Y), r.A); break;
+        case 0x95: WrRAM<M>(ZpIdxAddr<M>(r, r.X), r.A); break;
+        case 0x99: Wr<M>(IdxWriteAddr<M>(AbsAddr<M>(r), r.Y), r.A); break;
+        case 0x9D: Wr<M>(IdxWriteAddr<M>(AbsAddr<M>(r), r.X), r.A); break;
+        case 0x84: WrRAM<M>(ZpAddr<M>(r), r.Y); break;
+        case 0x8C: Wr<M>(AbsAddr<M>(r), r.Y); break;
+        case 0x94: WrRAM<M>(ZpIdxAddr<M>(r, r.X), r.Y); break;
+        case 0x86: WrRAM<M>(ZpAddr<M>(r), r.X); break;
+        case 0x8E: Wr<M>(AbsAddr<M>(r), r.X); break;
+        case 0x96: WrRAM<M>(ZpIdxAddr<M>(r, r.Y), r.X); break;
+
+        // Index register loads and compares.
+        case 0xA2: r.X = Rd<M>(r.PC++); SetNZ(r, r.X); break;
+        case 0xA6: r.X = RdRAM<M>(ZpAddr<M>(r)); SetNZ(r, r.X); break;
+        case 0xB6: r.X = RdRAM<M>(ZpIdxAddr<M>(r, r.Y)); SetNZ(r, r.X); break;
+        case 0xAE: r.X = Rd<M>(AbsAddr<M>(r)); SetNZ(r, r.X); break;
+        case 0xBE: r.X = Rd<M>(IdxReadAddr<M>(AbsAddr<M>(r), r.Y)); SetNZ(r, r.X); break;
+        case 0xA0: r.Y = Rd<M>(r.PC++); SetNZ(r, r.Y); break;
+        case 0xA4: r.Y = RdRAM<M>(ZpAddr<M>(r)); SetNZ(r, r.Y); break;
+        case 0xB4: r.Y = RdRAM<M>(ZpIdxAddr<M>(r, r.X)); SetNZ(r, r.Y); break;
+        case 0xAC: r.Y = Rd<M>(AbsAddr<M>(r)); SetNZ(r, r.Y); break;
+        case 0xBC: r.Y = Rd<M>(IdxReadAddr<M>(AbsAddr<M>(r), r.X)); SetNZ(r, r.Y); break;
+        case 0xE0: Cmp(r, r.X, Rd<M>(r.PC++)); break;
+        case 0xE4: Cmp(r, r.X, RdRAM<M>(ZpAddr<M>(r))); break;
+        case 0xEC: Cmp(r, r.X, Rd<M>(AbsAddr<M>(r))); break;
+        case 0xC0: Cmp(r, r.Y, Rd<M>(r.PC++)); break;
+        case 0xC4: Cmp(r, r.Y, RdRAM<M>(ZpAddr<M>(r))); break;
+        case 0xCC: Cmp(r, r.Y, Rd<M>(AbsAddr<M>(r))); break;
+        case 0x24: Bit(r, RdRAM<M>(ZpAddr<M>(r))); break;
+        case 0x2C: Bit(r, Rd<M>(AbsAddr<M>(r))); break;
+
+        // Register transfers, increments and flags.
+        case 0xAA: r.X = r.A; SetNZ(r, r.X); break;
+        case 0x8A: r.A = r.X; SetNZ(r, r.A); break;
+        case 0xA8: r.Y = r.A; SetNZ(r, r.Y); break;
+        case 0x98: r.A = r.Y; SetNZ(r, r.A); break;
+        case 0xBA: r.X = r.S; SetNZ(r, r.X); break;
+        case 0x9A: r.S = r.X; break;
+        case 0xE8: r.X++; SetNZ(r, r.X); break;
+        case 0xCA: r.X--; SetNZ(r, r.X); break;
+        case 0xC8: r.Y++; SetNZ(r, r.Y); break;
+        case 0x88: r.Y--; SetNZ(r, r.Y); break;
+        case 0x18: r.P &= ~C_FLAG; break;
+        case 0x38: r.P |= C_FLAG; break;
+        case 0x58: r.P &= ~I_FLAG; break;
+        case 0x78: r.P |= I_FLAG; break;
+        case 0xB8: r.P &= ~V_FLAG; break;
+        case 0xD8: r.P &= ~D_FLAG; break;
+        case 0xF8: r.P |= D_FLAG; break;
+
+        // Branches.
+        case 0x10: Branch<M>(r, !(r.P & N_FLAG)); break;
+        case 0x30: Branch<M>(r, r.P & N_FLAG); break;
+        case 0x50: Branch<M>(r, !(r.P & V_FLAG)); break;
+        case 0x70: Branch<M>(r, r.P & V_FLAG); break;
+        case 0x90: Branch<M>(r, !(r.P & C_FLAG)); break;
+        case 0xB0: Branch<M>(r, r.P & C_FLAG); break;
+        case 0xD0: Branch<M>(r, !(r.P & Z_FLAG)); break;
+        case 0xF0: Branch<M>(r, r.P & Z_FLAG); break;
+
+        // Jumps, calls and the stack.
+        case 0x4C: r.PC = AbsAddr<M>(r); break;
+        case 0x6C: {
+            uint32_t pointer = AbsAddr<M>(r);
+            uint32_t lo = Rd<M>(pointer);
+            uint32_t hi = Rd<M>((pointer & 0xFF00) | ((pointer + 1) & 0xFF));
+            r.PC = lo | hi << 8;
+            break;
+        }
+        case 0x20: {
+            uint32_t lo = Rd<M>(r.PC++);
+            Push<M>(r, r.PC >> 8);
+            Push<M>(r, r.PC & 0xFF);
+            uint32_t hi = Rd<M>(r.PC);
+            r.PC = lo | hi << 8;
+            break;
+        }
+        case 0x60: {
+            uint32_t lo = Pull<M>(r);
+            uint32_t hi = Pull<M>(r);
+            r.PC = (lo | hi << 8) + 1;
+            break;
+        }
+        case 0x40: {
+            r.P = r.prevP = Pull<M>(r);
+            uint32_t lo = Pull<M>(r);
+            uint32_t hi = Pull<M>(r);
+            r.PC = lo | hi << 8;
+            break;
+        }
+        case 0x00: {
+            r.PC++;
+            Push<M>(r, r.PC >> 8);
+            Push<M>(r, r.PC & 0xFF);
+            Push<M>(r, r.P | B_FLAG | U_FLAG);
+            r.P |= I_FLAG;
+            r.prevP |= I_FLAG;
+            uint32_t lo = Rd<M>(0xFFFE);
+            uint32_t hi = Rd<M>(0xFFFF);
+            r.PC = lo | hi << 8;
+            break;
+        }
+        case 0x48: Push<M>(r, r.A); break;
+        case 0x08: Push<M>(r, r.P | B_FLAG | U_FLAG); break;
+        case 0x68: r.A = Pull<M>(r); SetNZ(r, r.A); break;
+        case 0x28: r.P = Pull<M>(r); break;
+
+        // No operation, with and without operands.
+        case 0xEA: case 0x1A: case 0x3A: case 0x5A: case 0x7A: case 0xDA: case 0xFA: break;
+        case 0x80: case 0x82: case 0x89: case 0xC2: case 0xE2:
+        case 0x04: case 0x44: case 0x64:
+        case 0x14: case 0x34: case 0x54: case 0x74: case 0xD4: case 0xF4: r.PC++; break;
+        case 0x0C: Rd<M>(AbsAddr<M>(r)); break;
+        case 0x1C: case 0x3C: case 0x5C: case 0x7C: case 0xDC: case 0xFC:
+            Rd<M>(IdxReadAddr<M>(AbsAddr<M>(r), r.X));
+            break;
+
+        // SAX and LAX.
+        case 0x83: Wr<M>(IndXAddr<M>(r), r.A & r.X); break;
+        case 0x87: WrRAM<M>(ZpAddr<M>(r), r.A & r.X); break;
+        case 0x8F: Wr<M>(AbsAddr<M>(r), r.A & r.X); break;
+        case 0x97: WrRAM<M>(ZpIdxAddr<M>(r, r.Y), r.A & r.X); break;
+        case 0xA3: r.A = r.X = Rd<M>(IndXAddr<M>(r)); SetNZ(r, r.A); break;
+        case 0xA7: r.A = r.X = RdRAM<M>(ZpAddr<M>(r)); SetNZ(r, r.A); break;
+        case 0xAF: r.A = r.X = Rd<M>(AbsAddr<M>(r)); SetNZ(r, r.A); break;
+        case 0xB3: r.A = r.X = Rd<M>(IdxReadAddr<M>(IndPointer<M>(r), r.Y)); SetNZ(r, r.A); break;
+        case 0xB7: r.A = r.X = RdRAM<M>(ZpIdxAddr<M>(r, r.Y)); SetNZ(r, r.A); break;
+        case 0xBF: r.A = r.X = Rd<M>(IdxReadAddr<M>(AbsAddr<M>(r), r.Y)); SetNZ(r, r.A); break;
+
+        // Immediate combinations.
+        case 0x0B: case 0x2B:
+            r.A &= Rd<M>(r.PC++);
+            SetNZ(r, r.A);
+            r.P = (r.P & ~C_FLAG) | (r.A >> 7);
+            break;
+        case 0x4B: {
+            uint8_t t = r.A & Rd<M>(r.PC++);
+            r.P = (r.P & ~C_FLAG) | (t & 1);
+            r.A = t >> 1;
+            SetNZ(r, r.A);
+            break;
+        }
+        case 0x6B: {
+            uint8_t t = r.A & Rd<M>(r.PC++);
+            r.A = (uint8_t)((r.P & C_FLAG) << 7) | (t >> 1);
+            r.P = (r.P & ~(C_FLAG | V_FLAG)) | (t >> 7) | ((((t >> 7) ^ (t >> 6)) & 1) << 6);
+            SetNZ(r, r.A);
+            break;
+        }
+        case 0x8B: r.A = (r.A | 0xEE) & r.X & Rd<M>(r.PC++); SetNZ(r, r.A); break;
+        case 0xAB: r.A = r.X = (r.A | 0xEE) & Rd<M>(r.PC++); SetNZ(r, r.A); break;
+        case 0xCB: {
+            uint8_t v = Rd<M>(r.PC++);
+            uint8_t ax = r.A & r.X;
+            r.X = (uint8_t)(ax - v);
+            r.P = (r.P & ~(C_FLAG | N_FLAG | Z_FLAG)) | (ax >= v ? C_FLAG : 0) | ZNTable[r.X];
+            break;
+        }
+        case 0xEB: Sbc(r, Rd<M>(r.PC++)); break;
+
+        // Stores of a value ANDed with the high address byte plus one.
+        case 0x93: StoreHigh<M>(IndPointer<M>(r), r.Y, r.A & r.X); break;
+        case 0x9F: StoreHigh<M>(AbsAddr<M>(r), r.Y, r.A & r.X); break;
+        case 0x9B: r.S = r.A & r.X; StoreHigh<M>(AbsAddr<M>(r), r.Y, r.S); break;
+        case 0x9C: StoreHigh<M>(AbsAddr<M>(r), r.X, r.Y); break;
+        case 0x9E: StoreHigh<M>(AbsAddr<M>(r), r.Y, r.X); break;
+
+        // LAS only reads its operand.
+        case 0xBB: {
+            uint8_t v = Rd<M>(IdxReadAddr<M>(AbsAddr<M>(r), r.Y));
+            r.A = r.X = r.S = v & r.S;
+            SetNZ(r, r.A);
+            break;
+        }
+
+        // Jam: the processor stops on the opcode until a reset.
+        case 0x02: case 0x12: case 0x22: case 0x32: case 0x42: case 0x52:
+        case 0x62: case 0x72: case 0x92: case 0xB2: case 0xD2: case 0xF2:
+            r.PC--;
+            X.jammed = 1;
+            Charge<M>(255);
+            break;
+    }
+}
+
+#undef READ_GROUP
+#undef RMW_GROUP
+#undef COMBO_GROUP
+
+// Fetch, charge and hand the elapsed cycles to the board and the sound unit.
+template <Pass M>
+CPU_INLINE uint8_t FetchOpcode(Regs& r) {
+    uint8_t op = Rd<M>(r.PC);
+    int32_t cycles = CycTable[op];
+    X.budget -= cycles * 48;
+    timestamp += cycles;
+    int32_t handed = X.pendingCycles + cycles;
+    X.pendingCycles = 0;
+    if (MapIRQHook) MapIRQHook(handed);
+    ZAMO_SoundCPUHook(handed);
+    r.PC++;
+    return op;
+}
+
+// With the memory hooks set, the debugger first runs the instruction as a
+// trial on a copy of the record, so that breakpoints fire before it acts.
+void TrialPass(void) {
+    int32_t savedTimestamp = timestamp;
+    XSave = X;
+    X.preExecuting = 1;
+    zamoindbg = 1;
+    Regs t = LoadRegs();
+    uint8_t op = Rd<Pass::Trial>(t.PC);
+    t.PC++;
+    Execute<Pass::Trial>(t, op);
+    XSave.interrupts = X.interrupts;
+    XSave.cpuHook = X.cpuHook;
+    XSave.readHook = X.readHook;
+    XSave.writeHook = X.writeHook;
+    timestamp = savedTimestamp;
+    X = XSave;
+    zamoindbg = 0;
+}
+
+}  // namespace
+
+void X6502_RunNormal(int32_t dots) {
+    X.budget += dots * (PAL ? 15 : 16);
+    Regs r = LoadRegs();
+    while (X.budget > 0) {
+        if (X.interrupts && CheckInterrupts<Pass::Normal>(r) && X.budget <= 0) {
+            r.prevP = r.P;
+            break;
+        }
+        r.prevP = r.P;
+        uint8_t op = FetchOpcode<Pass::Normal>(r);
+        Execute<Pass::Normal>(r, op);
+    }
+    StoreRegs(r);
+}
+
+void X6502_RunDebug(int32_t dots) {
+    X.budget += dots * (PAL ? 15 : 16);
+    while (X.budget > 0) {
+        Regs r = LoadRegs();
+        if (X.interrupts && CheckInterrupts<Pass::Debug>(r) && X.budget <= 0) {
+            r.prevP = r.P;
+            StoreRegs(r);
+            break;
+        }
+        StoreRegs(r);
+        if (X.cpuHook) X.cpuHook(&X);
+        if (X.readHook || X.writeHook) TrialPass();
+        r = LoadRegs();
+        r.prevP = r.P;
+        uint8_t op = FetchOpcode<Pass::Debug>(r);
+        Execute<Pass::Debug>(r, op);
+        StoreRegs(r);
+    }
+}
+
 void X6502_IRQBegin(uint32_t bits) { X.interrupts |= bits; }
 void X6502_IRQEnd(uint32_t bits) { X.interrupts &= ~bits; }
 void TriggerNMI(void) { X.interrupts |= ZAMO_IQNMI; }
 void TriggerNMI2(void) { X.interrupts |= ZAMO_IQNMI2; }
-uint8_t X6502_DMR(uint32_t) { return 0; }
-void X6502_DMW(uint32_t, uint8_t) {}
-void X6502_Init(void) {}
-void X6502_Power(void) {}
-void X6502_Reset(void) {}
-void X6502_Debug(void (*)(X6502State*), uint8_t (*)(X6502State*, uint32_t, uint8_t),
-                 void (*)(X6502State*, uint32_t, uint8_t)) {}
-void ZAMOI_NMI(void) {}
-void ZAMOI_IRQ(void) {}
-void ZAMOI_GetIVectors(uint16_t*, uint16_t*, uint16_t*) {}
+void ZAMOI_NMI(void) { X.interrupts |= ZAMO_IQNMI; }
+void ZAMOI_IRQ(void) { X.interrupts |= ZAMO_IQTEMP; }
+
+uint8_t X6502_DMR(uint32_t address) {
+    Charge<Pass::Normal>(1);
+    address &= 0xFFFF;
+    X.dataBus = ARead[address](address);
+    return X.dataBus;
+}
+
+void X6502_DMW(uint32_t address, uint8_t value) {
+    Charge<Pass::Normal>(1);
+    address &= 0xFFFF;
+    BWrite[address](address, value);
+}
+
+void X6502_Init(void) {
+    memset(&X, 0, sizeof X);
+    ZNTable[0] = Z_FLAG;
+    for (int v = 1; v < 256; v++) ZNTable[v] = v & N_FLAG;
+    X6502_Run = X6502_RunNormal;
+}
+
+void X6502_Power(void) {
+    X.interrupts = ZAMO_IQRESET;
+    timestamp = 0;
+    X.A = X.X = X.Y = X.S = X.P = X.prevP = 0;
+    X.PC = 0;
+    X.pendingCycles = 0;
+    X.jammed = 0;
+    X.dataBus = 0;
+    X.budget = 0;
+}
+
+void X6502_Reset(void) { X.interrupts = ZAMO_IQRESET; }
+
+void X6502_Debug(void (*cpuHook)(X6502State*), uint8_t (*readHook)(X6502State*, uint32_t),
+                 void (*writeHook)(X6502State*, uint32_t, uint8_t)) {
+    X.cpuHook = cpuHook;
+    X.readHook = readHook;
+    X.writeHook = writeHook;
+    X6502_Run = (cpuHook || readHook || writeHook) ? X6502_RunDebug : X6502_RunNormal;
+}
+
+void ZAMOI_GetIVectors(uint16_t* reset, uint16_t* irq, uint16_t* nmi) {
+    int32_t wasInDebugger = zamoindbg;
+    zamoindbg = 1;
+    auto readVector = [](uint32_t address) -> uint16_t {
+        uint8_t lo = X.dataBus = ARead[address](address);
+        uint8_t hi = X.dataBus = ARead[address + 1](address + 1);
+        return (uint16_t)(lo | hi << 8);
+    };
+    *reset = readVector(0xFFFC);
+    *nmi = readVector(0xFFFA);
+    *irq = readVector(0xFFFE);
+    zamoindbg = wasInDebugger;
+}

@@ -16,7 +16,7 @@ struct X6502State {
     uint8_t dataBus;  // last byte read: open bus
     int32_t preExecuting;
     void (*cpuHook)(X6502State* x);
-    uint8_t (*readHook)(X6502State* x, uint32_t address, uint8_t value);
+    uint8_t (*readHook)(X6502State* x, uint32_t address);
     void (*writeHook)(X6502State* x, uint32_t address, uint8_t value);
 };
 
@@ -57,8 +57,7 @@ void X6502_DMW(uint32_t address, uint8_t value);
 void X6502_Init(void);
 void X6502_Power(void);
 void X6502_Reset(void);
-void X6502_Debug(void (*cpuHook)(X6502State*),
-                 uint8_t (*readHook)(X6502State*, uint32_t, uint8_t),
+void X6502_Debug(void (*cpuHook)(X6502State*), uint8_t (*readHook)(X6502State*, uint32_t),
                  void (*writeHook)(X6502State*, uint32_t, uint8_t));
 
 void ZAMOI_NMI(void);

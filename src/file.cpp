@@ -61,7 +61,8 @@ bool IsGameEntry(const char* name, const char* ext) {
         if (ext) {
             if (strcasecmp(last4, ext) == 0) return true;
         } else {
-            for (const char* known : {".nes", ".fds", ".nsf", ".unf", ".nez"})
+            static const char* const kGameExtensions[] = {".nes", ".fds", ".nsf", ".unf", ".nez"};
+            for (const char* known : kGameExtensions)
                 if (strcasecmp(last4, known) == 0) return true;
         }
     }

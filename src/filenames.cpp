@@ -25,6 +25,13 @@ namespace {
 // are refused rather than made from a cut text, which could name another file.
 bool baseTooLong = false;
 bool imageTooLong = false;
+// One error per name asked for, though a kind may build two.
+bool reportedTooLong = false;
+
+void ReportTooLong() {
+    if (!reportedTooLong) ZAMO_PrintError("File name too long (more than %d characters).", ZAMO_PATH_MAX - 1);
+    reportedTooLong = true;
+}
 
 constexpr int32_t kOverrideOfKind[12] = {-1, 0, 1, 2, 3, -1, 4, -1, -1, 2, 0, -1};
 
@@ -38,7 +45,7 @@ char* FormatPath(const char* format, ...) {
     int length = vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
     if (length < 0 || length >= ZAMO_PATH_MAX) {
-        ZAMO_PrintError("File name too long (more than %d characters).", ZAMO_PATH_MAX - 1);
+        ReportTooLong();
         return nullptr;
     }
     char* path = (char*)ZAMO_malloc((uint32_t)length + 1);
@@ -81,8 +88,9 @@ char* ZAMO_MakeFName(int32_t kind, int32_t id, const char* ext) {
     bool usesBase = kind != ZAMOMKF_IPS;
     bool usesImage = kind != ZAMOMKF_FDSROM && kind != ZAMOMKF_GGROM && kind != ZAMOMKF_NPTEMP &&
                      !(kind == ZAMOMKF_SNAP && !FSettings.snapName);
+    reportedTooLong = false;
     if ((usesBase && baseTooLong) || (usesImage && imageTooLong)) {
-        ZAMO_PrintError("File name too long (more than %d characters).", ZAMO_PATH_MAX - 1);
+        ReportTooLong();
         return nullptr;
     }
 
@@ -160,7 +168,8 @@ void GetFileBase(const char* path) {
 
 void ZAMOI_SetBaseDirectory(const char* folder) {
     baseTooLong = !CopyPart(BaseDirectory, folder, strlen(folder));
-    if (baseTooLong) ZAMO_PrintError("File name too long (more than %d characters).", ZAMO_PATH_MAX - 1);
+    reportedTooLong = false;
+    if (baseTooLong) ReportTooLong();
 }
 
 void ZAMOI_SetDirOverride(int32_t entry, const char* folder) {

@@ -19,6 +19,7 @@
 #include "video.h"
 #include "input.h"
 #include "sound.h"
+#include "wave.h"
 #include "cheat.h"
 #include "genie.h"
 #include "movie.h"

@@ -1,20 +1,808 @@
-// Placeholder sound unit: no channels yet, so every frame is silent.
+// The sound unit: registers 0x4000-0x4017, the five channels, the frame
+// counter and its interrupts, and the renderers that turn channel state into
+// samples at the output rate. Channels are rendered lazily: every event that
+// changes what a channel outputs first renders it up to the present cycle.
 #include "sound.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "filter.h"
+#include "memory.h"
+#include "ppu.h"
+#include "wave.h"
+#include "x6502.h"
 #include "zamo.h"
 
 ExpSoundHooks GameExpSound;
-int32_t WaveFinal[2560];
-StateField ZAMOSND_STATEINFO[] = {{nullptr, 0, nullptr}};
 
-void ZAMOSND_Power(void) {}
-void ZAMOSND_Reset(void) {}
+int32_t Wave[SOUND_WAVE_SIZE];
+int32_t WaveHi[SOUND_WAVEHI_SIZE];
+int32_t WaveFinal[SOUND_WAVE_SIZE];
+int32_t inbuf;
+int32_t soundtsoffs;
+uint32_t soundtsinc;
+int32_t nesincsize;
+
+uint8_t PSG[0x10];
+uint8_t EnabledChannels;
+int32_t lengthcount[4];
+uint8_t sweepon[2];
+uint8_t SweepCount[2];
+int32_t curfreq[2];
+int32_t RectDutyCount[2];
+uint8_t TriMode;
+uint8_t TriCount;
+int32_t tristep;
+uint16_t nreg;
+EnvelopeUnit EnvUnits[3];
+
+uint8_t DMCFormat;
+int32_t DMCPeriod;
+uint8_t RawDALatch;
+uint8_t DMCAddressLatch, DMCSizeLatch;
+int32_t DMCAddress;
+int32_t DMCSize;
+uint8_t DMCDMABuf;
+uint8_t DMCHaveDMA;
+uint8_t DMCShift;
+uint8_t DMCHaveSample;
+uint8_t DMCBitCount;
+int32_t DMCacc = 1;
+
+int32_t fhcnt;
+int32_t fhinc = 357960;
+uint8_t fcnt;
+uint8_t IRQFrameMode;
+uint8_t SIRQStat;
+
+static constexpr int32_t RectDuties[4] = {1, 2, 4, 6};
+static constexpr uint8_t lengthtable[32] = {
+    10, 254, 20, 2,  40, 4,  80, 6,  160, 8,  60, 10, 14, 12, 26, 14,
+    12, 16,  24, 18, 48, 20, 96, 22, 192, 24, 72, 26, 16, 28, 32, 30};
+static constexpr int32_t NoiseFreqTable[16] = {2,   4,   8,   16,  32,  48,   64,   80,
+                                               101, 127, 190, 254, 381, 508, 1017, 2034};
+static constexpr int32_t NTSCDMCTable[16] = {428, 380, 340, 320, 286, 254, 226, 214,
+                                             190, 160, 142, 128, 106, 84,  72,  54};
+static constexpr int32_t PALDMCTable[16] = {397, 353, 315, 297, 265, 235, 209, 198,
+                                            176, 148, 131, 118, 98,  78,  66,  50};
+
+// Renderer state.
+static int32_t ChannelBC[5];
+static int32_t wlcount[4];
+static int32_t sqacc[2];
+static int32_t triacc, noiseacc;
+static int32_t tcout;
+static int32_t wlookup1[32];
+static int32_t wlookup2[203];
+
+static void Dummyfunc(void) {}
+
+void (*DoSQ1)(void) = Dummyfunc;
+void (*DoSQ2)(void) = Dummyfunc;
+void (*DoTriangle)(void) = Dummyfunc;
+void (*DoNoise)(void) = Dummyfunc;
+void (*DoPCM)(void) = Dummyfunc;
+
+static int32_t DMCRate(int32_t index) { return (PAL ? PALDMCTable : NTSCDMCTable)[index & 15]; }
+
+static int32_t Volume(const EnvelopeUnit& env) { return (env.mode & 1) ? env.speed : env.decay; }
+
+// ---- Rendering ----------------------------------------------------------
+
+// The present CPU time as a position in sixteenths of an output sample,
+// limited to what Wave holds.
+static uint32_t LQPosition(void) {
+    int32_t t = soundtsoffs + timestamp;
+    if (t <= 0) return 0;
+    uint32_t p = ((uint32_t)t << 16) / soundtsinc;
+    return std::min<uint32_t>(p, SOUND_WAVE_SIZE * 16 - 1);
+}
+
+// The present CPU time as a WaveHi entry.
+static int32_t HQPosition(void) {
+    int32_t t = soundtsoffs + timestamp;
+    return std::clamp<int32_t>(t, 0, SOUND_WAVEHI_SIZE);
+}
+
+static int32_t TriangleLevel(void) {
+    return (tristep & 0x10) ? (tristep & 15) : 15 - (tristep & 15);
+}
+
+// A square sounds while its period is 8 to 0x7FF, its sweep would not push
+// the period past 0x7FF and its length counter runs.
+static bool SquareSounds(int n) {
+    int32_t period = curfreq[n];
+    uint8_t sweep = PSG[n * 4 + 1];
+    if (period < 8 || period > 0x7FF || !lengthcount[n]) return false;
+    if (sweep & 8) return true;
+    return !((period + (period >> (sweep & 7))) & 0x800);
+}
+
+static void RDoSQLQ(void) {
+    uint32_t end = LQPosition();
+    uint32_t start = (uint32_t)ChannelBC[0];
+    if (start >= end) return;
+    ChannelBC[0] = (int32_t)end;
+
+    int32_t step[2], level[2], duty[2], full[2];
+    for (int n = 0; n < 2; n++) {
+        bool on = SquareSounds(n);
+        step[n] = on ? nesincsize : 0;
+        level[n] = on ? Volume(EnvUnits[n]) : 0;
+        duty[n] = RectDuties[PSG[n * 4] >> 6];
+        full[n] = (curfreq[n] + 1) << 18;
+    }
+    for (uint32_t p = start; p < end; p++) {
+        int32_t sum = (RectDutyCount[0] < duty[0] ? level[0] : 0) +
+                      (RectDutyCount[1] < duty[1] ? level[1] : 0);
+        Wave[p >> 4] += wlookup1[sum];
+        for (int n = 0; n < 2; n++) {
+            if (!step[n]) continue;
+            sqacc[n] -= step[n];
+            while (sqacc[n] <= 0) {
+                sqacc[n] += full[n];
+                RectDutyCount[n] = (RectDutyCount[n] + 1) & 7;
+            }
+        }
+    }
+}
+
+static void ClockNoise(int tap) {
+    int32_t feedback = ((nreg >> 14) ^ (nreg >> tap)) & 1;
+    nreg = (uint16_t)(((nreg << 1) | feedback) & 0x7FFF);
+}
+
+static void RDoTriangleNoisePCMLQ(void) {
+    uint32_t end = LQPosition();
+    uint32_t start = (uint32_t)ChannelBC[2];
+    if (start >= end) return;
+    ChannelBC[2] = (int32_t)end;
+
+    int32_t period = (((PSG[11] & 7) << 8) | PSG[10]) + 1;
+    // Period register values 0 to 3 stop the triangle where it stands.
+    int32_t triStep = (lengthcount[2] && TriCount && period > 4) ? nesincsize : 0;
+    int32_t triFull = period << 17;
+
+    int32_t noiseLevel = lengthcount[3] ? Volume(EnvUnits[2]) * 2 : 0;
+    int32_t noiseStep = lengthcount[3] ? nesincsize : 0;
+    int32_t noiseFull = NoiseFreqTable[PSG[14] & 15] << 18;
+    int tap = (PSG[14] & 0x80) ? 8 : 13;
+    int32_t noiseOut = (nreg & 0x4000) ? 0 : noiseLevel;
+
+    for (uint32_t p = start; p < end; p++) {
+        Wave[p >> 4] += wlookup2[tcout + noiseOut + RawDALatch];
+        if (triStep) {
+            triacc -= triStep;
+            while (triacc <= 0) {
+                triacc += triFull;
+                tristep = (tristep + 1) & 31;
+                tcout = TriangleLevel() * 3;
+            }
+        }
+        if (noiseStep) {
+            noiseacc -= noiseStep;
+            while (noiseacc <= 0) {
+                noiseacc += noiseFull;
+                ClockNoise(tap);
+                noiseOut = (nreg & 0x4000) ? 0 : noiseLevel;
+            }
+        }
+    }
+}
+
+static void RDoSQ(int n) {
+    int32_t end = HQPosition();
+    int32_t start = ChannelBC[n];
+    if (start >= end) return;
+    ChannelBC[n] = end;
+    if (!SquareSounds(n)) return;
+
+    int32_t amp = Volume(EnvUnits[n]) << 24;
+    int32_t duty = RectDuties[PSG[n * 4] >> 6];
+    int32_t reload = (curfreq[n] + 1) * 2;
+    for (int32_t v = start; v < end; v++) {
+        if (RectDutyCount[n] < duty) WaveHi[v] += amp;
+        if (--wlcount[n] <= 0) {
+            RectDutyCount[n] = (RectDutyCount[n] + 1) & 7;
+            wlcount[n] = reload;
+        }
+    }
+}
+
+static void RDoSQ1(void) { RDoSQ(0); }
+static void RDoSQ2(void) { RDoSQ(1); }
+
+static void RDoTriangle(void) {
+    int32_t end = HQPosition();
+    int32_t start = ChannelBC[2];
+    if (start >= end) return;
+    ChannelBC[2] = end;
+
+    int32_t out = (TriangleLevel() * 3) << 16;
+    if (!lengthcount[2] || !TriCount) {
+        for (int32_t v = start; v < end; v++) WaveHi[v] += out;
+        return;
+    }
+    int32_t reload = (((PSG[11] & 7) << 8) | PSG[10]) + 1;
+    for (int32_t v = start; v < end; v++) {
+        WaveHi[v] += out;
+        if (--wlcount[2] <= 0) {
+            tristep++;
+            wlcount[2] = reload;
+            out = (TriangleLevel() * 3) << 16;
+        }
+    }
+}
+
+static void RDoNoise(void) {
+    int32_t end = HQPosition();
+    int32_t start = ChannelBC[3];
+    if (start >= end) return;
+    ChannelBC[3] = end;
+
+    int32_t amp = lengthcount[3] ? Volume(EnvUnits[2]) << 17 : 0;
+    int tap = (PSG[14] & 0x80) ? 8 : 13;
+    int32_t reload = NoiseFreqTable[PSG[14] & 15] * 2;
+    int32_t out = (nreg & 0x4000) ? 0 : amp;
+    for (int32_t v = start; v < end; v++) {
+        WaveHi[v] += out;
+        if (--wlcount[3] <= 0) {
+            wlcount[3] = reload;
+            ClockNoise(tap);
+            out = (nreg & 0x4000) ? 0 : amp;
+        }
+    }
+}
+
+static void RDoPCM(void) {
+    int32_t end = HQPosition();
+    int32_t start = ChannelBC[4];
+    if (start >= end) return;
+    ChannelBC[4] = end;
+    int32_t out = RawDALatch << 16;
+    for (int32_t v = start; v < end; v++) WaveHi[v] += out;
+}
+
+// ---- Frame counter --------------------------------------------------------
+
+static void ClockLength(int n, bool halted) {
+    if (!halted && lengthcount[n] > 0) lengthcount[n]--;
+}
+
+static void ClockSweep(int n) {
+    if (!sweepon[n]) return;
+    uint8_t reg = PSG[n * 4 + 1];
+    int32_t shift = reg & 7;
+    if (SweepCount[n] > 0) {
+        SweepCount[n]--;
+        if (SweepCount[n] > 0) return;
+    }
+    SweepCount[n] = ((reg >> 4) & 7) + 1;
+    int32_t period = curfreq[n];
+    if (reg & 8) {
+        // Square 1 negates in ones' complement, so it takes one more.
+        if (period && shift) curfreq[n] = period - (period >> shift) - (n == 0 ? 1 : 0);
+    } else {
+        int32_t target = period + (period >> shift);
+        if (target & 0x800) {
+            curfreq[n] = 0;
+            sweepon[n] = 0;
+        } else if (period && shift) {
+            curfreq[n] = target;
+        }
+    }
+}
+
+static void ClockEnvelope(EnvelopeUnit& env) {
+    if (env.restart) {
+        env.decay = 15;
+        env.restart = 0;
+        env.divider = (uint8_t)(env.speed + 1);
+        return;
+    }
+    if (env.divider) {
+        env.divider--;
+        if (env.divider) return;
+    }
+    env.divider = (uint8_t)(env.speed + 1);
+    if (env.decay)
+        env.decay--;
+    else if (env.mode & 2)
+        env.decay = 15;
+}
+
+static void ClockLinearCounter(void) {
+    if (TriMode)
+        TriCount = PSG[8] & 0x7F;
+    else if (TriCount)
+        TriCount--;
+    if (!(PSG[8] & 0x80)) TriMode = 0;
+}
+
+static void FrameSoundStuff(int step) {
+    DoSQ1();
+    DoSQ2();
+    DoNoise();
+    DoTriangle();
+    if (!(step & 1)) {
+        ClockLength(2, PSG[8] & 0x80);
+        ClockLength(3, PSG[12] & 0x20);
+        ClockLength(0, PSG[0] & 0x20);
+        ClockSweep(0);
+        ClockLength(1, PSG[4] & 0x20);
+        ClockSweep(1);
+    }
+    ClockLinearCounter();
+    for (EnvelopeUnit& env : EnvUnits) ClockEnvelope(env);
+}
+
+static void FrameCounterStep(void) {
+    if (fcnt == 0 && !(IRQFrameMode & 3)) {
+        SIRQStat |= 0x40;
+        X6502_IRQBegin(ZAMO_IQFCOUNT);
+    }
+    // Five-step mode: the step after step 3 comes one step length later.
+    if (fcnt == 3 && (IRQFrameMode & 2)) fhcnt += fhinc;
+    FrameSoundStuff(fcnt);
+    fcnt = (fcnt + 1) & 3;
+}
+
+void FrameSoundUpdate(void) { FrameCounterStep(); }
+
+// ---- Sample channel ---------------------------------------------------------
+
+static void DMCRestart(void) {
+    DMCAddress = 0x4000 + DMCAddressLatch * 64;
+    DMCSize = DMCSizeLatch * 16 + 1;
+}
+
+static void DMCFetch(void) {
+    uint8_t value = 0;
+    for (int i = 0; i < 4; i++) value = X6502_DMR(0x8000 + DMCAddress);
+    DMCDMABuf = value;
+    DMCHaveDMA = 1;
+    DMCAddress = (DMCAddress + 1) & 0x7FFF;
+    DMCSize--;
+    if (DMCSize) return;
+    if (DMCFormat & 0x40) {
+        DMCRestart();
+    } else {
+        // The flag is set even with the interrupt disabled, so a later write of
+        // bit 7 to 0x4010 raises it.
+        SIRQStat |= 0x80;
+        if (DMCFormat & 0x80) X6502_IRQBegin(ZAMO_IQDPCM);
+    }
+}
+
+static void DMCOutput(void) {
+    while (DMCacc <= 0) {
+        if (DMCHaveSample) {
+            int32_t delta = (DMCShift & 1) ? 2 : -2;
+            if (FSettings.soundRate) {
+                // Render up to the cycle at which this bit falls.
+                soundtsoffs += DMCacc;
+                DoPCM();
+                soundtsoffs -= DMCacc;
+            }
+            uint32_t level = (RawDALatch + delta) & 0xFF;
+            if (!(level & 0x80)) RawDALatch = (uint8_t)level;
+        }
+        DMCBitCount = (DMCBitCount + 1) & 7;
+        DMCacc += DMCPeriod;
+        DMCShift >>= 1;
+        if (!DMCBitCount) {
+            if (DMCHaveDMA) {
+                DMCHaveSample = 1;
+                DMCShift = DMCDMABuf;
+                DMCHaveDMA = 0;
+            } else {
+                DMCHaveSample = 0;
+            }
+        }
+    }
+}
+
+void ZAMO_SoundCPUHook(int32_t cycles) {
+    fhcnt -= cycles * 48;
+    if (fhcnt <= 0) {
+        FrameCounterStep();
+        fhcnt += fhinc;
+    }
+    if (DMCSize && !DMCHaveDMA) DMCFetch();
+    DMCacc -= cycles;
+    if (DMCacc <= 0) DMCOutput();
+}
+
+// ---- Registers ----------------------------------------------------------------
+
+static void WriteSquare(int n, int reg, uint8_t V) {
+    EnvelopeUnit& env = EnvUnits[n];
+    void (*render)(void) = n ? DoSQ2 : DoSQ1;
+    switch (reg) {
+    case 0:
+        render();
+        env.mode = (V >> 4) & 3;
+        env.speed = V & 15;
+        break;
+    case 1:
+        sweepon[n] = V & 0x80;
+        break;
+    case 2:
+        render();
+        curfreq[n] = (curfreq[n] & 0xFF00) | V;
+        break;
+    case 3:
+        if (EnabledChannels & (1 << n)) {
+            render();
+            lengthcount[n] = lengthtable[V >> 3];
+        }
+        sweepon[n] = PSG[n * 4 + 1] & 0x80;
+        curfreq[n] = ((V & 7) << 8) | PSG[n * 4 + 2];
+        SweepCount[n] = ((PSG[n * 4 + 1] >> 4) & 7) + 1;
+        RectDutyCount[n] = 7;
+        env.restart = 1;
+        break;
+    }
+}
+
+static void Write_PSG(uint32_t A, uint8_t V) {
+    A &= 0x1F;
+    if (A >= 0x10) return;
+    switch (A) {
+    case 0x0: case 0x1: case 0x2: case 0x3:
+        WriteSquare(0, A, V);
+        break;
+    case 0x4: case 0x5: case 0x6: case 0x7:
+        WriteSquare(1, A - 4, V);
+        break;
+    case 0xA:
+        DoTriangle();
+        break;
+    case 0xB:
+        DoTriangle();
+        if (EnabledChannels & 4) lengthcount[2] = lengthtable[V >> 3];
+        TriMode = 1;
+        break;
+    case 0xC:
+        DoNoise();
+        EnvUnits[2].mode = (V >> 4) & 3;
+        EnvUnits[2].speed = V & 15;
+        break;
+    case 0xE:
+        DoNoise();
+        break;
+    case 0xF:
+        DoNoise();
+        if (EnabledChannels & 8) lengthcount[3] = lengthtable[V >> 3];
+        EnvUnits[2].restart = 1;
+        break;
+    default:  // 0x8, 0x9, 0xD: stored only
+        break;
+    }
+    PSG[A] = V;
+}
+
+static void Write_DMCRegs(uint32_t A, uint8_t V) {
+    switch (A & 15) {
+    case 0:
+        DoPCM();
+        DMCPeriod = DMCRate(V);
+        if (SIRQStat & 0x80) {
+            if (V & 0x80) {
+                X6502_IRQBegin(ZAMO_IQDPCM);
+            } else {
+                X6502_IRQEnd(ZAMO_IQDPCM);
+                SIRQStat &= ~0x80;
+            }
+        }
+        DMCFormat = V;
+        break;
+    case 1:
+        DoPCM();
+        RawDALatch = V & 0x7F;
+        break;
+    case 2:
+        DMCAddressLatch = V;
+        break;
+    case 3:
+        DMCSizeLatch = V;
+        break;
+    }
+}
+
+static void StatusWrite(uint32_t, uint8_t V) {
+    DoSQ1();
+    DoSQ2();
+    DoTriangle();
+    DoNoise();
+    DoPCM();
+    for (int n = 0; n < 4; n++)
+        if (!(V & (1 << n))) lengthcount[n] = 0;
+    if (V & 0x10) {
+        if (!DMCSize) DMCRestart();
+    } else {
+        DMCSize = 0;
+    }
+    SIRQStat &= ~0x80;
+    X6502_IRQEnd(ZAMO_IQDPCM);
+    EnabledChannels = V & 0x1F;
+}
+
+static uint8_t StatusRead(uint32_t) {
+    uint8_t ret = SIRQStat & 0xC0;
+    for (int n = 0; n < 4; n++)
+        if (lengthcount[n]) ret |= 1 << n;
+    if (DMCSize) ret |= 0x10;
+    if (!zamoindbg) {
+        SIRQStat &= ~0x40;
+        X6502_IRQEnd(ZAMO_IQFCOUNT);
+    }
+    return ret;
+}
+
+static void Write_IRQFM(uint32_t, uint8_t V) {
+    uint8_t m = V >> 6;
+    fcnt = 0;
+    if (m & 2) FrameSoundStuff(0);
+    fcnt = 1;
+    fhcnt = fhinc;
+    X6502_IRQEnd(ZAMO_IQFCOUNT);
+    SIRQStat &= ~0x40;
+    IRQFrameMode = m;
+}
+
+void SetNESSoundMap(void) {
+    SetWriteHandler(0x4000, 0x400F, Write_PSG);
+    SetWriteHandler(0x4010, 0x4013, Write_DMCRegs);
+    SetWriteHandler(0x4017, 0x4017, Write_IRQFM);
+    SetWriteHandler(0x4015, 0x4015, StatusWrite);
+    SetReadHandler(0x4015, 0x4015, StatusRead);
+}
+
+// ---- Life cycle -------------------------------------------------------------
+
+static void ResetRenderState(void) {
+    for (int n = 0; n < 4; n++) wlcount[n] = n == 2 ? 1 : 2048;
+    sqacc[0] = sqacc[1] = nesincsize ? 0x10000000 / nesincsize : 1;
+}
+
+static void ResetChannels(void) {
+    nreg = 1;
+    fhcnt = fhinc;
+    fcnt = 0;
+    IRQFrameMode = 0;
+    memset(curfreq, 0, sizeof curfreq);
+    memset(sweepon, 0, sizeof sweepon);
+    TriMode = 0;
+    TriCount = 0;
+    tristep = 0;
+    memset(lengthcount, 0, sizeof lengthcount);
+    EnabledChannels = 0;
+    DMCAddressLatch = DMCSizeLatch = 0;
+    DMCFormat = 0;
+    DMCAddress = 0;
+    DMCSize = 0;
+    DMCShift = 0;
+    DMCHaveSample = 0;
+    DMCHaveDMA = 0;
+    RawDALatch = 0;
+    SIRQStat = 0;
+    ResetRenderState();
+}
+
+void ZAMOSND_Power(void) {
+    SetNESSoundMap();
+    memset(PSG, 0, sizeof PSG);
+    memset(EnvUnits, 0, sizeof EnvUnits);
+    ResetChannels();
+    DMCPeriod = DMCRate(0);
+    memset(ChannelBC, 0, sizeof ChannelBC);
+    soundtsoffs = 0;
+    memset(Wave, 0, sizeof Wave);
+    memset(WaveHi, 0, sizeof WaveHi);
+}
+
+void ZAMOSND_Reset(void) { ResetChannels(); }
+
 void ZAMOSND_SaveState(void) {}
-void ZAMOSND_LoadState(int32_t) {}
-void ZAMO_SoundCPUHook(int32_t) {}
-void SetSoundVariables(void) {}
-int32_t FlushEmulateSound(void) { return 0; }
-void ZAMOI_Sound(int32_t rate) { FSettings.soundRate = rate; }
-void ZAMOI_SetSoundQuality(int32_t quality) { FSettings.soundQuality = quality; }
-void ZAMOI_SetSoundVolume(uint32_t volume) { FSettings.soundVolume = (int32_t)volume; }
+
+// A state file is outside data: every field that indexes a table or bounds a
+// loop is brought back into its range here.
+void ZAMOSND_LoadState(int32_t) {
+    DMCPeriod = DMCRate(DMCFormat);
+    RawDALatch &= 0x7F;
+    DMCAddress &= 0x7FFF;
+    DMCSize = std::clamp<int32_t>(DMCSize, 0, 255 * 16 + 1);
+    DMCBitCount &= 7;
+    if (DMCacc < 1 || DMCacc > NTSCDMCTable[0]) DMCacc = DMCPeriod;
+    fhcnt = std::clamp<int32_t>(fhcnt, 1, 2 * fhinc);
+    fcnt &= 3;
+    IRQFrameMode &= 3;
+    SIRQStat &= 0xC0;
+    EnabledChannels &= 0x1F;
+    nreg &= 0x7FFF;
+    TriCount &= 0x7F;
+    for (int32_t& len : lengthcount) len = std::clamp<int32_t>(len, 0, 254);
+    for (int n = 0; n < 2; n++) {
+        curfreq[n] &= 0x7FF;
+        sweepon[n] &= 0x80;
+    }
+    for (EnvelopeUnit& env : EnvUnits) {
+        env.speed &= 15;
+        env.mode &= 3;
+        env.decay &= 15;
+    }
+}
+
+StateField ZAMOSND_STATEINFO[] = {
+    {&fhcnt, 4 | SFMULTI, "FHCN"},
+    {&fcnt, 1, "FCNT"},
+    {PSG, 16, "PSG"},
+    {&EnabledChannels, 1, "ENCH"},
+    {&IRQFrameMode, 1, "IQFM"},
+    {&nreg, 2 | SFMULTI, "NREG"},
+    {&TriMode, 1, "TRIM"},
+    {&TriCount, 1, "TRIC"},
+    {&EnvUnits[0].speed, 1, "E0SP"},
+    {&EnvUnits[1].speed, 1, "E1SP"},
+    {&EnvUnits[2].speed, 1, "E2SP"},
+    {&EnvUnits[0].mode, 1, "E0MO"},
+    {&EnvUnits[1].mode, 1, "E1MO"},
+    {&EnvUnits[2].mode, 1, "E2MO"},
+    {&EnvUnits[0].divider, 1, "E0D1"},
+    {&EnvUnits[1].divider, 1, "E1D1"},
+    {&EnvUnits[2].divider, 1, "E2D1"},
+    {&EnvUnits[0].decay, 1, "E0DV"},
+    {&EnvUnits[1].decay, 1, "E1DV"},
+    {&EnvUnits[2].decay, 1, "E2DV"},
+    {&lengthcount[0], 4 | SFMULTI, "LEN0"},
+    {&lengthcount[1], 4 | SFMULTI, "LEN1"},
+    {&lengthcount[2], 4 | SFMULTI, "LEN2"},
+    {&lengthcount[3], 4 | SFMULTI, "LEN3"},
+    {sweepon, 2, "SWEE"},
+    {&curfreq[0], 4 | SFMULTI, "CRF1"},
+    {&curfreq[1], 4 | SFMULTI, "CRF2"},
+    {SweepCount, 2, "SWCT"},
+    {&SIRQStat, 1, "SIRQ"},
+    {&DMCacc, 4 | SFMULTI, "5ACC"},
+    {&DMCBitCount, 1, "5BIT"},
+    {&DMCAddress, 4 | SFMULTI, "5ADD"},
+    {&DMCSize, 4 | SFMULTI, "5SIZ"},
+    {&DMCShift, 1, "5SHF"},
+    {&DMCHaveDMA, 1, "5HVD"},
+    {&DMCHaveSample, 1, "5HVS"},
+    {&DMCSizeLatch, 1, "5SZL"},
+    {&DMCAddressLatch, 1, "5ADL"},
+    {&DMCFormat, 1, "5FMT"},
+    {&RawDALatch, 1, "RWDA"},
+    {nullptr, 0, nullptr}};
+
+// ---- Settings ---------------------------------------------------------------
+
+static int32_t SoundRate(void) {
+    int32_t rate = FSettings.soundRate;
+    return (rate >= SOUND_RATE_MIN && rate <= SOUND_RATE_MAX) ? rate : 0;
+}
+
+void SetSoundVariables(void) {
+    fhinc = PAL ? 399024 : 357960;
+    int32_t rate = SoundRate();
+    if (!rate) {
+        DoSQ1 = DoSQ2 = DoTriangle = DoNoise = DoPCM = Dummyfunc;
+        return;
+    }
+
+    int shift = FSettings.soundQuality ? 0 : 4;
+    wlookup1[0] = 0;
+    for (int n = 1; n < 32; n++) wlookup1[n] = (int32_t)(1564999.68 / (8128.0 / n + 100)) >> shift;
+    wlookup2[0] = 0;
+    for (int n = 1; n < 203; n++) wlookup2[n] = (int32_t)(2681569.28 / (24329.0 / n + 100)) >> shift;
+
+    if (FSettings.soundQuality) {
+        DoSQ1 = RDoSQ1;
+        DoSQ2 = RDoSQ2;
+        DoNoise = RDoNoise;
+        DoTriangle = RDoTriangle;
+        DoPCM = RDoPCM;
+    } else {
+        DoSQ1 = DoSQ2 = RDoSQLQ;
+        DoTriangle = DoNoise = DoPCM = RDoTriangleNoisePCMLQ;
+    }
+
+    MakeFilters(rate);
+    if (GameExpSound.SettingsChanged) GameExpSound.SettingsChanged();
+
+    nesincsize = (int32_t)((PAL ? 217921241088.0 : 234589090909.0909) / (rate * 16.0));
+    memset(ChannelBC, 0, sizeof ChannelBC);
+    sqacc[0] = sqacc[1] = 0;
+    DMCPeriod = DMCRate(DMCFormat);
+    soundtsinc = (uint32_t)((PAL ? 108960620544ULL : 117294545454ULL) / (uint64_t)(rate * 16));
+}
+
+// ---- End of frame -------------------------------------------------------------
+
+// The kept history of WaveHi moves to its front: entries [total - kept, total)
+// become [0, kept); a history shorter than kept is padded with silence in front.
+static void KeepHistory(int32_t total, int32_t kept) {
+    if (total >= kept) {
+        memmove(WaveHi, WaveHi + (total - kept), kept * sizeof WaveHi[0]);
+        memset(WaveHi + kept, 0, (total - kept) * sizeof WaveHi[0]);
+    } else {
+        memmove(WaveHi + (kept - total), WaveHi, total * sizeof WaveHi[0]);
+        memset(WaveHi, 0, (kept - total) * sizeof WaveHi[0]);
+    }
+}
+
+int32_t FlushEmulateSound(void) {
+    if (!timestamp) return 0;
+
+    int32_t count = 0;
+    if (!SoundRate()) {
+        memset(ChannelBC, 0, sizeof ChannelBC);
+        soundtsoffs = 0;
+    } else {
+        DoSQ1();
+        DoSQ2();
+        DoTriangle();
+        DoNoise();
+        DoPCM();
+        if (!FSettings.soundQuality) {
+            uint32_t end = LQPosition();
+            uint32_t whole = end >> 4, part = end & 15;
+            if (GameExpSound.FillLQ) GameExpSound.FillLQ((int32_t)part);
+            SexyFilter(Wave, WaveFinal, (int32_t)whole);
+            // The unfinished sample moves to the front.
+            if (part && whole) Wave[0] = Wave[whole];
+            if (whole) Wave[whole] = 0;
+            for (int32_t& bc : ChannelBC) bc = (int32_t)part;
+            soundtsoffs = (int32_t)((part * soundtsinc) >> 16);
+            count = (int32_t)whole;
+        } else {
+            if (GameExpSound.FillHQ) GameExpSound.FillHQ();
+            int32_t total = HQPosition();
+            for (int32_t i = soundtsoffs; i < total; i++) {
+                uint32_t w = (uint32_t)WaveHi[i];
+                WaveHi[i] = wlookup1[std::min<uint32_t>(w >> 24, 31)] +
+                            wlookup2[std::min<uint32_t>((w >> 16) & 0xFF, 202)] + (int32_t)(w & 0xFFFF);
+            }
+            int32_t kept = 0;
+            count = NeoFilterSound(WaveHi, WaveFinal, (uint32_t)total, &kept);
+            KeepHistory(total, kept);
+            if (GameExpSound.ResyncHQ) GameExpSound.ResyncHQ(kept);
+            for (int32_t& bc : ChannelBC) bc = kept;
+            soundtsoffs = kept;
+        }
+    }
+    inbuf = count;
+    ZAMO_WriteWaveData(WaveFinal, count);
+    return count;
+}
+
+int32_t GetSoundBuffer(int32_t** buffer) {
+    *buffer = WaveFinal;
+    return inbuf;
+}
+
+void ZAMOI_Sound(int32_t rate) {
+    // The per-frame buffers hold what 8000 to 96000 Hz need; any other rate
+    // would overrun them, so it turns sound off.
+    if (rate && (rate < SOUND_RATE_MIN || rate > SOUND_RATE_MAX)) {
+        ZAMO_PrintError("Sound rate %d Hz is outside %d to %d Hz; sound is off.", rate,
+                        SOUND_RATE_MIN, SOUND_RATE_MAX);
+        rate = 0;
+    }
+    FSettings.soundRate = rate;
+    SetSoundVariables();
+}
+
+void ZAMOI_SetSoundQuality(int32_t quality) {
+    FSettings.soundQuality = std::clamp<int32_t>(quality, 0, 2);
+    SetSoundVariables();
+}
+
+void ZAMOI_SetSoundVolume(uint32_t volume) {
+    FSettings.soundVolume = (int32_t)std::min<uint32_t>(volume, 1000);
+}
+
 void ZAMOI_SetLowPass(int32_t on) { FSettings.lowPass = on; }

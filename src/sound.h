@@ -1,30 +1,105 @@
-// The sound unit: channels, frame counter, rendering at the output rate and
-// the hooks through which extra sound chips join it.
+// The sound unit: the five channels and the frame counter behind 0x4000-0x4017,
+// rendering at the output rate, and the hooks through which extra sound chips
+// join it.
 #pragma once
 #include <cstdint>
 
 #include "state.h"
 
+// An extra sound chip's entry points; a null hook is not present.
 struct ExpSoundHooks {
+    // Low quality, end of frame: render up to the frame's end, then re-base to
+    // count, the sixteenths of an output sample already done in the next frame.
     void (*FillLQ)(int32_t count);
+    // High quality: add into the decimated output before volume and DC removal.
     void (*FillPostFilter)(int32_t* buffer, int32_t count);
+    // High quality, end of frame: render into bits 0-15 of WaveHi up to now.
     void (*FillHQ)(void);
+    // High quality: the per-cycle buffer kept its last `kept` entries at its start.
     void (*ResyncHQ)(int32_t kept);
+    // The output rate or quality changed.
     void (*SettingsChanged)(void);
+    // The next game is being loaded: release the chip's state.
     void (*Shutdown)(void);
 };
 
+struct EnvelopeUnit {
+    uint8_t speed;    // constant volume, and the envelope period less one
+    uint8_t mode;     // bit 0 constant volume, bit 1 loop (also halts the length counter)
+    uint8_t divider;
+    uint8_t decay;    // envelope level 0-15
+    int32_t restart;  // set by a write to the channel's fourth register
+};
+
+constexpr int32_t SOUND_WAVE_SIZE = 2560;    // output samples per frame, at most
+constexpr int32_t SOUND_WAVEHI_SIZE = 40000; // CPU cycles per frame plus kept history
+constexpr int32_t SOUND_RATE_MIN = 8000;
+constexpr int32_t SOUND_RATE_MAX = 96000;
+
 extern ExpSoundHooks GameExpSound;
-extern int32_t WaveFinal[2560];
+
+// Rendering buffers and the time conversion every sound chip uses.
+extern int32_t Wave[SOUND_WAVE_SIZE];
+extern int32_t WaveHi[SOUND_WAVEHI_SIZE];
+extern int32_t WaveFinal[SOUND_WAVE_SIZE];
+extern int32_t inbuf;
+extern int32_t soundtsoffs;
+extern uint32_t soundtsinc;
+extern int32_t nesincsize;
+
+// Channel and frame-counter state, read by the debugger.
+extern uint8_t PSG[0x10];
+extern uint8_t EnabledChannels;
+extern int32_t lengthcount[4];
+extern uint8_t sweepon[2];
+extern uint8_t SweepCount[2];
+extern int32_t curfreq[2];
+extern int32_t RectDutyCount[2];
+extern uint8_t TriMode;
+extern uint8_t TriCount;
+extern int32_t tristep;
+extern uint16_t nreg;
+extern EnvelopeUnit EnvUnits[3];
+
+extern uint8_t DMCFormat;
+extern int32_t DMCPeriod;
+extern uint8_t RawDALatch;
+extern uint8_t DMCAddressLatch, DMCSizeLatch;
+extern int32_t DMCAddress;
+extern int32_t DMCSize;
+extern uint8_t DMCDMABuf;
+extern uint8_t DMCHaveDMA;
+extern uint8_t DMCShift;
+extern uint8_t DMCHaveSample;
+extern uint8_t DMCBitCount;
+extern int32_t DMCacc;
+
+extern int32_t fhcnt;
+extern int32_t fhinc;
+extern uint8_t fcnt;
+extern uint8_t IRQFrameMode;
+extern uint8_t SIRQStat;
+
 extern StateField ZAMOSND_STATEINFO[];
+
+// The renderers in force: each brings its channel (at low quality, its group
+// of channels) up to the present CPU cycle.
+extern void (*DoSQ1)(void);
+extern void (*DoSQ2)(void);
+extern void (*DoTriangle)(void);
+extern void (*DoNoise)(void);
+extern void (*DoPCM)(void);
 
 void ZAMOSND_Power(void);
 void ZAMOSND_Reset(void);
 void ZAMOSND_SaveState(void);
 void ZAMOSND_LoadState(int32_t version);
 void ZAMO_SoundCPUHook(int32_t cycles);
+void FrameSoundUpdate(void);
+void SetNESSoundMap(void);
 void SetSoundVariables(void);
 int32_t FlushEmulateSound(void);
+int32_t GetSoundBuffer(int32_t** buffer);
 
 void ZAMOI_Sound(int32_t rate);
 void ZAMOI_SetSoundQuality(int32_t quality);

@@ -1,0 +1,163 @@
+// The sound unit's output filters. The low-quality path only scales, removes
+// DC and limits; the high-quality path first brings one entry per CPU cycle
+// down to the output rate through a linear-phase FIR, interpolating between
+// the two neighbouring input positions of each output sample.
+#include "filter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "sound.h"
+#include "zamo.h"
+
+std::array<int32_t, 242> C44100NTSC, C44100PAL, C48000NTSC, C48000PAL, C96000NTSC, C96000PAL;
+std::array<int32_t, 512> SQ2C44100NTSC, SQ2C44100PAL, SQ2C48000NTSC, SQ2C48000PAL, SQ2C96000NTSC,
+    SQ2C96000PAL;
+
+int64_t acc1, acc2, acc;
+uint32_t mrindex;
+int32_t mrratio;
+int32_t coeffs[484];
+int32_t sq2coeffs[1024];
+
+namespace {
+
+constexpr double kNtscClock = 1789772.7272;
+constexpr double kPalClock = 1662607.125;
+// Kaiser window shape: its side lobes stay below -60 dB.
+constexpr double kKaiserBeta = 6.0;
+
+double BesselI0(double x) {
+    double sum = 1, term = 1;
+    for (int k = 1; k < 60; k++) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+// First half of a Kaiser-windowed sinc low-pass of `taps` taps, cut off at
+// cutoff Hz for the given CPU clock, scaled so that all taps sum to 2^20.
+void DesignHalf(int32_t* half, int taps, double cutoff, double clock) {
+    std::vector<double> h(taps);
+    double centre = (taps - 1) / 2.0, sum = 0;
+    for (int k = 0; k < taps; k++) {
+        double x = k - centre;
+        double r = 2 * x / (taps - 1);
+        double window = BesselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1 - r * r))) / BesselI0(kKaiserBeta);
+        double sinc = std::sin(2 * M_PI * cutoff / clock * x) / (M_PI * x);
+        h[k] = window * sinc;
+        sum += h[k];
+    }
+    for (int k = 0; k < taps / 2; k++) half[k] = (int32_t)std::lround(h[k] / sum * 1048576.0);
+}
+
+struct FilterDesign {
+    int32_t* half;
+    int taps;
+    double cutoff;  // chosen so the -3 dB point and the -60 dB floor fall near
+                    // the top of the audible band below the output rate's Nyquist
+    double clock;
+};
+
+void BuildTables(void) {
+    static bool built = false;
+    if (built) return;
+    built = true;
+    const FilterDesign designs[] = {
+        {C44100NTSC.data(), 484, 16405, kNtscClock},      {C44100PAL.data(), 484, 17194, kPalClock},
+        {C48000NTSC.data(), 484, 18709, kNtscClock},      {C48000PAL.data(), 484, 18897, kPalClock},
+        {C96000NTSC.data(), 484, 37407, kNtscClock},      {C96000PAL.data(), 484, 36994, kPalClock},
+        {SQ2C44100NTSC.data(), 1024, 18459, kNtscClock},  {SQ2C44100PAL.data(), 1024, 18706, kPalClock},
+        {SQ2C48000NTSC.data(), 1024, 20459, kNtscClock},  {SQ2C48000PAL.data(), 1024, 20705, kPalClock},
+        {SQ2C96000NTSC.data(), 1024, 41759, kNtscClock},  {SQ2C96000PAL.data(), 1024, 40105, kPalClock},
+    };
+    for (const FilterDesign& d : designs) DesignHalf(d.half, d.taps, d.cutoff, d.clock);
+}
+
+// Volume, two-stage DC blocking and limiting, from in to out (which may be
+// the same buffer); every input entry read is zeroed.
+void VolumeDCLimit(int32_t* in, int32_t* out, int32_t count, int64_t v) {
+    uint32_t rate = (uint32_t)std::max(FSettings.soundRate, 1);
+    int64_t m1 = 0x5E0000u / rate;
+    int64_t m2 = 0x180000u / rate;
+    for (int32_t i = 0; i < count; i++) {
+        int64_t ino = (int64_t)in[i] * v;
+        in[i] = 0;
+        acc1 += ((ino - acc1) * m1) >> 16;
+        acc2 += ((ino - acc1 - acc2) * m2) >> 16;
+        int64_t t = (acc1 + acc2 - ino) >> 16;
+        out[i] = (int32_t)std::clamp<int64_t>(t, -32768, 32767);
+    }
+}
+
+int64_t VolumeFactor(void) {
+    return ((int64_t)std::max(FSettings.soundVolume, 0) * 65536 * 3) / 400;
+}
+
+}  // namespace
+
+void MakeFilters(int32_t rate) {
+    BuildTables();
+    bool q2 = FSettings.soundQuality == 2;
+    mrindex = (q2 ? 1025u : 485u) << 16;
+    int64_t clock16 = PAL ? 108960620544LL : 117294545454LL;
+    mrratio = (int32_t)(clock16 / std::max(rate, 1));
+
+    int table = rate == 48000 ? 1 : rate == 96000 ? 2 : 0;
+    if (q2) {
+        const std::array<int32_t, 512>* sets[3][2] = {{&SQ2C44100NTSC, &SQ2C44100PAL},
+                                                      {&SQ2C48000NTSC, &SQ2C48000PAL},
+                                                      {&SQ2C96000NTSC, &SQ2C96000PAL}};
+        const std::array<int32_t, 512>& half = *sets[table][PAL ? 1 : 0];
+        for (int k = 0; k < 512; k++) sq2coeffs[k] = sq2coeffs[1023 - k] = half[k];
+    } else {
+        const std::array<int32_t, 242>* sets[3][2] = {{&C44100NTSC, &C44100PAL},
+                                                      {&C48000NTSC, &C48000PAL},
+                                                      {&C96000NTSC, &C96000PAL}};
+        const std::array<int32_t, 242>& half = *sets[table][PAL ? 1 : 0];
+        for (int k = 0; k < 242; k++) coeffs[k] = coeffs[483 - k] = half[k];
+    }
+}
+
+void SexyFilter(int32_t* in, int32_t* out, int32_t count) {
+    VolumeDCLimit(in, out, count, VolumeFactor() * 2);
+}
+
+void SexyFilter2(int32_t* buffer, int32_t count) {
+    for (int32_t i = 0; i < count; i++) {
+        acc += (((int64_t)buffer[i] << 16) - acc) >> 3;
+        buffer[i] = (int32_t)(acc >> 16);
+    }
+}
+
+static int32_t FirAt(const int32_t* h, int32_t taps, const int32_t* in, uint32_t i) {
+    int32_t sum = 0;
+    for (int32_t k = 0; k < taps; k++) sum += (int32_t)(((int64_t)h[k] * in[i - k]) >> 6);
+    return sum;
+}
+
+int32_t NeoFilterSound(int32_t* in, int32_t* out, uint32_t count, int32_t* kept) {
+    bool q2 = FSettings.soundQuality == 2;
+    int32_t taps = q2 ? 1024 : 484;
+    const int32_t* h = q2 ? sq2coeffs : coeffs;
+    uint32_t end = count ? (count - 1) << 16 : 0;
+
+    int32_t n = 0;
+    while (mrindex < end && n < SOUND_WAVE_SIZE) {
+        uint32_t i = mrindex >> 16;
+        int64_t frac = mrindex & 0xFFFF;
+        int64_t a = FirAt(h, taps, in, i);
+        int64_t b = FirAt(h, taps, in, i + 1);
+        out[n++] = (int32_t)((b * frac + a * (65536 - frac)) >> 27);
+        mrindex += mrratio;
+    }
+    mrindex = mrindex - end + ((uint32_t)taps << 16);
+    *kept = taps + 1;
+
+    if (GameExpSound.FillPostFilter) GameExpSound.FillPostFilter(out, n);
+    VolumeDCLimit(out, out, n, VolumeFactor() / 4);
+    if (FSettings.lowPass && n > 0) SexyFilter2(out, n);
+    return n;
+}

@@ -2,3 +2,6 @@
 #include "loaders.h"
 
 int32_t FDSLoad(const char*, GameFile*) { return 0; }
+void ZAMO_FDSInsert(int32_t) {}
+void ZAMO_FDSEject(void) {}
+void ZAMO_FDSSelect(void) {}

@@ -2,3 +2,4 @@
 #include "loaders.h"
 
 int32_t NSFLoad(GameFile*) { return 0; }
+void DrawNSF(uint8_t*) {}

@@ -5,23 +5,46 @@
 
 #include "state.h"
 
-extern uint8_t NTARAM[0x800];
-extern uint8_t* vnapage[4];
-extern uint8_t PPUNTARAM;
-extern uint8_t* VPage[8];
-extern uint8_t* VPageG[8];
-extern uint8_t* MMC5SPRVPage[8];
-extern uint8_t* MMC5BGVPage[8];
-extern uint8_t PPUCHRRAM;
-extern uint8_t PALRAM[0x20];
-extern uint8_t SPRAM[0x100];
-extern uint8_t PPU[4];
-extern uint8_t PPUGenLatch;
+// Video memory. Page and slot entries are bases: base + picture address is
+// the host address of the byte.
+extern uint8_t NTARAM[0x800];      // two 1 KB name tables
+extern uint8_t* vnapage[4];        // name-table slots 0x2000, 0x2400, 0x2800, 0x2C00
+extern uint8_t PPUNTARAM;          // bit n: slot n writable through 0x2007
+extern uint8_t* VPage[8];          // 1 KB pattern pages of 0x0000-0x1FFF
+extern uint8_t* VPageG[8];         // the game's pattern pages while the Game Genie owns VPage
+extern uint8_t* MMC5SPRVPage[8];   // MMC5 sprite pattern pages
+extern uint8_t* MMC5BGVPage[8];    // MMC5 background pattern pages
+extern uint8_t PPUCHRRAM;          // bit n: pattern page n writable through 0x2007
+extern uint8_t PALRAM[0x20];       // colour numbers: 4 background, 4 sprite palettes
+extern uint8_t SPRAM[0x100];       // 64 sprites: Y, tile, attributes, X
 
+// Control, mask, status and sprite address (0x2000, 0x2001, 0x2002, 0x2003).
+extern uint8_t PPU[4];
+extern uint8_t PPUGenLatch;  // the value last on the unit's data bus
+extern uint8_t VRAMBuffer;   // read buffer of 0x2007
+// Current and temporary video address: bits 0-4 tile column, 5-9 tile row,
+// 10-11 name table, 12-14 pixel row within the tile.
+extern int32_t RefreshAddr;
+extern int32_t TempAddr;
+extern uint8_t XOffset;  // fine horizontal scroll, 0-7
+extern uint8_t vtoggle;  // first or second write of 0x2005/0x2006
+extern uint8_t PPUSPL;   // sprite-RAM write position within the first eight bytes
+extern uint8_t kook;     // odd-frame flag
+extern uint8_t ppudead;  // frames still to run without display
+extern uint8_t deemp;    // emphasis counted for the current row
+extern int32_t deempcnt[8];
+extern int32_t scanlines_per_frame;  // 262 NTSC, 312 PAL
+
+// User switches.
+extern int32_t maxsprites;  // sprites drawn per row: 8, or 64 with the limit off
+extern int32_t rendis;      // bit 0 hides sprites, bit 1 hides the background
+extern int32_t tileview;
+
+// Board-facing hooks and globals; a hook that is not set is null.
 extern void (*PPU_hook)(uint32_t address);
 extern void (*GameHBIRQHook)(void);
 extern void (*GameHBIRQHook2)(void);
-extern int32_t scanline;
+extern int32_t scanline;  // row being rendered, 0-239; 240 through vertical blank
 extern int32_t zamoindbg;
 
 extern int32_t MMC5Hack;
@@ -42,8 +65,27 @@ void ZAMOPPU_SetVideoSystem(int32_t pal);
 void ZAMOPPU_LineUpdate(void);
 void ZAMOPPU_SaveState(void);
 void ZAMOPPU_LoadState(int32_t version);
-void ZAMOPPU_Loop(void);
+int32_t ZAMOPPU_Loop(void);
 
 void ZAMOI_SetRenderDisable(int32_t sprites, int32_t bg);
 void ZAMOI_DisableSpriteLimitation(int32_t on);
 void ZAMOI_ToggleTileView(void);
+
+// Register handlers, installed by ZAMOPPU_Power (the VS variant and boards
+// may wrap or replace some).
+uint8_t A200x(uint32_t A);
+uint8_t A2002(uint32_t A);
+uint8_t A2007(uint32_t A);
+void B2000(uint32_t A, uint8_t V);
+void B2001(uint32_t A, uint8_t V);
+void B2002(uint32_t A, uint8_t V);
+void B2003(uint32_t A, uint8_t V);
+void B2004(uint32_t A, uint8_t V);
+void B2005(uint32_t A, uint8_t V);
+void B2006(uint32_t A, uint8_t V);
+void B2007(uint32_t A, uint8_t V);
+void B4014(uint32_t A, uint8_t V);
+
+// Shared by the register side and the renderer of this module.
+extern const uint8_t ppuZeroBlock[0x2000];  // what a page or slot without memory reads
+void PPURender_Reset(void);                 // forgets the row being drawn and the sprite rows

@@ -1,0 +1,583 @@
+// The picture unit's frame loop and scanline renderer. The loop is the only
+// place that runs the CPU: it hands X6502_Run slices of picture dots and, at
+// fixed dots between them, raises the status flags and the NMI, calls the
+// boards' hooks, evaluates and draws sprites and finishes the rows of XBuf.
+// The background of the current row is drawn lazily, up to the dot the CPU has
+// reached, whenever something it reads is about to change.
+#include <cstring>
+
+#include "genie.h"
+#include "input.h"
+#include "palette.h"
+#include "ppu.h"
+#include "video.h"
+#include "x6502.h"
+#include "zamo.h"
+
+// The MMC5 board's line counter and the NSF player's frame hook; each is
+// defined by its module, and stays null when that module is not linked in.
+void MMC5_hb(int32_t line) __attribute__((weak));
+void DoNSFFrame(void) __attribute__((weak));
+
+// The row being drawn: Pline is where its next background pixel goes, null
+// outside a row's drawing window; Plinef is the row's start.
+static uint8_t* Pline;
+static uint8_t* Plinef;
+static int32_t firsttile;    // next tile fetch of the row, 0-34
+static int32_t linestartts;  // nominal row start in 1/48 CPU cycles
+static int32_t tofix;        // the row's vertical address step is still due
+static uint32_t pshift[2];   // background pattern shifters, planes 0 and 1
+static uint32_t atlatch;     // attributes of the last two fetches, older in bits 0-1
+static int32_t norecurse;    // set while the hooked fetch loop runs
+
+// Sprites found for the next row: plane 0, plane 1, attributes, X.
+static uint8_t SPRBUF[64 * 4];
+static uint8_t numsprites;
+static uint8_t SpriteBlurp;  // the first record is sprite 0
+// Sprite pixels of the next row, 8 spare bytes for sprites past the right
+// edge: 0x80 none, else the colour number, + 0x40 behind the background.
+static uint8_t sprlinebuf[256 + 8];
+static int32_t spork;  // sprlinebuf holds the current row's sprites
+static int32_t sphitx = 256;  // X of sprite 0 on this row; 256 when no hit can come
+static uint8_t sphitdata;     // its opaque pixels, bit 7 leftmost on screen
+
+// ppulut1 and ppulut2 spread a pattern byte into eight 4-bit pixel fields
+// (plane 0 into bit 0, plane 1 into bit 1, bit 7 into field 0); ppulut3 gives
+// bits 2-3 of each field from the attribute latch and the fine scroll.
+static uint32_t ppulut1[256];
+static uint32_t ppulut2[256];
+static uint32_t ppulut3[128];
+
+static inline bool RenderingOn() { return (PPU[1] & 0x18) != 0; }
+static inline bool IsNSF() { return ZAMOGameInfo && ZAMOGameInfo->kind == GIT_NSF; }
+static inline bool MMC5Path() { return MMC5Hack && geniestage != 1; }
+static inline bool LineHookWanted() { return RenderingOn() && (PPU[0] & 0x38) != 0x18; }
+
+void ZAMOPPU_Init(void) {
+    for (uint32_t b = 0; b < 256; b++) {
+        uint32_t fields = 0;
+        for (uint32_t k = 0; k < 8; k++) fields |= ((b >> (7 - k)) & 1) << (4 * k);
+        ppulut1[b] = fields;
+        ppulut2[b] = fields << 1;
+    }
+    for (uint32_t a = 0; a < 16; a++) {
+        for (uint32_t x = 0; x < 8; x++) {
+            uint32_t fields = 0;
+            for (uint32_t k = 0; k < 8; k++) fields |= ((a >> (((x + k) >> 3) * 2)) & 3) << (4 * k + 2);
+            ppulut3[(a << 3) | x] = fields;
+        }
+    }
+}
+
+void PPURender_Reset(void) {
+    Pline = nullptr;
+    Plinef = nullptr;
+    firsttile = 0;
+    tofix = 0;
+    norecurse = 0;
+    numsprites = 0;
+    SpriteBlurp = 0;
+    spork = 0;
+    sphitx = 256;
+}
+
+// Dots since the row's nominal start.
+static inline int32_t CurrentDot() {
+    uint32_t elapsed = (uint32_t)(timestamp * 48 - linestartts);
+    return (int32_t)(elapsed / (PAL ? 15u : 16u));
+}
+
+static void VerticalStep() {
+    if (!RenderingOn()) return;
+    if ((RefreshAddr & 0x7000) != 0x7000) {
+        RefreshAddr += 0x1000;
+        return;
+    }
+    RefreshAddr &= ~0x7000;
+    int32_t row = (RefreshAddr >> 5) & 0x1F;
+    if (row == 29) {
+        RefreshAddr = (RefreshAddr & ~0x03E0) ^ 0x0800;
+    } else if (row == 31) {
+        RefreshAddr &= ~0x03E0;
+    } else {
+        RefreshAddr += 0x20;
+    }
+}
+
+static void CheckSpriteHit(int32_t limit) {
+    if (sphitx == 256) return;
+    for (int32_t x = sphitx; x < sphitx + 8 && x < limit; x++) {
+        if ((sphitdata & (0x80 >> (x - sphitx))) && !(Plinef[x] & 0x40)) {
+            PPU[2] |= 0x40;
+            sphitx = 256;
+            return;
+        }
+    }
+}
+
+// Eight pixels of the tile two fetches back, shifted by the fine scroll.
+static inline void PutTile(uint8_t* out, uint32_t plane0, uint32_t plane1, uint32_t attributes,
+                           uint32_t xoff, const uint8_t* pal) {
+    uint32_t s = 8 - xoff;
+    uint32_t fields = ppulut1[(plane0 >> s) & 0xFF] | ppulut2[(plane1 >> s) & 0xFF] |
+                      ppulut3[(attributes << 3) | xoff];
+    for (int k = 0; k < 8; k++) out[k] = pal[(fields >> (4 * k)) & 0x0F];
+}
+
+static inline uint32_t AttributeOf(const uint8_t* slot, uint32_t addr) {
+    uint32_t byte = slot[0x3C0 + ((addr & 0x1F) >> 2) + ((addr >> 4) & 0x38)];
+    return (byte >> ((addr & 2) + ((addr >> 4) & 4))) & 3;
+}
+
+static inline uint32_t NextColumn(uint32_t addr) { return (addr & 0x1F) == 0x1F ? addr ^ 0x041F : addr + 1; }
+
+// The slots and pattern pages the fetches read, with zero blocks for any
+// without memory.
+struct FetchPages {
+    const uint8_t* slot[4];
+    const uint8_t* page[8];
+};
+
+static inline void LoadPages(FetchPages& fp, uint8_t* const* pages) {
+    for (int i = 0; i < 4; i++) fp.slot[i] = vnapage[i] ? vnapage[i] : ppuZeroBlock;
+    for (int i = 0; i < 8; i++) fp.page[i] = pages[i] ? pages[i] : ppuZeroBlock;
+}
+
+struct FetchState {
+    uint32_t addr, plane0, plane1, at;
+    uint8_t* out;
+};
+
+static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
+                       const uint8_t* pal, uint8_t* const* pages) {
+    FetchPages fp;
+    LoadPages(fp, pages);
+    uint32_t addr = st.addr, p0 = st.plane0, p1 = st.plane1, at = st.at;
+    uint8_t* out = st.out;
+    for (int32_t x1 = from; x1 < to; x1++) {
+        if (x1 >= 2) {
+            PutTile(out, p0, p1, at, xoff, pal);
+            out += 8;
+        }
+        const uint8_t* slot = fp.slot[(addr >> 10) & 3];
+        uint32_t name = slot[addr & 0x3FF];
+        at = (at >> 2) | (AttributeOf(slot, addr) << 2);
+        uint32_t p = (name << 4) + ptbase;
+        const uint8_t* page = fp.page[p >> 10];
+        p0 = (p0 << 8) | page[p];
+        p1 = (p1 << 8) | page[p + 8];
+        addr = NextColumn(addr);
+    }
+    st = {addr, p0, p1, at, out};
+}
+
+// Boards that follow the bus see every fetch: the name-table address, the
+// pattern address and the next name-table address. A bank switched inside a
+// hook shows from the next fetch on.
+static void FetchHooked(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
+                        const uint8_t* pal) {
+    norecurse = 1;
+    uint32_t addr = st.addr, p0 = st.plane0, p1 = st.plane1, at = st.at;
+    uint8_t* out = st.out;
+    for (int32_t x1 = from; x1 < to; x1++) {
+        if (x1 >= 2) {
+            PutTile(out, p0, p1, at, xoff, pal);
+            out += 8;
+        }
+        const uint8_t* slot = vnapage[(addr >> 10) & 3];
+        if (!slot) slot = ppuZeroBlock;
+        uint32_t name = slot[addr & 0x3FF];
+        if (PPU_hook) PPU_hook(0x2000 | (addr & 0x0FFF));
+        at = (at >> 2) | (AttributeOf(slot, addr) << 2);
+        uint32_t p = (name << 4) + ptbase;
+        const uint8_t* page = VPage[p >> 10];
+        if (!page) page = ppuZeroBlock;
+        if (PPU_hook) PPU_hook(p);
+        p0 = (p0 << 8) | page[p];
+        p1 = (p1 << 8) | page[p + 8];
+        addr = NextColumn(addr);
+        if (PPU_hook) PPU_hook(0x2000 | (addr & 0x0FFF));
+    }
+    st = {addr, p0, p1, at, out};
+    norecurse = 0;
+}
+
+// The MMC5's split screen and extended attributes.
+static void FetchMMC5(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
+                      const uint8_t* pal) {
+    const uint8_t mode = MMC5HackCHRMode;
+    const bool split = (MMC5HackSPMode & 0x80) != 0;
+    if ((mode == 0 && !split) || mode > 1) {
+        FetchPlain(st, from, to, ptbase, xoff, pal, MMC5BGVPage);
+        return;
+    }
+    FetchPages fp;
+    LoadPages(fp, MMC5BGVPage);
+    const uint8_t* exram = MMC5HackExNTARAMPtr ? MMC5HackExNTARAMPtr : ppuZeroBlock;
+    const uint8_t* vrom = MMC5HackVROMPTR;
+    const uint32_t splitColumn = MMC5HackSPMode & 0x1F;
+    const bool splitRight = (MMC5HackSPMode & 0x40) != 0;
+    uint32_t splitRow = ((scanline >> 3) + MMC5HackSPScroll) & 0x1F;
+    if (splitRow >= 30) splitRow -= 30;
+    const uint32_t fineY = (st.addr >> 12) & 7;
+
+    uint32_t addr = st.addr, p0 = st.plane0, p1 = st.plane1, at = st.at;
+    uint8_t* out = st.out;
+    for (int32_t x1 = from; x1 < to; x1++) {
+        if (x1 >= 2) {
+            PutTile(out, p0, p1, at, xoff, pal);
+            out += 8;
+        }
+        bool splitFetch = split && (mode == 1 || (splitRight ? (uint32_t)x1 >= splitColumn : (uint32_t)x1 < splitColumn));
+        uint32_t b0 = 0, b1 = 0, attribute;
+        if (splitFetch) {
+            uint32_t name = exram[((splitRow << 5) | x1) & 0x3FF];
+            uint32_t atbyte = exram[0x3C0 + ((x1 >> 2) & 7) + ((splitRow & 0x1C) << 1)];
+            attribute = (atbyte >> ((x1 & 2) + ((splitRow & 2) << 1))) & 3;
+            if (vrom) {
+                const uint8_t* tile = vrom + ((MMC5HackSPPage & 0x3F & MMC5HackVROMMask) << 12) + name * 16 + fineY;
+                b0 = tile[0];
+                b1 = tile[8];
+            }
+        } else if (mode == 1) {
+            const uint8_t* slot = fp.slot[(addr >> 10) & 3];
+            uint32_t name = slot[addr & 0x3FF];
+            uint32_t ex = exram[addr & 0x3FF];
+            attribute = ex >> 6;
+            if (vrom) {
+                const uint8_t* tile =
+                    vrom + ((ex & 0x3F & MMC5HackVROMMask) << 12) + (((name << 4) + ptbase) & 0x0FFF);
+                b0 = tile[0];
+                b1 = tile[8];
+            }
+        } else {
+            const uint8_t* slot = fp.slot[(addr >> 10) & 3];
+            uint32_t name = slot[addr & 0x3FF];
+            attribute = AttributeOf(slot, addr);
+            uint32_t p = (name << 4) + ptbase;
+            b0 = fp.page[p >> 10][p];
+            b1 = fp.page[p >> 10][p + 8];
+        }
+        at = (at >> 2) | (attribute << 2);
+        p0 = (p0 << 8) | b0;
+        p1 = (p1 << 8) | b1;
+        addr = NextColumn(addr);
+    }
+    st = {addr, p0, p1, at, out};
+}
+
+// Draws the current row's background up to dot lastpixel.
+static void RefreshLine(int32_t lastpixel) {
+    if (norecurse) return;
+    int32_t lasttile = lastpixel >> 3;
+    if (lasttile > 34) lasttile = 34;
+    if (lasttile <= firsttile) return;
+    const uint8_t backdrop = PALRAM[0] | 0x40;
+    const int32_t pixelsDrawn = lasttile * 8 - 16;
+
+    if (!RenderingOn()) {
+        // Only fetches 2-33 stand for screen pixels, so the row pointer stays
+        // where a later fetch with rendering on expects it.
+        int32_t from = firsttile < 2 ? 2 : firsttile;
+        if (lasttile > from) {
+            memset(Pline, backdrop, (lasttile - from) * 8);
+            Pline += (lasttile - from) * 8;
+        }
+        firsttile = lasttile;
+        if (lastpixel >= 268 && tofix) tofix = 0;
+        if (InputScanlineHook && lastpixel >= 16)
+            InputScanlineHook(Plinef, spork ? sprlinebuf : nullptr, linestartts, pixelsDrawn);
+        return;
+    }
+
+    // Background pixels of value 0 come out as backdrop + 0x40.
+    uint8_t pal[16];
+    memcpy(pal, PALRAM, 16);
+    pal[0] = pal[4] = pal[8] = pal[12] = backdrop;
+    const uint32_t ptbase = ((PPU[0] & 0x10) << 8) | ((RefreshAddr >> 12) & 7);
+    const uint32_t xoff = XOffset & 7;
+
+    FetchState st = {(uint32_t)RefreshAddr, pshift[0], pshift[1], atlatch, Pline};
+    if (MMC5Path()) {
+        FetchMMC5(st, firsttile, lasttile, ptbase, xoff, pal);
+    } else if (PPU_hook) {
+        FetchHooked(st, firsttile, lasttile, ptbase, xoff, pal);
+    } else {
+        FetchPlain(st, firsttile, lasttile, ptbase, xoff, pal, VPage);
+    }
+    RefreshAddr = (int32_t)st.addr;
+    pshift[0] = st.plane0;
+    pshift[1] = st.plane1;
+    atlatch = st.at;
+    Pline = st.out;
+
+    if (firsttile <= 2 && lasttile > 2 && !(PPU[1] & 0x02)) memset(Plinef, backdrop, 8);
+    if (!(PPU[1] & 0x08)) {
+        int32_t start = firsttile - 2;
+        int32_t count = lasttile - firsttile;
+        if (start < 0) {
+            count += start;
+            start = 0;
+        }
+        if (count > 0) memset(Plinef + start * 8, backdrop, count * 8);
+    }
+    if (lastpixel >= 268 && tofix) {
+        VerticalStep();
+        tofix = 0;
+    }
+    CheckSpriteHit(pixelsDrawn);
+    firsttile = lasttile;
+    if (InputScanlineHook && lastpixel >= 16)
+        InputScanlineHook(Plinef, spork ? sprlinebuf : nullptr, linestartts, pixelsDrawn);
+}
+
+void ZAMOPPU_LineUpdate(void) {
+    if (Pline && !zamoindbg) RefreshLine(CurrentDot());
+}
+
+static void SetupRow(int32_t row) {
+    if (InputScanlineHook) InputScanlineHook(nullptr, nullptr, 0, 0);
+    tofix = 0;
+    Plinef = Pline = XBuf + 256 * row;
+    linestartts = timestamp * 48 + X.budget;
+    firsttile = 0;
+    if (!zamoindbg) RefreshLine(CurrentDot());
+    tofix = 1;
+}
+
+static inline uint8_t ReverseBits(uint8_t b) {
+    b = (uint8_t)((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = (uint8_t)((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return (uint8_t)((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+// Finds the sprites of the row after `scanline`, lower numbers first.
+static void FetchSpriteData() {
+    numsprites = 0;
+    SpriteBlurp = 0;
+    const bool tall = (PPU[0] & 0x20) != 0;
+    const uint32_t height = tall ? 16 : 8;
+    const uint32_t tableBase = (!tall && (PPU[0] & 0x08)) ? 0x1000 : 0;
+    uint8_t* const* pages = MMC5Path() ? MMC5SPRVPage : VPage;
+    const uint32_t limit = (uint32_t)maxsprites;
+
+    for (uint32_t n = 0; n < 64; n++) {
+        const uint8_t* spr = SPRAM + n * 4;
+        uint32_t t = (uint32_t)(scanline - spr[0]);
+        if (t >= height) continue;
+        if (numsprites >= limit) {
+            PPU[2] |= 0x20;
+            break;
+        }
+        if (n == 0) SpriteBlurp = 1;
+        uint32_t tile = spr[1];
+        uint8_t attributes = spr[2];
+        uint32_t address = tall ? ((tile & 1) << 12) + ((tile & 0xFE) << 4) : (tile << 4) + tableBase;
+        if (attributes & 0x80) {
+            address += 7 - t + (tall ? 16 : 0) - (t & 8);
+        } else {
+            address += t + (t & 8);
+        }
+        const uint8_t* page = pages[address >> 10];
+        if (!page) page = ppuZeroBlock;
+        uint8_t* rec = SPRBUF + numsprites * 4;
+        rec[0] = page[address];
+        if (PPU_hook && numsprites < 8) {
+            PPU_hook(0x2000);
+            PPU_hook(address);
+        }
+        rec[1] = page[address + 8];
+        rec[2] = attributes;
+        rec[3] = spr[3];
+        numsprites++;
+    }
+    if (numsprites > 8) {
+        PPU[2] |= 0x20;
+    } else if (PPU_hook) {
+        for (uint32_t n = numsprites; n < 8; n++) {
+            PPU_hook(0x2000);
+            PPU_hook(tableBase);
+        }
+    }
+}
+
+// Draws the found sprites into sprlinebuf, last to first, so that lower
+// numbers end on top.
+static void RefreshSprites() {
+    spork = 0;
+    if (!numsprites) return;
+    memset(sprlinebuf, 0x80, sizeof sprlinebuf);
+    for (int32_t n = numsprites - 1; n >= 0; n--) {
+        const uint8_t* rec = SPRBUF + n * 4;
+        uint8_t opaque = rec[0] | rec[1];
+        if (!opaque) continue;
+        uint8_t attributes = rec[2];
+        uint32_t x = rec[3];
+        bool flip = (attributes & 0x40) != 0;
+        if (n == 0 && SpriteBlurp && !(PPU[2] & 0x40)) {
+            sphitx = (int32_t)x;
+            sphitdata = flip ? ReverseBits(opaque) : opaque;
+        }
+        uint32_t fields = ppulut1[rec[0]] | ppulut2[rec[1]];
+        const uint8_t* pal = PALRAM + 16 + 4 * (attributes & 3);
+        uint8_t behind = (attributes & 0x20) ? 0x40 : 0;
+        uint8_t* dest = sprlinebuf + x;
+        for (uint32_t k = 0; k < 8; k++) {
+            if (!(opaque & (0x80 >> k))) continue;
+            dest[flip ? 7 - k : k] = pal[(fields >> (4 * k)) & 3] | behind;
+        }
+    }
+    SpriteBlurp = 0;
+    spork = 1;
+}
+
+static inline void RowMap(uint8_t* row, uint64_t andMask, uint64_t orMask) {
+    for (int i = 0; i < 256; i += 8) {
+        uint64_t w;
+        memcpy(&w, row + i, 8);
+        w = (w & andMask) | orMask;
+        memcpy(row + i, &w, 8);
+    }
+}
+
+// Turns the drawn row into host-palette indices: hidden layers, sprites,
+// greyscale and emphasis.
+static void FinishRow(uint8_t* row) {
+    constexpr uint64_t bytes = 0x0101010101010101ull;
+    if (rendis & 2) memset(row, PALRAM[0] | 0x40, 256);
+    if ((PPU[1] & 0x10) && spork) {
+        spork = 0;
+        if (!(rendis & 1)) {
+            for (int32_t x = (PPU[1] & 0x04) ? 0 : 8; x < 256; x++) {
+                uint8_t s = sprlinebuf[x];
+                if (s & 0x80) continue;
+                if (!(s & 0x40) || (row[x] & 0x40)) row[x] = s;
+            }
+        }
+    }
+    if (RenderingOn() && (PPU[1] & 0x01)) RowMap(row, bytes * 0x30, 0);
+    uint32_t emphasis = PPU[1] >> 5;
+    if (emphasis == 7) {
+        RowMap(row, ~0ull, bytes * 0xC0);
+    } else if (emphasis) {
+        RowMap(row, ~0ull, bytes * 0x40);
+    } else {
+        RowMap(row, bytes * 0x3F, bytes * 0x80);
+    }
+}
+
+static void HorizontalCopy() {
+    if (RenderingOn()) RefreshAddr = (RefreshAddr & 0xFBE0) | (TempAddr & 0x041F);
+}
+
+static void DrawRows() {
+    for (;;) {
+        deempcnt[deemp & 7]++;
+        if (MMC5Hack && RenderingOn() && MMC5_hb) MMC5_hb(scanline);
+        X6502_Run(256);
+        RefreshLine(272);
+        if (tofix) {
+            VerticalStep();
+            tofix = 0;
+        }
+        CheckSpriteHit(256);
+        Pline = nullptr;
+        FinishRow(Plinef);
+        sphitx = 256;
+        if (RenderingOn()) FetchSpriteData();
+
+        if (GameHBIRQHook && LineHookWanted()) {
+            X6502_Run(6);
+            HorizontalCopy();
+            X6502_Run(4);
+            GameHBIRQHook();
+            X6502_Run(59);
+        } else {
+            X6502_Run(6);
+            HorizontalCopy();
+            X6502_Run(63);
+            if (GameHBIRQHook && LineHookWanted()) GameHBIRQHook();
+        }
+        if (PPU[1] & 0x10) RefreshSprites();
+        if (GameHBIRQHook2 && RenderingOn()) GameHBIRQHook2();
+        scanline++;
+        if (scanline < 240) SetupRow(scanline);
+        X6502_Run(16);
+        if (scanline >= 240) return;
+    }
+}
+
+// The frame's emphasis palette: the emphasis 1-6 on most rows, ties to the
+// lower one, 0 when no row had any.
+static int32_t ChooseEmphasis() {
+    int32_t best = 0, bestCount = 0;
+    for (int32_t e = 1; e <= 6; e++) {
+        if (deempcnt[e] > bestCount) {
+            best = e;
+            bestCount = deempcnt[e];
+        }
+    }
+    memset(deempcnt, 0, sizeof deempcnt);
+    return best;
+}
+
+int32_t ZAMOPPU_Loop(void) {
+    const int32_t lines = scanlines_per_frame;
+    if (ppudead) {
+        memset(XBuf, 0x80, 256 * 240);
+        X6502_Run(lines * 341);
+        ppudead--;
+        ZAMO_PutImage();
+        return 1;
+    }
+
+    X6502_Run(341);
+    PPU[2] |= 0x80;
+    PPU[3] = 0;
+    PPUSPL = 0;
+    X6502_Run(12);
+    if (IsNSF()) {
+        if (DoNSFFrame) DoNSFFrame();
+    } else if (PPU[0] & 0x80) {
+        TriggerNMI();
+    }
+    X6502_Run(lines * 341 - 82534);
+    PPU[2] &= 0x1F;
+    X6502_Run(256);
+
+    if (RenderingOn()) {
+        if (GameHBIRQHook && (PPU[0] & 0x38) != 0x18) GameHBIRQHook();
+        if (PPU_hook) {
+            for (int i = 0; i < 42; i++) {
+                PPU_hook(0x2000);
+                PPU_hook(0);
+            }
+        }
+        if (GameHBIRQHook2) GameHBIRQHook2();
+    }
+    X6502_Run(69);
+    if (RenderingOn()) {
+        RefreshAddr = TempAddr;
+        if (PPU_hook) PPU_hook(RefreshAddr & 0x3FFF);
+    }
+
+    numsprites = 0;
+    spork = 0;
+    // The sprite row built after the last visible row belongs to no row.
+    sphitx = 256;
+    SetupRow(0);
+    X6502_Run(16 - (kook & 1));
+    kook = (kook & 1) ^ 1;
+
+    if (IsNSF()) {
+        X6502_Run(240 * 341);
+    } else {
+        scanline = 0;
+        deemp = PPU[1] >> 5;
+        DrawRows();
+        if (MMC5Hack && RenderingOn() && MMC5_hb) MMC5_hb(240);
+        SetNESDeemph(ChooseEmphasis(), 0);
+    }
+    ZAMO_PutImage();
+    return 1;
+}

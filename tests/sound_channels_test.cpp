@@ -1,0 +1,471 @@
+// The sound unit's registers, channel state and frame counter.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sound_fixture.h"
+
+using namespace soundtest;
+
+namespace {
+
+struct SoundRegs : ::testing::Test {
+    void SetUp() override { PowerOn(); }
+};
+
+TEST_F(SoundRegs, LengthTableLoadsEveryIndexForEachChannel) {
+    const uint8_t want[32] = {10, 254, 20, 2,  40, 4,  80, 6,  160, 8,  60, 10, 14, 12, 26, 14,
+                              12, 16,  24, 18, 48, 20, 96, 22, 192, 24, 72, 26, 16, 28, 32, 30};
+    const uint32_t fourth[4] = {0x4003, 0x4007, 0x400B, 0x400F};
+    Write(0x4015, 0x0F);
+    for (int ch = 0; ch < 4; ch++)
+        for (int i = 0; i < 32; i++) {
+            Write(fourth[ch], (uint8_t)(i << 3));
+            EXPECT_EQ(lengthcount[ch], want[i]) << "channel " << ch << " index " << i;
+        }
+}
+
+TEST_F(SoundRegs, FourthRegisterWhileDisabledKeepsLengthButRestartsTheRest) {
+    Write(0x4015, 0x00);
+    Write(0x4001, 0xA3);  // sweep on, divider period 2
+    Write(0x4002, 0x34);
+    Write(0x4003, 0x0D);  // length index 1, period high bits 5
+    EXPECT_EQ(lengthcount[0], 0);
+    EXPECT_EQ(curfreq[0], 0x534);
+    EXPECT_EQ(sweepon[0], 0x80);
+    EXPECT_EQ(SweepCount[0], 3);
+    EXPECT_EQ(RectDutyCount[0], 7);
+    EXPECT_EQ(EnvUnits[0].restart, 1);
+    Write(0x400F, 0x08);
+    EXPECT_EQ(lengthcount[3], 0);
+    EXPECT_EQ(EnvUnits[2].restart, 1);
+    Write(0x400B, 0x08);
+    EXPECT_EQ(lengthcount[2], 0);
+    EXPECT_EQ(TriMode, 1);
+}
+
+TEST_F(SoundRegs, StatusWriteClearsLengthsOfDisabledChannels) {
+    Write(0x4015, 0x0F);
+    for (uint32_t a : {0x4003u, 0x4007u, 0x400Bu, 0x400Fu}) Write(a, 0x08);
+    EXPECT_EQ(Read(0x4015), 0x0F);
+    Write(0x4015, 0x05);
+    EXPECT_EQ(lengthcount[0], 254);
+    EXPECT_EQ(lengthcount[1], 0);
+    EXPECT_EQ(lengthcount[2], 254);
+    EXPECT_EQ(lengthcount[3], 0);
+    EXPECT_EQ(Read(0x4015), 0x05);
+}
+
+TEST_F(SoundRegs, LengthCountersHaltOnTheirOwnBits) {
+    Write(0x4015, 0x0F);
+    Write(0x4000, 0x20);  // square 1 halted
+    Write(0x4004, 0x00);
+    Write(0x4008, 0x80);  // triangle halted
+    Write(0x400C, 0x00);
+    for (uint32_t a : {0x4003u, 0x4007u, 0x400Bu, 0x400Fu}) Write(a, 0x00);  // length 10
+    ClockHalfFrame();
+    EXPECT_EQ(lengthcount[0], 10);
+    EXPECT_EQ(lengthcount[1], 9);
+    EXPECT_EQ(lengthcount[2], 10);
+    EXPECT_EQ(lengthcount[3], 9);
+    for (int i = 0; i < 12; i++) ClockHalfFrame();
+    EXPECT_EQ(lengthcount[1], 0);  // stops at zero
+    EXPECT_EQ(Read(0x4015), 0x05);
+}
+
+struct SweepCase {
+    uint8_t sweep;  // 0x4001 / 0x4005
+    int32_t period;
+    int32_t square1, square2;  // periods after one sweep clock
+    bool stays_on;
+};
+
+TEST_F(SoundRegs, SweepRulesOfBothSquares) {
+    const SweepCase cases[] = {
+        {0x81, 0x100, 0x180, 0x180, true},  // up by half
+        {0x89, 0x100, 0x07F, 0x080, true},  // down: square 1 takes one more
+        {0x8A, 0x101, 0x0C0, 0x0C1, true},  // down by a quarter
+        {0x88, 0x100, 0x100, 0x100, true},  // shift 0 never subtracts
+        {0x80, 0x100, 0x100, 0x100, true},  // shift 0, target below 0x800: unchanged
+        {0x80, 0x400, 0x000, 0x000, false}, // shift 0: target 0x800 silences
+        {0x81, 0x600, 0x000, 0x000, false}, // target 0x900 silences
+        {0x81, 0x000, 0x000, 0x000, true},  // period 0 never adds
+        {0x01, 0x100, 0x100, 0x100, false}, // sweep off
+    };
+    for (const SweepCase& c : cases) {
+        PowerOn();
+        Write(0x4015, 0x03);
+        Write(0x4001, c.sweep);
+        Write(0x4005, c.sweep);
+        Write(0x4002, c.period & 0xFF);
+        Write(0x4006, c.period & 0xFF);
+        Write(0x4003, (uint8_t)(0x08 | (c.period >> 8)));
+        Write(0x4007, (uint8_t)(0x08 | (c.period >> 8)));
+        ClockHalfFrame();
+        EXPECT_EQ(curfreq[0], c.square1) << std::hex << (int)c.sweep << " " << c.period;
+        EXPECT_EQ(curfreq[1], c.square2) << std::hex << (int)c.sweep << " " << c.period;
+        EXPECT_EQ(sweepon[0] != 0, c.stays_on) << std::hex << (int)c.sweep << " " << c.period;
+    }
+}
+
+TEST_F(SoundRegs, SweepDividerWaitsItsPeriod) {
+    Write(0x4015, 0x01);
+    Write(0x4001, 0xA1);  // divider period 2: reloads to 3
+    Write(0x4002, 0x00);
+    Write(0x4003, 0x09);  // 0x100
+    std::vector<int32_t> periods;
+    for (int i = 0; i < 7; i++) {
+        ClockHalfFrame();
+        periods.push_back(curfreq[0]);
+    }
+    EXPECT_EQ(periods, (std::vector<int32_t>{0x100, 0x100, 0x180, 0x180, 0x180, 0x240, 0x240}));
+}
+
+TEST_F(SoundRegs, EnvelopeDecaysAtItsSpeedAndLoops) {
+    Write(0x4015, 0x01);
+    Write(0x4000, 0x22);  // loop, speed 2
+    Write(0x4003, 0x08);
+    std::vector<int> decay;
+    for (int i = 0; i < 48; i++) {
+        // Each five-step write runs one step: one envelope clock.
+        ClockHalfFrame();
+        decay.push_back(EnvUnits[0].decay);
+    }
+    EXPECT_EQ(decay[0], 15);  // restart
+    EXPECT_EQ(decay[2], 15);
+    EXPECT_EQ(decay[3], 14);  // every speed + 1 clocks
+    EXPECT_EQ(decay[6], 13);
+    EXPECT_EQ(decay[45], 0);
+    EXPECT_EQ(decay[47], 0);
+    ClockHalfFrame();
+    EXPECT_EQ(EnvUnits[0].decay, 15);  // looped
+    Write(0x4000, 0x32);  // constant volume 2
+    EXPECT_EQ(EnvUnits[0].speed, 2);
+    EXPECT_EQ(EnvUnits[0].mode, 3);
+    Write(0x400C, 0x1F);
+    EXPECT_EQ(EnvUnits[2].speed, 15);
+    EXPECT_EQ(EnvUnits[2].mode, 1);
+}
+
+TEST_F(SoundRegs, EnvelopeWithoutLoopStaysAtZero) {
+    Write(0x400C, 0x00);  // speed 0: one clock per step
+    Write(0x400F, 0x00);
+    for (int i = 0; i < 40; i++) ClockHalfFrame();
+    EXPECT_EQ(EnvUnits[2].decay, 0);
+}
+
+TEST_F(SoundRegs, LinearCounterReloadsThenCountsDown) {
+    Write(0x4015, 0x04);
+    Write(0x4008, 0x05);
+    Write(0x400B, 0x08);
+    ClockHalfFrame();
+    EXPECT_EQ(TriCount, 5);
+    EXPECT_EQ(TriMode, 0);  // control clear: the reload flag drops
+    ClockHalfFrame();
+    EXPECT_EQ(TriCount, 4);
+    for (int i = 0; i < 10; i++) ClockHalfFrame();
+    EXPECT_EQ(TriCount, 0);
+
+    Write(0x4008, 0x85);  // control set: reload on every clock
+    Write(0x400B, 0x08);
+    for (int i = 0; i < 3; i++) ClockHalfFrame();
+    EXPECT_EQ(TriCount, 5);
+    EXPECT_EQ(TriMode, 1);
+}
+
+TEST_F(SoundRegs, NoiseRegistersAndShiftRegisterStart) {
+    EXPECT_EQ(nreg, 1);
+    Write(0x4015, 0x08);
+    Write(0x400E, 0x8C);
+    EXPECT_EQ(PSG[14], 0x8C);
+    Write(0x400F, 0xF8);
+    EXPECT_EQ(lengthcount[3], 30);
+}
+
+// Frame counter: after a write of 0x00 to 0x4017 the steps come 1, 2, 3, 0 a
+// step length (7457.5 cycles) apart; lengths count on steps 2 and 0.
+TEST_F(SoundRegs, FourStepModeClocksLengthsAndRaisesIrqOnTime) {
+    Write(0x4015, 0x01);
+    Write(0x4000, 0x00);
+    Write(0x4003, 0x18);  // length 2
+    Write(0x4017, 0x00);
+    Cycles(14914);
+    EXPECT_EQ(lengthcount[0], 2);
+    Cycles(1);
+    EXPECT_EQ(lengthcount[0], 1);
+    Cycles(29829 - 14915);
+    EXPECT_EQ(lengthcount[0], 1);
+    EXPECT_EQ(X.interrupts & ZAMO_IQFCOUNT, 0u);
+    Cycles(1);  // 29830
+    EXPECT_EQ(lengthcount[0], 0);
+    EXPECT_EQ(X.interrupts & ZAMO_IQFCOUNT, ZAMO_IQFCOUNT);
+    EXPECT_EQ(Read(0x4015), 0x40);
+    EXPECT_EQ(X.interrupts & ZAMO_IQFCOUNT, 0u);
+    EXPECT_EQ(Read(0x4015), 0x00);  // the flag reads once
+    Cycles(29830);
+    EXPECT_EQ(X.interrupts & ZAMO_IQFCOUNT, ZAMO_IQFCOUNT);  // and every four steps after
+}
+
+TEST_F(SoundRegs, FrameCounterOnPalUsesItsStepLength) {
+    PowerOn(0, 0, 1);
+    Write(0x4017, 0x00);
+    Cycles(33251);
+    EXPECT_EQ(X.interrupts & ZAMO_IQFCOUNT, 0u);
+    Cycles(1);
+    EXPECT_EQ(X.interrupts & ZAMO_IQFCOUNT, ZAMO_IQFCOUNT);
+}
+
+TEST_F(SoundRegs, DebuggerReadKeepsTheFrameFlag) {
+    Write(0x4017, 0x00);
+    Cycles(29830);
+    zamoindbg = 1;
+    EXPECT_EQ(Read(0x4015), 0x40);
+    zamoindbg = 0;
+    EXPECT_EQ(Read(0x4015), 0x40);
+    EXPECT_EQ(Read(0x4015), 0x00);
+}
+
+TEST_F(SoundRegs, InhibitedAndFiveStepModesRaiseNoIrq) {
+    for (uint8_t mode : {0x40, 0x80, 0xC0}) {
+        PowerOn();
+        Write(0x4017, mode);
+        Cycles(40000);
+        EXPECT_EQ(X.interrupts & ZAMO_IQFCOUNT, 0u) << (int)mode;
+        EXPECT_EQ(SIRQStat & 0x40, 0) << (int)mode;
+    }
+}
+
+TEST_F(SoundRegs, WriteTo4017EndsAPendingFrameIrq) {
+    Write(0x4017, 0x00);
+    Cycles(29830);
+    ASSERT_NE(X.interrupts & ZAMO_IQFCOUNT, 0u);
+    Write(0x4017, 0x00);
+    EXPECT_EQ(X.interrupts & ZAMO_IQFCOUNT, 0u);
+    EXPECT_EQ(Read(0x4015) & 0x40, 0);
+}
+
+// Five-step mode clocks at the write, then two and five step lengths later.
+TEST_F(SoundRegs, FiveStepModeClocksAtOnceThenAtItsSteps) {
+    Write(0x4015, 0x01);
+    Write(0x4003, 0x00);  // length 10
+    Write(0x4017, 0x80);
+    EXPECT_EQ(lengthcount[0], 9);
+    Cycles(14915);
+    EXPECT_EQ(lengthcount[0], 8);
+    Cycles(37288 - 14915 - 1);
+    EXPECT_EQ(lengthcount[0], 8);
+    Cycles(1);
+    EXPECT_EQ(lengthcount[0], 7);
+
+    PowerOn();
+    Write(0x4015, 0x01);
+    Write(0x4003, 0x00);
+    Write(0x4017, 0x00);
+    EXPECT_EQ(lengthcount[0], 10);  // mode 0 clocks nothing at the write
+}
+
+// ---- Sample channel -----------------------------------------------------------
+
+std::vector<uint32_t> dmaReads;
+uint8_t dmaByte;
+uint8_t RecordingRead(uint32_t address) {
+    dmaReads.push_back(address);
+    return dmaByte;
+}
+
+struct SampleChannel : ::testing::Test {
+    void SetUp() override {
+        PowerOn();
+        dmaReads.clear();
+        dmaByte = 0x55;
+        SetReadHandler(0x8000, 0xFFFF, RecordingRead);
+    }
+};
+
+TEST_F(SampleChannel, FetchCostsFourCyclesAndReadsTheAddressFourTimes) {
+    Write(0x4012, 0x01);  // 0xC040
+    Write(0x4013, 0x00);  // one byte
+    Write(0x4015, 0x10);
+    EXPECT_EQ(DMCSize, 1);
+    EXPECT_EQ(Read(0x4015) & 0x10, 0x10);
+    timestamp = 100;
+    ZAMO_SoundCPUHook(2);
+    EXPECT_EQ(timestamp, 104);
+    EXPECT_EQ(X.pendingCycles, 4);
+    EXPECT_EQ(dmaReads, (std::vector<uint32_t>{0xC040, 0xC040, 0xC040, 0xC040}));
+    EXPECT_EQ(DMCHaveDMA, 1);
+    EXPECT_EQ(DMCDMABuf, 0x55);
+    // Length byte 0 plays one byte: the sample is over, its flag set even with
+    // the interrupt disabled.
+    EXPECT_EQ(DMCSize, 0);
+    EXPECT_EQ(Read(0x4015), 0x80);
+    EXPECT_EQ(Read(0x4015), 0x80);  // survives the read
+    EXPECT_EQ(X.interrupts & ZAMO_IQDPCM, 0u);
+    Write(0x4010, 0x80);  // a late enable raises it
+    EXPECT_EQ(X.interrupts & ZAMO_IQDPCM, ZAMO_IQDPCM);
+    Write(0x4010, 0x00);  // disabling clears flag and request
+    EXPECT_EQ(X.interrupts & ZAMO_IQDPCM, 0u);
+    EXPECT_EQ(Read(0x4015), 0x00);
+}
+
+TEST_F(SampleChannel, AddressWrapsFromFFFFTo8000) {
+    Write(0x4010, 0x0F);  // fastest rate
+    Write(0x4012, 0xFF);  // 0xFFC0
+    Write(0x4013, 0x04);  // 65 bytes
+    Write(0x4015, 0x10);
+    for (int i = 0; i < 70 * 8 * 54 && DMCSize; i++) ZAMO_SoundCPUHook(1);
+    ASSERT_EQ(dmaReads.size(), 65u * 4);
+    EXPECT_EQ(dmaReads[63 * 4], 0xFFFFu);
+    EXPECT_EQ(dmaReads[64 * 4], 0x8000u);
+}
+
+TEST_F(SampleChannel, LoopRestartsAndInterruptFires) {
+    Write(0x4010, 0x4F);  // loop
+    Write(0x4012, 0x00);
+    Write(0x4013, 0x00);
+    Write(0x4015, 0x10);
+    for (int i = 0; i < 3 * 8 * 54 + 10; i++) ZAMO_SoundCPUHook(1);
+    EXPECT_GE(dmaReads.size(), 8u);
+    for (uint32_t a : dmaReads) EXPECT_EQ(a, 0xC000u);
+    EXPECT_EQ(DMCSize, 1);
+    EXPECT_EQ(SIRQStat & 0x80, 0);
+
+    Write(0x4010, 0x8F);  // interrupt, no loop: ends after the byte in fetch
+    for (int i = 0; i < 3 * 8 * 54 && !(SIRQStat & 0x80); i++) ZAMO_SoundCPUHook(1);
+    EXPECT_EQ(X.interrupts & ZAMO_IQDPCM, ZAMO_IQDPCM);
+    Write(0x4015, 0x10);  // a status write acknowledges and restarts
+    EXPECT_EQ(X.interrupts & ZAMO_IQDPCM, 0u);
+    EXPECT_EQ(DMCSize, 1);
+    Write(0x4015, 0x00);
+    EXPECT_EQ(DMCSize, 0);
+}
+
+struct LevelCase {
+    uint8_t start, byte, end;
+};
+
+TEST_F(SampleChannel, OutputLevelStepsByTwoWithinItsRange) {
+    const LevelCase cases[] = {{64, 0xFF, 80}, {64, 0x00, 48}, {120, 0xFF, 126}, {5, 0x00, 1},
+                               {127, 0xFF, 127}, {0, 0x00, 0}, {64, 0x0F, 64}};
+    for (const LevelCase& c : cases) {
+        PowerOn();
+        SetReadHandler(0x8000, 0xFFFF, RecordingRead);
+        dmaByte = c.byte;
+        Write(0x4010, 0x0F);
+        Write(0x4011, c.start);
+        Write(0x4013, 0x00);
+        Write(0x4015, 0x10);
+        // The byte waits for the bit counter's wrap, then plays its 8 bits.
+        for (int i = 0; i < 20 * 54; i++) ZAMO_SoundCPUHook(1);
+        EXPECT_EQ(RawDALatch, c.end) << (int)c.start << " " << (int)c.byte;
+    }
+}
+
+TEST_F(SampleChannel, DirectLoadKeepsSevenBitsAndRateFollowsTable) {
+    Write(0x4011, 0xFF);
+    EXPECT_EQ(RawDALatch, 0x7F);
+    const int32_t ntsc[16] = {428, 380, 340, 320, 286, 254, 226, 214, 190, 160, 142, 128, 106, 84, 72, 54};
+    const int32_t pal[16] = {397, 353, 315, 297, 265, 235, 209, 198, 176, 148, 131, 118, 98, 78, 66, 50};
+    for (int i = 0; i < 16; i++) {
+        Write(0x4010, (uint8_t)i);
+        EXPECT_EQ(DMCPeriod, ntsc[i]);
+    }
+    PAL = 1;
+    for (int i = 0; i < 16; i++) {
+        Write(0x4010, (uint8_t)i);
+        EXPECT_EQ(DMCPeriod, pal[i]);
+    }
+    PAL = 0;
+}
+
+// ---- Life cycle and states --------------------------------------------------------
+
+TEST_F(SoundRegs, ResetKeepsRegistersAndEnvelopesButStopsChannels) {
+    Write(0x4015, 0x1F);
+    Write(0x4000, 0x3A);
+    Write(0x4003, 0x08);
+    Write(0x4010, 0x0F);
+    ClockHalfFrame();
+    ZAMOSND_Reset();
+    EXPECT_EQ(PSG[0], 0x3A);
+    EXPECT_EQ(EnvUnits[0].speed, 10);
+    EXPECT_EQ(EnvUnits[0].decay, 15);
+    EXPECT_EQ(DMCPeriod, 54);
+    EXPECT_EQ(lengthcount[0], 0);
+    EXPECT_EQ(EnabledChannels, 0);
+    EXPECT_EQ(DMCFormat, 0);
+    EXPECT_EQ(nreg, 1);
+    EXPECT_EQ(fhcnt, fhinc);
+    EXPECT_EQ(IRQFrameMode, 0);
+
+    ZAMOSND_Power();
+    EXPECT_EQ(PSG[0], 0);
+    EXPECT_EQ(EnvUnits[0].decay, 0);
+    EXPECT_EQ(DMCPeriod, 428);
+}
+
+TEST_F(SoundRegs, StateFieldListHasItsFortyRowsInOrder) {
+    const char* tags[] = {"FHCN", "FCNT", "PSG",  "ENCH", "IQFM", "NREG", "TRIM", "TRIC", "E0SP", "E1SP",
+                          "E2SP", "E0MO", "E1MO", "E2MO", "E0D1", "E1D1", "E2D1", "E0DV", "E1DV", "E2DV",
+                          "LEN0", "LEN1", "LEN2", "LEN3", "SWEE", "CRF1", "CRF2", "SWCT", "SIRQ", "5ACC",
+                          "5BIT", "5ADD", "5SIZ", "5SHF", "5HVD", "5HVS", "5SZL", "5ADL", "5FMT", "RWDA"};
+    int n = 0;
+    while (ZAMOSND_STATEINFO[n].data) n++;
+    ASSERT_EQ(n, 40);
+    for (int i = 0; i < 40; i++) EXPECT_STREQ(ZAMOSND_STATEINFO[i].tag, tags[i]);
+    EXPECT_EQ(ZAMOSND_STATEINFO[0].size, 4u | SFMULTI);
+    EXPECT_EQ(ZAMOSND_STATEINFO[2].size, 16u);
+    EXPECT_EQ(ZAMOSND_STATEINFO[5].size, 2u | SFMULTI);
+}
+
+TEST_F(SoundRegs, LoadedStateIsBroughtIntoRange) {
+    DMCFormat = 0xFF;
+    RawDALatch = 0xFF;
+    DMCAddress = -1;
+    DMCSize = 1 << 30;
+    DMCBitCount = 200;
+    DMCacc = -100000;
+    fhcnt = -5;
+    fcnt = 200;
+    IRQFrameMode = 0xFF;
+    nreg = 0xFFFF;
+    TriCount = 0xFF;
+    lengthcount[0] = -7;
+    lengthcount[3] = 100000;
+    curfreq[1] = 0x12345;
+    for (EnvelopeUnit& env : EnvUnits) env.speed = env.mode = env.decay = 0xFF;
+    PAL = 1;
+    ZAMOSND_LoadState(ZMS_VERSION);
+    PAL = 0;
+    EXPECT_EQ(DMCPeriod, 50);  // from the table of the system now in force
+    EXPECT_EQ(RawDALatch, 0x7F);
+    EXPECT_EQ(DMCAddress, 0x7FFF);
+    EXPECT_LE(DMCSize, 4081);
+    EXPECT_LT(DMCBitCount, 8);
+    EXPECT_GT(DMCacc, 0);
+    EXPECT_GT(fhcnt, 0);
+    EXPECT_LT(fcnt, 4);
+    EXPECT_LT(IRQFrameMode, 4);
+    EXPECT_LT(nreg, 0x8000);
+    EXPECT_LT(TriCount, 0x80);
+    EXPECT_EQ(lengthcount[0], 0);
+    EXPECT_EQ(lengthcount[3], 254);
+    EXPECT_LE(curfreq[1], 0x7FF);
+    for (const EnvelopeUnit& env : EnvUnits) {
+        EXPECT_LT(env.speed, 16);
+        EXPECT_LT(env.mode, 4);
+        EXPECT_LT(env.decay, 16);
+    }
+    // The machine still runs and renders from there.
+    FSettings.soundRate = 48000;
+    SetSoundVariables();
+    Write(0x4015, 0x1F);
+    timestamp = 0;
+    Cycles(30000);
+    EXPECT_GT(FlushEmulateSound(), 0);
+    timestamp = 0;
+    FSettings.soundRate = 0;
+    SetSoundVariables();
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// A bare sound unit for tests: powered on over an empty memory map, with its
+// registers reached through the handler tables as the CPU would reach them.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "driver.h"
+#include "filter.h"
+
+namespace soundtest {
+
+inline void Write(uint32_t address, uint8_t value) { BWrite[address](address, value); }
+inline uint8_t Read(uint32_t address) { return ARead[address](address); }
+
+// Runs the CPU hook one cycle at a time, as after one-cycle instructions,
+// with timestamp advancing like the CPU's.
+inline void Cycles(int32_t count) {
+    for (int32_t i = 0; i < count; i++) {
+        timestamp++;
+        ZAMO_SoundCPUHook(1);
+    }
+}
+
+// Powers the unit on with the given output rate and quality; the filters'
+// states start from zero.
+inline void PowerOn(int32_t rate = 0, int32_t quality = 0, uint8_t pal = 0) {
+    X6502_Init();
+    PAL = pal;
+    memset(&GameExpSound, 0, sizeof GameExpSound);
+    FSettings.soundVolume = 100;
+    FSettings.soundQuality = quality;
+    FSettings.lowPass = 0;
+    FSettings.soundRate = rate;
+    SetSoundVariables();
+    ZAMO_ResetMemoryMap();
+    ZAMOSND_Power();
+    DMCacc = 1;
+    X.interrupts = 0;
+    timestamp = 0;
+    acc1 = acc2 = acc = 0;
+    memset(WaveFinal, 0, sizeof WaveFinal);
+    inbuf = 0;
+}
+
+// Clocks the frame counter's step 0 at once (lengths, sweeps, envelopes and
+// the linear counter) through a five-step-mode write to 0x4017.
+inline void ClockHalfFrame() { Write(0x4017, 0x80); }
+
+}  // namespace soundtest

@@ -1,0 +1,328 @@
+// Rendering the sound unit's channels at the output rate, and the hooks of
+// extra sound chips.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "sound_fixture.h"
+#include "testhost.h"
+
+using namespace soundtest;
+
+namespace {
+
+// Frame lengths of NTSC: 89342 dots, one dot less on every other frame, three
+// dots per CPU cycle.
+struct FrameClock {
+    int64_t dots = 0, cycles = 0;
+    int frame = 0;
+    int32_t Next() {
+        dots += 89342 - (frame & 1);
+        frame++;
+        int64_t now = dots / 3;
+        int32_t n = (int32_t)(now - cycles);
+        cycles = now;
+        return n;
+    }
+};
+
+int32_t RunFrame(int32_t cycles) {
+    timestamp = cycles;
+    int32_t n = FlushEmulateSound();
+    timestamp = 0;
+    return n;
+}
+
+void PlaySquare(uint8_t volume = 0x3F) {
+    Write(0x4015, 0x01);
+    Write(0x4000, volume);  // duty 0, constant volume
+    Write(0x4002, 0xFD);
+    Write(0x4003, 0x08);  // period 0xFD: 440 Hz
+}
+
+struct Render : ::testing::Test {
+    void TearDown() override {
+        FSettings.soundRate = 0;
+        FSettings.soundQuality = 0;
+        SetSoundVariables();
+        memset(&GameExpSound, 0, sizeof GameExpSound);
+    }
+};
+
+TEST_F(Render, TimeConversionAt48000) {
+    PowerOn(48000);
+    EXPECT_EQ(soundtsinc, 152727u);
+    EXPECT_EQ(nesincsize, 305454);
+    PowerOn(48000, 0, 1);
+    EXPECT_EQ(soundtsinc, 141875u);
+    EXPECT_EQ(nesincsize, 283751);
+    EXPECT_EQ(fhinc, 399024);
+    PowerOn(44100);
+    EXPECT_EQ(soundtsinc, 117294545454ull / (44100 * 16));
+    EXPECT_EQ(fhinc, 357960);
+}
+
+// 48000 Hz on NTSC is 37.287 CPU cycles per sample, so frames alternate
+// between 798 and 799 samples and none of the remainder is lost.
+TEST_F(Render, FramesAt48000NtscCarryTheRemainder) {
+    for (int quality : {0, 1, 2}) {
+        PowerOn(48000, quality);
+        PlaySquare();
+        FrameClock clock;
+        int64_t samples = 0;
+        int counts[2] = {0, 0};
+        // The high-quality path's first frame also fills the filter's history.
+        if (quality) RunFrame(clock.Next());
+        int64_t start = clock.cycles;
+        for (int f = 0; f < 120; f++) {
+            int32_t n = RunFrame(clock.Next());
+            ASSERT_TRUE(n == 798 || n == 799) << "quality " << quality << " frame " << f << ": " << n;
+            counts[n - 798]++;
+            samples += n;
+        }
+        // Dropping the unfinished sample of each frame would lose 60.
+        double expected = (clock.cycles - start) * 48000.0 / 1789772.7272;
+        EXPECT_NEAR((double)samples, expected, 8.0) << "quality " << quality;
+        EXPECT_GT(counts[0], 0);
+        EXPECT_GT(counts[1], 0);
+    }
+}
+
+TEST_F(Render, HighQualityKeepsItsFilterHistory) {
+    PowerOn(48000, 1);
+    RunFrame(29781);
+    EXPECT_EQ(soundtsoffs, 485);
+    RunFrame(100);
+    EXPECT_EQ(soundtsoffs, 485);
+    PowerOn(44100, 2);
+    RunFrame(29781);
+    EXPECT_EQ(soundtsoffs, 1025);
+    // A rate outside the three tabled ones decimates with its own ratio.
+    PowerOn(22050, 1);
+    RunFrame(29781);
+    EXPECT_NEAR(RunFrame(29781), 29781 * 22050.0 / 1789772.7272, 2.0);
+}
+
+TEST_F(Render, HighestRateOnPalFitsTheBuffers) {
+    for (int quality : {0, 1, 2}) {
+        PowerOn(96000, quality, 1);
+        PlaySquare();
+        RunFrame(33248);
+        int32_t n = RunFrame(33248);
+        EXPECT_NEAR(n, 33248 * 96000.0 / 1662607.125, 2.0) << quality;
+        for (int i = 0; i < n; i++) ASSERT_TRUE(WaveFinal[i] >= -32768 && WaveFinal[i] <= 32767);
+    }
+}
+
+TEST_F(Render, EmptyFrameProducesNothingAndKeepsTheCount) {
+    PowerOn(48000);
+    int32_t n = RunFrame(29781);
+    EXPECT_EQ(RunFrame(0), 0);
+    EXPECT_EQ(inbuf, n);
+    int32_t* buffer = nullptr;
+    EXPECT_EQ(GetSoundBuffer(&buffer), n);
+    EXPECT_EQ(buffer, WaveFinal);
+}
+
+TEST_F(Render, RateZeroProducesNothing) {
+    PowerOn(0);
+    PlaySquare();
+    soundtsoffs = 7;
+    EXPECT_EQ(RunFrame(29781), 0);
+    EXPECT_EQ(inbuf, 0);
+    EXPECT_EQ(soundtsoffs, 0);
+}
+
+TEST_F(Render, OutOfRangeRatesTurnSoundOff) {
+    PowerOn(0);
+    for (int32_t rate : {1, 7999, 96001, 2000000000, -48000}) {
+        testhost::Clear();
+        ZAMOI_Sound(rate);
+        EXPECT_EQ(FSettings.soundRate, 0) << rate;
+        ASSERT_EQ(testhost::errors.size(), 1u) << rate;
+        EXPECT_EQ(testhost::errors[0], "Sound rate " + std::to_string(rate) +
+                                           " Hz is outside 8000 to 96000 Hz; sound is off.");
+        EXPECT_EQ(RunFrame(29781), 0);
+    }
+    for (int32_t rate : {8000, 96000}) {
+        testhost::Clear();
+        ZAMOI_Sound(rate);
+        EXPECT_EQ(FSettings.soundRate, rate);
+        EXPECT_TRUE(testhost::errors.empty());
+        EXPECT_GT(RunFrame(29781), 0);
+    }
+    ZAMOI_Sound(0);
+    EXPECT_EQ(FSettings.soundRate, 0);
+}
+
+TEST_F(Render, VolumeZeroSilencesBothPaths) {
+    for (int quality : {0, 1, 2}) {
+        PowerOn(48000, quality);
+        ZAMOI_SetSoundVolume(0);
+        PlaySquare();
+        for (int f = 0; f < 3; f++) {
+            int32_t n = RunFrame(29781);
+            for (int i = 0; i < n; i++) ASSERT_EQ(WaveFinal[i], 0) << quality;
+        }
+        ZAMOI_SetSoundVolume(100);
+    }
+}
+
+// The mean of the upper half of the samples less that of the lower half: the
+// height of a square wave, little moved by edge ringing and DC-blocking droop.
+double SquareHeight(const int32_t* samples, int32_t n) {
+    std::vector<int32_t> v(samples, samples + n);
+    std::sort(v.begin(), v.end());
+    double lo = 0, hi = 0;
+    for (int32_t i = 0; i < n / 2; i++) lo += v[i], hi += v[n - 1 - i];
+    return (hi - lo) / (n / 2);
+}
+
+TEST_F(Render, SquareIsHeardAtTheSameLevelOnBothPaths) {
+    for (int quality : {0, 1, 2}) {
+        PowerOn(48000, quality);
+        PlaySquare(0xBF);  // duty 50%
+        RunFrame(29781);
+        int32_t n = RunFrame(29781);
+        // Level 15 through the mixer, times 1.5: about 3650.
+        EXPECT_NEAR(SquareHeight(WaveFinal, n), 3650, 250) << quality;
+    }
+}
+
+TEST_F(Render, TriangleStopsOnLowPeriodsOnlyAtLowQuality) {
+    for (int quality : {0, 1}) {
+        PowerOn(48000, quality);
+        Write(0x4015, 0x04);
+        Write(0x4008, 0xFF);
+        Write(0x400A, 0x02);
+        Write(0x400B, 0x08);
+        ClockHalfFrame();  // loads the linear counter
+        int32_t before = tristep;
+        RunFrame(2000);
+        if (quality == 0)
+            EXPECT_EQ(tristep, before);
+        else
+            EXPECT_GT(tristep - before, 500);
+    }
+}
+
+TEST_F(Render, RateChangeRestartsRenderingAndRederivesSampleRate) {
+    PowerOn(48000);
+    Write(0x4010, 0x0F);
+    EXPECT_EQ(DMCPeriod, 54);
+    PAL = 1;
+    ZAMOI_Sound(44100);
+    EXPECT_EQ(DMCPeriod, 50);
+    // Rendering starts over from position 0 of the frame.
+    EXPECT_NEAR(RunFrame(29781), 29781 * 44100.0 / 1662607.125, 1.5);
+    PAL = 0;
+}
+
+// ---- Extra sound chips ------------------------------------------------------------
+
+std::vector<std::string> events;
+int32_t chipPosition;  // where the test chip has rendered to
+int32_t fillLQArg = -1, resyncArg = -1, postCount = -1;
+int32_t* postBuffer;
+bool squareSeenByFillLQ;
+
+uint32_t LQPositionNow() {
+    return (uint32_t)(((uint32_t)(soundtsoffs + timestamp) << 16) / soundtsinc);
+}
+
+void ChipFillLQ(int32_t count) {
+    events.push_back("FillLQ");
+    fillLQArg = count;
+    uint32_t end = LQPositionNow();
+    squareSeenByFillLQ = Wave[0] != 0;
+    for (uint32_t p = (uint32_t)chipPosition; p < end; p++) Wave[p >> 4] += 100;
+    chipPosition = count;
+}
+void ChipFillPostFilter(int32_t* buffer, int32_t count) {
+    events.push_back("FillPostFilter");
+    postBuffer = buffer;
+    postCount = count;
+}
+void ChipFillHQ(void) {
+    events.push_back("FillHQ");
+    int32_t end = soundtsoffs + timestamp;
+    for (int32_t v = chipPosition; v < end; v++) WaveHi[v] += 2000;
+    chipPosition = end;
+}
+void ChipResyncHQ(int32_t kept) {
+    events.push_back("ResyncHQ");
+    resyncArg = kept;
+    chipPosition = kept;
+}
+void ChipSettingsChanged(void) { events.push_back("SettingsChanged"); }
+void ChipShutdown(void) { events.push_back("Shutdown"); }
+
+void InstallChip() {
+    events.clear();
+    chipPosition = 0;
+    GameExpSound = {ChipFillLQ, ChipFillPostFilter, ChipFillHQ, ChipResyncHQ, ChipSettingsChanged,
+                    ChipShutdown};
+}
+
+TEST_F(Render, ChipHooksOnTheLowQualityPath) {
+    PowerOn(48000);
+    InstallChip();
+    PlaySquare();
+    timestamp = 29781;
+    uint32_t end = LQPositionNow();
+    int32_t n = FlushEmulateSound();
+    timestamp = 0;
+    EXPECT_EQ(events, (std::vector<std::string>{"FillLQ"}));
+    EXPECT_EQ(fillLQArg, (int32_t)(end & 15));
+    EXPECT_EQ(n, (int32_t)(end >> 4));
+    EXPECT_TRUE(squareSeenByFillLQ);  // the channels were rendered first
+
+    // The chip's constant level, alone, comes out as a decaying step of the
+    // opposite sign.
+    PowerOn(48000);
+    InstallChip();
+    RunFrame(29781);
+    EXPECT_LT(WaveFinal[0], -1000);
+    EXPECT_LT(WaveFinal[0], WaveFinal[700]);
+}
+
+TEST_F(Render, ChipHooksOnTheHighQualityPath) {
+    PowerOn(48000, 1);
+    InstallChip();
+    int32_t n = RunFrame(29781);
+    EXPECT_EQ(events, (std::vector<std::string>{"FillHQ", "FillPostFilter", "ResyncHQ"}));
+    EXPECT_EQ(postBuffer, WaveFinal);
+    EXPECT_EQ(postCount, n);
+    EXPECT_EQ(resyncArg, 485);
+    EXPECT_EQ(chipPosition, 485);
+    // Its level reached the output, through the mixing of bits 0-15.
+    bool heard = false;
+    for (int i = 0; i < n; i++) heard |= WaveFinal[i] < -100;
+    EXPECT_TRUE(heard);
+}
+
+TEST_F(Render, SettingsChangedOnlyWithSoundOn) {
+    PowerOn(0);
+    InstallChip();
+    ZAMOI_Sound(0);
+    EXPECT_TRUE(events.empty());
+    ZAMOI_Sound(48000);
+    ZAMOI_SetSoundQuality(2);
+    EXPECT_EQ(events, (std::vector<std::string>{"SettingsChanged", "SettingsChanged"}));
+}
+
+TEST_F(Render, ShutdownRunsWhenTheNextGameLoads) {
+    ASSERT_EQ(ZAMOI_Initialize(), 1);
+    InstallChip();
+    testhost::Clear();
+    EXPECT_EQ(ZAMOI_LoadGame("/nonexistent/next.nes"), nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{"Shutdown"}));
+    EXPECT_EQ(GameExpSound.FillLQ, nullptr);
+    EXPECT_EQ(GameExpSound.Shutdown, nullptr);
+    EXPECT_EQ(GameExpSound.SettingsChanged, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The sound unit's output filters: FIR tables, decimation, volume, DC
+// removal, limiting and the low-pass stage.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "sound_fixture.h"
+
+using namespace soundtest;
+
+namespace {
+
+struct TableCase {
+    const int32_t* half;
+    int taps;
+    int rate;
+    double clock;
+    double minus3dB;  // Hz
+    double minus60dB;
+};
+
+constexpr double kNtsc = 1789772.7272, kPal = 1662607.125;
+
+double ResponseDb(const std::vector<int32_t>& h, double f, double clock) {
+    double re = 0, im = 0, sum = 0;
+    for (size_t k = 0; k < h.size(); k++) {
+        re += h[k] * std::cos(2 * M_PI * f / clock * k);
+        im += h[k] * std::sin(2 * M_PI * f / clock * k);
+        sum += h[k];
+    }
+    return 20 * std::log10(std::sqrt(re * re + im * im) / sum + 1e-12);
+}
+
+struct Filters : ::testing::Test {
+    void SetUp() override { PowerOn(48000); }
+    void TearDown() override {
+        FSettings.soundRate = 0;
+        FSettings.soundQuality = 0;
+        FSettings.soundVolume = 100;
+        FSettings.lowPass = 0;
+        SetSoundVariables();
+    }
+};
+
+TEST_F(Filters, CoefficientTablesAreLowPassesWithTheirResponses) {
+    MakeFilters(48000);  // fills the tables
+    const TableCase cases[] = {
+        {C44100NTSC.data(), 484, 44100, kNtsc, 14800, 22050},
+        {C44100PAL.data(), 484, 44100, kPal, 15700, 22050},
+        {C48000NTSC.data(), 484, 48000, kNtsc, 17100, 24000},
+        {C48000PAL.data(), 484, 48000, kPal, 17400, 24000},
+        {C96000NTSC.data(), 484, 96000, kNtsc, 35800, 46500},
+        {C96000PAL.data(), 484, 96000, kPal, 35500, 46500},
+        {SQ2C44100NTSC.data(), 1024, 44100, kNtsc, 17700, 22050},
+        {SQ2C44100PAL.data(), 1024, 44100, kPal, 18000, 22050},
+        {SQ2C48000NTSC.data(), 1024, 48000, kNtsc, 19700, 24000},
+        {SQ2C48000PAL.data(), 1024, 48000, kPal, 20000, 24000},
+        {SQ2C96000NTSC.data(), 1024, 96000, kNtsc, 41000, 46500},
+        {SQ2C96000PAL.data(), 1024, 96000, kPal, 39400, 46500},
+    };
+    for (const TableCase& c : cases) {
+        int half = c.taps / 2;
+        std::vector<int32_t> h(c.taps);
+        int64_t sum = 0;
+        for (int k = 0; k < half; k++) {
+            h[k] = h[c.taps - 1 - k] = c.half[k];
+            sum += 2 * (int64_t)c.half[k];
+        }
+        std::string name = std::to_string(c.taps) + " taps " + std::to_string(c.rate) +
+                           (c.clock == kPal ? " PAL" : " NTSC");
+        if (c.taps == 484) {
+            EXPECT_TRUE(sum >= 1033562 && sum <= 1059474) << name << " sum " << sum;
+        } else {
+            EXPECT_TRUE(sum >= 1048100 && sum <= 1049008) << name << " sum " << sum;
+        }
+        for (int k = 0; k < half - 1; k++) ASSERT_LT(c.half[k], c.half[half - 1]) << name;
+        EXPECT_LT(std::abs(c.half[0]), c.half[half - 1] / 50) << name;
+        // The -3 dB point falls near its frequency, and from a little above
+        // the -60 dB frequency on everything stays below it.
+        EXPECT_GT(ResponseDb(h, c.minus3dB * 0.97, c.clock), -3.0) << name;
+        EXPECT_LT(ResponseDb(h, c.minus3dB * 1.03, c.clock), -3.0) << name;
+        for (double f = c.minus60dB * 1.08; f < c.minus60dB * 3; f += 250)
+            ASSERT_LT(ResponseDb(h, f, c.clock), -58.0) << name << " at " << f;
+        EXPECT_GT(ResponseDb(h, 1000, c.clock), -0.1) << name;
+    }
+}
+
+TEST_F(Filters, RateChoosesTableAndDecimationStep) {
+    struct Case {
+        int rate, quality;
+        const int32_t* table;
+        uint8_t pal;
+    };
+    const Case cases[] = {{22050, 1, C44100NTSC.data(), 0}, {32000, 1, C44100NTSC.data(), 0},
+                          {44100, 1, C44100PAL.data(), 1},  {48000, 1, C48000NTSC.data(), 0},
+                          {96000, 1, C96000PAL.data(), 1},  {32000, 2, SQ2C44100NTSC.data(), 0},
+                          {48000, 2, SQ2C48000PAL.data(), 1}, {96000, 2, SQ2C96000NTSC.data(), 0}};
+    for (const Case& c : cases) {
+        PowerOn(c.rate, c.quality, c.pal);
+        int taps = c.quality == 2 ? 1024 : 484;
+        const int32_t* h = c.quality == 2 ? sq2coeffs : coeffs;
+        for (int k = 0; k < taps / 2; k++) {
+            ASSERT_EQ(h[k], c.table[k]) << c.rate;
+            ASSERT_EQ(h[taps - 1 - k], c.table[k]) << c.rate;
+        }
+        EXPECT_EQ(mrindex, (uint32_t)(taps + 1) << 16);
+        EXPECT_EQ(mrratio, (int32_t)((c.pal ? 108960620544LL : 117294545454LL) / c.rate));
+    }
+}
+
+TEST_F(Filters, LowQualityStageRemovesDcAndScalesByOneAndAHalf) {
+    std::vector<int32_t> in(48000, 1000), out(48000);
+    SexyFilter(in.data(), out.data(), (int32_t)in.size());
+    EXPECT_NEAR(out[0], -1500, 10);  // a step, with the opposite sign
+    EXPECT_GT(out[100], out[0]);
+    EXPECT_LE(std::abs(out.back()), 2);  // and decays
+    for (int32_t v : in) ASSERT_EQ(v, 0);  // the input is consumed
+}
+
+TEST_F(Filters, OutputIsLimitedToSixteenBits) {
+    for (int quality : {0, 1}) {
+        PowerOn(48000, quality);
+        FSettings.soundVolume = 1000;
+        std::vector<int32_t> in(2000), out(2000);
+        for (size_t i = 0; i < in.size(); i++) in[i] = (i / 40) & 1 ? 2000000 : -2000000;
+        SexyFilter(in.data(), out.data(), (int32_t)in.size());
+        bool clipped = false;
+        for (int32_t v : out) {
+            ASSERT_TRUE(v >= -32768 && v <= 32767);
+            clipped |= v == 32767 || v == -32768;
+        }
+        EXPECT_TRUE(clipped);
+        FSettings.soundVolume = 100;
+    }
+}
+
+TEST_F(Filters, HighQualityDecimatorGainAndKeptHistory) {
+    for (int quality : {1, 2}) {
+        PowerOn(48000, quality);
+        std::vector<int32_t> in(29781 + 1025, 1000), out(SOUND_WAVE_SIZE);
+        int32_t kept = 0;
+        int32_t n = NeoFilterSound(in.data(), out.data(), 29781, &kept);
+        EXPECT_EQ(kept, quality == 2 ? 1025 : 485);
+        EXPECT_NEAR(n, (29781 - kept) * 48000.0 / kNtsc, 1.5);
+        // Eight times the level through the filter, then 0.1875: 1.5 in all,
+        // inverted by the DC-blocking stage.
+        EXPECT_NEAR(out[0], -1500, 20) << quality;
+        // The next frame continues where this one stopped.
+        std::vector<int32_t> next(29781, 1000);
+        int32_t m = NeoFilterSound(next.data(), out.data(), 29781, &kept);
+        EXPECT_NEAR(m, (29781 - kept) * 48000.0 / kNtsc, 1.5);
+    }
+}
+
+TEST_F(Filters, LowPassStageAveragesWithinRange) {
+    std::vector<int32_t> step(64, 1000);
+    SexyFilter2(step.data(), (int32_t)step.size());
+    EXPECT_EQ(step[0], 125);
+    EXPECT_NEAR(step.back(), 1000, 1);
+    std::vector<int32_t> extremes(1000);
+    for (size_t i = 0; i < extremes.size(); i++) extremes[i] = (i & 1) ? 32767 : -32768;
+    SexyFilter2(extremes.data(), (int32_t)extremes.size());
+    for (int32_t v : extremes) ASSERT_TRUE(v >= -32768 && v <= 32767);
+}
+
+TEST_F(Filters, LowPassActsOnlyOnTheHighQualityPath) {
+    auto run = [](int quality, int lowPass) {
+        PowerOn(48000, quality);
+        FSettings.lowPass = lowPass;
+        Write(0x4015, 0x01);
+        Write(0x4000, 0xBF);
+        Write(0x4002, 0x10);  // a high square: the low-pass stage shows on it
+        Write(0x4003, 0x08);
+        timestamp = 29781;
+        int32_t n = FlushEmulateSound();
+        timestamp = 0;
+        return std::vector<int32_t>(WaveFinal, WaveFinal + n);
+    };
+    EXPECT_EQ(run(0, 0), run(0, 1));
+    EXPECT_NE(run(1, 0), run(1, 1));
+}
+
+}  // namespace

@@ -323,20 +323,22 @@ static uint32_t CompressRows(int32_t first, uint32_t rows, uint8_t** out) {
     return (uint32_t)packedLength;
 }
 
-// The first free number from lastu on; -1 when 0-99998 are all taken.
-static int32_t FindSnapshotNumber(void) {
+// The name of the first free number from lastu on (the caller frees it),
+// or null when 0-99998 are all taken.
+static char* FindSnapshotName(int32_t* number) {
     for (int32_t u = lastu; u <= 99998; u++) {
         char* name = ZAMO_MakeFName(ZAMOMKF_SNAP, u, "png");
-        if (!name) return -1;
+        if (!name) return nullptr;
         FILE* probe = ZAMOD_UTF8fopen(name, "rb");
-        free(name);
         if (!probe) {
             lastu = u;
-            return u;
+            *number = u;
+            return name;
         }
         fclose(probe);
+        free(name);
     }
-    return -1;
+    return nullptr;
 }
 
 // Writes the drawn rows of XBuf as a 256-colour PNG; the file's number, or
@@ -350,8 +352,8 @@ static int32_t SaveSnapshot(void) {
     uint32_t packedLength = CompressRows(first, rows, &packed);
     if (!packedLength) return -1;
 
-    int32_t number = FindSnapshotNumber();
-    char* name = number < 0 ? nullptr : ZAMO_MakeFName(ZAMOMKF_SNAP, number, "png");
+    int32_t number = -1;
+    char* name = FindSnapshotName(&number);
     FILE* file = name ? ZAMOD_UTF8fopen(name, "wb") : nullptr;
     free(name);
     if (!file) {

@@ -72,7 +72,7 @@ static int32_t ChannelBC[5];
 static int32_t wlcount[4];
 static int32_t sqacc[2];
 static int32_t triacc, noiseacc;
-static int32_t tcout;
+static int32_t tcout = 45;  // the level of step 0, times 3
 static int32_t wlookup1[32];
 static int32_t wlookup2[203];
 
@@ -564,6 +564,9 @@ void SetNESSoundMap(void) {
 
 static void ResetRenderState(void) {
     for (int n = 0; n < 4; n++) wlcount[n] = n == 2 ? 1 : 2048;
+    // The triangle's level follows its step back to the start (15), so the
+    // last game's level does not linger under the noise and the samples.
+    tcout = TriangleLevel() * 3;
     sqacc[0] = sqacc[1] = nesincsize ? 0x10000000 / nesincsize : 1;
 }
 

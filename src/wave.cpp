@@ -44,7 +44,7 @@ int32_t ZAMOI_BeginWaveRecord(const char* path) {
     PutLE16(header + 32, 2);
     PutLE16(header + 34, 16);
     memcpy(header + 36, "data", 4);
-    if (fwrite(header, 1, sizeof header, file) != sizeof header) {
+    if (fwrite(header, 1, sizeof header, file) != sizeof header || fflush(file) != 0) {
         ZAMO_PrintError("Error writing the WAV header of \"%s\".", path);
         fclose(file);
         return 0;

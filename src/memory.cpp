@@ -19,8 +19,16 @@ uint8_t ARAMH(uint32_t address) { return RAM[address & 0x7FF]; }
 void BRAMH(uint32_t address, uint8_t value) { RAM[address & 0x7FF] = value; }
 uint32_t hand(uint32_t address) { return address; }
 
+// Ranges are cut to the 16-bit address space, so a faulty caller cannot
+// write past the tables.
+static void ClampRange(int32_t& start, int32_t& end) {
+    if (start < 0) start = 0;
+    if (end > 0xFFFF) end = 0xFFFF;
+}
+
 void SetReadHandler(int32_t start, int32_t end, readfunc handler) {
     if (!handler) handler = ANull;
+    ClampRange(start, end);
     for (int32_t a = start; a <= end; a++) {
         if (RWWrap && a >= 0x8000)
             AReadG[a - 0x8000] = handler;
@@ -31,6 +39,7 @@ void SetReadHandler(int32_t start, int32_t end, readfunc handler) {
 
 void SetWriteHandler(int32_t start, int32_t end, writefunc handler) {
     if (!handler) handler = BNull;
+    ClampRange(start, end);
     for (int32_t a = start; a <= end; a++) {
         if (RWWrap && a >= 0x8000)
             BWriteG[a - 0x8000] = handler;
@@ -40,16 +49,19 @@ void SetWriteHandler(int32_t start, int32_t end, writefunc handler) {
 }
 
 readfunc GetReadHandler(int32_t address) {
+    address &= 0xFFFF;
     if (RWWrap && address >= 0x8000) return AReadG[address - 0x8000];
     return ARead[address];
 }
 
 writefunc GetWriteHandler(int32_t address) {
+    address &= 0xFFFF;
     if (RWWrap && address >= 0x8000) return BWriteG[address - 0x8000];
     return BWrite[address];
 }
 
 int32_t AllocGenieRW(void) {
+    if (RWWrap) return 1;  // the side tables already exist
     AReadG = (readfunc*)ZAMO_malloc(0x8000 * sizeof(readfunc));
     if (!AReadG) return 0;
     BWriteG = (writefunc*)ZAMO_malloc(0x8000 * sizeof(writefunc));

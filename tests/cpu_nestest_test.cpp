@@ -50,7 +50,7 @@ TEST(CpuNestest, MatchesReferenceTraceThroughUnofficialOpcodes) {
     PAL = 0;
     MapIRQHook = nullptr;
     memset(RAM, 0, sizeof RAM);
-    ZAMO_ResetMemoryMap();
+    cputest::QuietSoundUnit();
     SetReadHandler(0x8000, 0xFFFF, PrgRead);
 
     // Automatic mode: start at 0xC000 as if the reset sequence had just run.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "memory.h"
+#include "sound.h"
 #include "x6502.h"
 #include "zamo.h"
 
@@ -18,6 +19,15 @@ inline uint8_t flat[0x10000];
 inline uint8_t FlatRead(uint32_t address) { return flat[address]; }
 inline void FlatWrite(uint32_t address, uint8_t value) { flat[address] = value; }
 
+// The processor hands every instruction's cycles to the sound unit, so the
+// unit is powered, with its frame interrupt off, and its registers unmapped.
+inline void QuietSoundUnit() {
+    ZAMO_ResetMemoryMap();
+    ZAMOSND_Power();
+    BWrite[0x4017](0x4017, 0x40);
+    ZAMO_ResetMemoryMap();
+}
+
 // Fresh processor and memory map; every byte of memory is zero.
 inline void ResetMachine() {
     X6502_Init();
@@ -25,7 +35,7 @@ inline void ResetMachine() {
     MapIRQHook = nullptr;
     memset(flat, 0, sizeof flat);
     memset(RAM, 0, sizeof RAM);
-    ZAMO_ResetMemoryMap();
+    QuietSoundUnit();
     SetReadHandler(0x0800, 0xFFFF, FlatRead);
     SetWriteHandler(0x0800, 0xFFFF, FlatWrite);
     timestamp = 0;

@@ -13,6 +13,7 @@
 #include "driver.h"
 #include "filenames.h"
 #include "memory.h"
+#include "sound.h"
 #include "testhost.h"
 #include "x6502.h"
 #include "zamo.h"
@@ -53,6 +54,11 @@ int BenchKlaus(uint64_t cycles, const std::string& path) {
     }
     X6502_Init();
     PAL = 0;
+    // The sound unit counts along with every instruction, as in a game, but
+    // keeps its frame interrupt off and its registers out of the way.
+    ZAMO_ResetMemoryMap();
+    ZAMOSND_Power();
+    BWrite[0x4017](0x4017, 0x40);
     ZAMO_ResetMemoryMap();
     SetReadHandler(0x0800, 0xFFFF, FlatRead);
     SetWriteHandler(0x0800, 0xFFFF, FlatWrite);

@@ -236,6 +236,67 @@ TEST_F(Ports, StateFieldsHoldCountersPadsAndStrobe) {
     EXPECT_EQ(ZAMOCTRL_STATEINFO[3].data, nullptr);
 }
 
+// A device of every slot, recording each call, to show how the ports drive
+// whatever is plugged in.
+std::vector<std::string> deviceCalls;
+void Note(const std::string& text) { deviceCalls.push_back(text); }
+PortDevice RecordingPort = {
+    [](int32_t port) -> uint8_t {
+        Note("read " + std::to_string(port));
+        return (uint8_t)(0x10 + port);
+    },
+    [](uint8_t v) { Note("write " + std::to_string(v)); },
+    [](int32_t port) { Note("strobe " + std::to_string(port)); },
+    [](int32_t port, void*, int32_t attrib) { Note("update " + std::to_string(port) + " " + std::to_string(attrib)); },
+    [](int32_t port, uint8_t*, uint8_t*, uint32_t, int32_t pixels) {
+        Note("scanline " + std::to_string(port) + " " + std::to_string(pixels));
+    },
+    [](int32_t port, uint8_t*, int32_t attrib) { Note("draw " + std::to_string(port) + " " + std::to_string(attrib)); },
+};
+ExpansionDevice RecordingExpansion = {
+    [](int32_t port, uint8_t value) -> uint8_t {
+        Note("fc read " + std::to_string(port) + " " + std::to_string(value));
+        return (uint8_t)(value | 4);
+    },
+    [](uint8_t v) { Note("fc write " + std::to_string(v)); },
+    [] { Note("fc strobe"); },
+    [](void*, int32_t attrib) { Note("fc update " + std::to_string(attrib)); },
+    [](uint8_t*, uint8_t*, uint32_t, int32_t pixels) { Note("fc scanline " + std::to_string(pixels)); },
+    [](uint8_t*, int32_t attrib) { Note("fc draw " + std::to_string(attrib)); },
+};
+
+TEST_F(Ports, PluggedDevicesAreDrivenThroughEverySlot) {
+    // Numbers past the tables keep what is plugged, here the recording devices.
+    JPorts[0] = JPorts[1] = &RecordingPort;
+    FCExp = &RecordingExpansion;
+    ZAMOI_SetInput(0, 50, &pads0, 5);
+    ZAMOI_SetInput(1, 50, &pads1, 6);
+    ZAMOI_SetInputFC(50, nullptr, 7);
+    ASSERT_NE(InputScanlineHook, nullptr);
+    deviceCalls.clear();
+
+    Write(0x4016, 0x07);
+    Write(0x4016, 0x06);
+    EXPECT_EQ(Read(0x4017), 0x40 | 0x11 | 4);
+    ZAMO_UpdateInput();
+    ZAMO_DrawInput(XBuf);
+    InputScanlineHook(nullptr, nullptr, 0, 24);
+    EXPECT_EQ(deviceCalls, (std::vector<std::string>{
+                               "fc write 7", "write 1", "write 1",                              // rising edge
+                               "fc write 6", "write 0", "write 0", "strobe 0", "strobe 1", "fc strobe",  // falling
+                               "read 1", "fc read 1 17",                                        // 0x4017
+                               "update 0 5", "update 1 6", "fc update 7",                       // hand-over
+                               "draw 0 5", "draw 1 6", "fc draw 7",                             // end of frame
+                               "scanline 0 24", "scanline 1 24", "fc scanline 24",              // renderer
+                           }));
+
+    ZAMOI_SetInput(0, 1, &pads0, 0);
+    ZAMOI_SetInput(1, 1, &pads1, 0);
+    EXPECT_NE(InputScanlineHook, nullptr);  // the expansion device still watches
+    ZAMOI_SetInputFC(0, nullptr, 0);
+    EXPECT_EQ(InputScanlineHook, nullptr);
+}
+
 struct VsPorts : Ports {
     void SetUp() override {
         Ports::SetUp();

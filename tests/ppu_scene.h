@@ -93,10 +93,14 @@ struct StandInCpu {
     static inline std::vector<std::pair<int32_t, std::function<void()>>> actions;
     static inline size_t next = 0;
     static inline std::vector<int32_t> slices;  // dots of each X6502_Run call
-    static inline int64_t dots = 0;             // dots handed out since Start
+    static inline int64_t dots = 0;             // dots handed out in this frame
+    static inline std::vector<uint8_t> status;       // PPU[2] as each call began
+    static inline std::vector<uint32_t> interrupts;  // X.interrupts as each call began
 
     static void Run(int32_t n) {
         slices.push_back(n);
+        status.push_back(PPU[2]);
+        interrupts.push_back(X.interrupts);
         dots += n;
         X.budget += n * (PAL ? 15 : 16);
         while (X.budget > 0) {
@@ -111,6 +115,8 @@ struct StandInCpu {
         actions = std::move(list);
         next = 0;
         slices.clear();
+        status.clear();
+        interrupts.clear();
         dots = 0;
         timestamp = 0;
         X.budget = 0;
@@ -118,6 +124,10 @@ struct StandInCpu {
     }
     // One frame of the picture unit, then the life cycle's end-of-frame step.
     static void Frame() {
+        dots = 0;
+        slices.clear();
+        status.clear();
+        interrupts.clear();
         ZAMOPPU_Loop();
         timestamp = 0;
         next = 0;

@@ -166,6 +166,7 @@ struct BareUnit {
         SetupCartMirroring(mirroring, 0, nullptr);
         ZAMO_ResetMemoryMap();
         ZAMOPPU_Power();
+        XOffset = 0;  // power-on keeps it
         ppudead = 0;
         palo = palette;
         memset(XBuf, 0, 256 * 256);

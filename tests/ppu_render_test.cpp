@@ -1,0 +1,354 @@
+// Pictures from the scanline renderer. Whole 6502 scenes of our own are
+// compared with the checksums of frames that were looked at (their pictures
+// are left in the build tree's artifacts folder); small pictures built
+// directly in video memory check single rules pixel by pixel: mid-row
+// register writes, sprite limits, flips, priority, sprite 0 hits, hidden
+// layers, greyscale and the frame's emphasis choice.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ppu_scene.h"
+#include "testhost.h"
+
+namespace {
+
+using ppuscene::BareUnit;
+using ppuscene::CycleAt;
+using ppuscene::StandInCpu;
+
+// ---- 6502 scenes --------------------------------------------------------
+
+struct PpuScene : ::testing::Test {
+    std::string dir;
+    void SetUp() override {
+        ASSERT_EQ(ZAMOI_Initialize(), 1);
+        dir = testhost::MakeTempDir("ppu");
+        ASSERT_FALSE(dir.empty());
+        ZAMOI_SetBaseDirectory(dir.c_str());
+    }
+    void TearDown() override {
+        ZAMOI_CloseGame();
+        PPU_hook = nullptr;
+        testhost::RemoveTree(dir);
+    }
+    uint32_t Render(const char* name, int frames) {
+        EXPECT_NE(ZAMOI_LoadGame((std::string(ZAMO_ASM_DIR) + "/" + name + ".bin").c_str()), nullptr);
+        ppuscene::RunFrames(frames);
+        EXPECT_TRUE(ppuscene::WritePng(ppuscene::ArtifactPath(std::string(name) + ".png")));
+        return ppuscene::FrameCrc();
+    }
+};
+
+struct SceneCase {
+    const char* name;
+    int frames;
+    uint32_t crc;
+};
+
+// Checked by eye: ppu_scene shows diagonal bands of four tiles in sixteen
+// palettes, two balls, four arrows flipped each way and a yellow ball behind
+// the background covering a blue one in front; ppu_split shows a red bar of
+// 32 rows over bands scrolled 100 pixels left, the second name table's green
+// frames from column 156, from row 30 on.
+const SceneCase Scenes[] = {
+    {"ppu_scene", 8, 0xECBA2AB9u},
+    {"ppu_split", 10, 0xD6D42D01u},
+};
+
+TEST_F(PpuScene, ScenesDrawTheirPictures) {
+    for (const SceneCase& c : Scenes) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Render(c.name, c.frames), c.crc);
+        // The picture stays the same from frame to frame.
+        ppuscene::RunFrames(1);
+        EXPECT_EQ(ppuscene::FrameCrc(), c.crc);
+    }
+}
+
+TEST_F(PpuScene, BusWatchingFetchesDrawTheSamePicture) {
+    for (const SceneCase& c : Scenes) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(ZAMOI_LoadGame((std::string(ZAMO_ASM_DIR) + "/" + c.name + ".bin").c_str()), nullptr);
+        PPU_hook = [](uint32_t) {};
+        ppuscene::RunFrames(c.frames);
+        EXPECT_EQ(ppuscene::FrameCrc(), c.crc);
+    }
+}
+
+// ---- pictures built in video memory -------------------------------------
+
+constexpr uint8_t Backdrop = 0x8F, Bg1 = 0x91, Bg2 = 0xA2, Spr0 = 0xB0, Spr1 = 0x96, Spr2 = 0xAA;
+
+struct PpuPicture : ::testing::Test {
+    void SetUp() override {
+        BareUnit::Setup();
+        uint8_t* chr = BareUnit::chr;
+        memset(chr + 0x10, 0xFF, 8);    // tile 1: colour 1
+        memset(chr + 0x28, 0xFF, 8);    // tile 2: colour 2
+        memset(chr + 0x40, 0xFF, 8);    // tile 4: colour 1, for sprites
+        chr[0x70] = 0x80;               // tile 7: one pixel at its top left
+        chr[0x1060] = 0x80;             // the same as the top of 8x16 tile 7
+        const uint8_t pal[32] = {0x0F, 0x11, 0x22, 0x33, 0x0F, 0, 0, 0, 0x0F, 0, 0, 0, 0x0F, 0, 0, 0,
+                                 0x0F, 0x30, 0x30, 0x30, 0x0F, 0x16, 0x16, 0x16, 0x0F, 0x2A, 0x2A, 0x2A};
+        memcpy(PALRAM, pal, 32);
+        memset(SPRAM, 0xFF, sizeof SPRAM);  // every sprite below the picture
+        StandInCpu::Start();
+    }
+    void TearDown() override { BareUnit::Restore(); }
+
+    static void FillTable(int table, uint8_t tile) {
+        memset(NTARAM + table * 0x400, tile, 960);
+        memset(NTARAM + table * 0x400 + 960, 0, 64);
+    }
+    static void Sprite(int n, uint8_t y, uint8_t tile, uint8_t attributes, uint8_t x) {
+        SPRAM[4 * n] = y;
+        SPRAM[4 * n + 1] = tile;
+        SPRAM[4 * n + 2] = attributes;
+        SPRAM[4 * n + 3] = x;
+    }
+    static uint8_t Px(int row, int x) { return XBuf[256 * row + x]; }
+    static int Count(int row, uint8_t value) {
+        int n = 0;
+        for (int x = 0; x < 256; x++) n += Px(row, x) == value;
+        return n;
+    }
+};
+
+TEST_F(PpuPicture, SecondAddressWriteMidRowRedirectsTheRestOfTheRow) {
+    FillTable(0, 1);
+    FillTable(1, 2);
+    PPU[1] = 0x0A;
+    // At dot 130 of row 100: the same tile row of the second table, column 16.
+    const uint32_t target = 0x2400 | ((100 / 8) << 5) | 16 | ((100 % 8) << 12);
+    StandInCpu::Start({{CycleAt(100, 130), [] {
+                            BareUnit::Write(0x2006, (uint8_t)(target >> 8));
+                            BareUnit::Write(0x2006, (uint8_t)target);
+                        }}});
+    StandInCpu::Frame();
+    EXPECT_EQ(Count(99, Bg1), 256);
+    for (int x = 0; x < 128; x++) ASSERT_EQ(Px(100, x), Bg1) << x;
+    for (int x = 128; x < 256; x++) ASSERT_EQ(Px(100, x), Bg2) << x;
+    // The copies come from the new address now: the second table from column
+    // 16, then the first table's columns 0-15.
+    for (int row : {101, 239}) {
+        for (int x = 0; x < 256; x++) ASSERT_EQ(Px(row, x), x < 128 ? Bg2 : Bg1) << row << "," << x;
+    }
+}
+
+TEST_F(PpuPicture, FineScrollWriteMidRowActsAtOnceAndCoarseScrollNextRow) {
+    for (int i = 0; i < 960; i++) NTARAM[i] = NTARAM[0x400 + i] = (i & 1) ? 2 : 1;
+    PPU[1] = 0x0A;
+    StandInCpu::Start({{CycleAt(100, 130), [] { BareUnit::Write(0x2005, 0x0B); }}});
+    StandInCpu::Frame();
+    auto column = [](int x) { return (x / 8) & 1 ? Bg2 : Bg1; };
+    for (int x = 0; x < 256; x++) ASSERT_EQ(Px(99, x), column(x)) << x;
+    for (int x = 0; x < 112; x++) ASSERT_EQ(Px(100, x), column(x)) << x;
+    for (int x = 112; x < 256; x++) ASSERT_EQ(Px(100, x), column(x + 3)) << x;
+    for (int x = 0; x < 256; x++) ASSERT_EQ(Px(101, x), column(x + 11)) << x;
+}
+
+TEST_F(PpuPicture, NinthSpriteOnARowIsDroppedUnlessTheLimitIsOff) {
+    struct Case {
+        int sprites, limit, drawn;
+        bool overflow;
+    };
+    const Case cases[] = {{8, 8, 64, false}, {9, 8, 64, true}, {9, 64, 72, true}, {20, 64, 160, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sprites << " sprites, limit " << c.limit);
+        memset(SPRAM, 0xFF, sizeof SPRAM);
+        for (int i = 0; i < c.sprites; i++) Sprite(i, 49, 4, 0, (uint8_t)(8 + 12 * i));
+        FillTable(0, 0);
+        PPU[1] = 0x1E;
+        maxsprites = c.limit;
+        StandInCpu::Frame();
+        EXPECT_EQ(Count(50, Spr0), c.drawn);
+        EXPECT_EQ(Count(57, Spr0), c.drawn);
+        EXPECT_EQ(Count(49, Spr0) + Count(58, Spr0), 0);
+        EXPECT_EQ((PPU[2] & 0x20) != 0, c.overflow);
+    }
+}
+
+TEST_F(PpuPicture, LowerSpriteWinsEvenBehindTheBackground) {
+    // Column 15 (pixels 120-127) opaque, column 16 transparent.
+    FillTable(0, 0);
+    for (int row = 0; row < 30; row++) NTARAM[row * 32 + 15] = 1;
+    Sprite(0, 99, 4, 0x21, 124);  // behind, palette 1
+    Sprite(1, 99, 4, 0x02, 124);  // in front, palette 2
+    Sprite(2, 109, 4, 0x02, 124);  // in front alone
+    PPU[1] = 0x1E;
+    StandInCpu::Frame();
+    for (int x = 124; x < 128; x++) EXPECT_EQ(Px(100, x), Bg1) << x;
+    for (int x = 128; x < 132; x++) EXPECT_EQ(Px(100, x), Spr1) << x;
+    EXPECT_EQ(Count(100, Spr2), 0);
+    for (int x = 124; x < 132; x++) EXPECT_EQ(Px(110, x), Spr2) << x;
+}
+
+TEST_F(PpuPicture, FlipsAndTallSpritesPlaceTheirPixels) {
+    struct Case {
+        const char* what;
+        uint8_t ctrl, attributes;
+        int dy, dx;  // of the one opaque pixel from (Y + 1, X)
+    };
+    const Case cases[] = {
+        {"8x8", 0x00, 0x00, 0, 0},          {"8x8 horizontal flip", 0x00, 0x40, 0, 7},
+        {"8x8 vertical flip", 0x00, 0x80, 7, 0}, {"8x8 both flips", 0x00, 0xC0, 7, 7},
+        {"8x16", 0x20, 0x00, 0, 0},         {"8x16 vertical flip", 0x20, 0x80, 15, 0},
+        {"8x16 both flips", 0x20, 0xC0, 15, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memset(XBuf, 0, 256 * 240);
+        FillTable(0, 0);
+        memset(SPRAM, 0xFF, sizeof SPRAM);
+        Sprite(5, 59, 7, c.attributes, 80);
+        PPU[0] = c.ctrl;
+        PPU[1] = 0x1E;
+        StandInCpu::Frame();
+        int found = 0;
+        for (int row = 50; row < 90; row++) {
+            for (int x = 70; x < 100; x++) {
+                if (Px(row, x) != Spr0) continue;
+                found++;
+                EXPECT_EQ(row, 60 + c.dy);
+                EXPECT_EQ(x, 80 + c.dx);
+            }
+        }
+        EXPECT_EQ(found, 1);
+    }
+}
+
+TEST_F(PpuPicture, SpriteZeroHitNeedsAnOpaqueShownBackground) {
+    struct Case {
+        const char* what;
+        uint8_t tile, mask, x;
+        int hide;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"over opaque background", 1, 0x1E, 40, 0, true},
+        {"over backdrop", 0, 0x1E, 40, 0, false},
+        {"left 8 pixels clipped", 1, 0x1C, 0, 0, false},
+        {"left 8 pixels shown", 1, 0x1E, 0, 0, true},
+        {"partly past the clip", 1, 0x1C, 4, 0, true},
+        {"background off", 1, 0x16, 40, 0, false},
+        {"sprites off", 1, 0x0E, 40, 0, false},
+        {"background hidden by the user", 1, 0x1E, 40, 2, true},
+        {"sprites hidden by the user", 1, 0x1E, 40, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FillTable(0, c.tile);
+        memset(SPRAM, 0xFF, sizeof SPRAM);
+        Sprite(0, 99, 4, 0, c.x);
+        PPU[1] = c.mask;
+        rendis = c.hide;
+        StandInCpu::Frame();
+        EXPECT_EQ((PPU[2] & 0x40) != 0, c.hit);
+    }
+}
+
+TEST_F(PpuPicture, SpriteZeroBelowTheLastRowGivesNoHitOnTheNextFrame) {
+    FillTable(0, 1);
+    Sprite(0, 239, 4, 0, 40);
+    PPU[1] = 0x1E;
+    for (int frame = 0; frame < 3; frame++) {
+        StandInCpu::Frame();
+        EXPECT_EQ(PPU[2] & 0x40, 0) << "frame " << frame;
+    }
+}
+
+TEST_F(PpuPicture, HiddenLayersKeepTheirPixelsOut) {
+    FillTable(0, 1);
+    Sprite(1, 99, 4, 0, 40);
+    PPU[1] = 0x1E;
+    rendis = 1;
+    StandInCpu::Frame();
+    EXPECT_EQ(Count(100, Bg1), 256);
+    rendis = 2;
+    StandInCpu::Frame();
+    EXPECT_EQ(Count(100, Backdrop), 248);
+    EXPECT_EQ(Count(100, Spr0), 8);
+}
+
+TEST_F(PpuPicture, BlankRowsShowTheBackdropUnderTheirEmphasis) {
+    struct Case {
+        uint8_t mask, pixel;
+    };
+    const Case cases[] = {{0x00, 0x8F}, {0x01, 0x8F}, {0x20, 0x4F}, {0xC0, 0x4F}, {0xE0, 0xCF}};
+    FillTable(0, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << (int)c.mask);
+        PPU[1] = c.mask;
+        StandInCpu::Frame();
+        for (int i = 0; i < 256 * 240; i++) ASSERT_EQ(XBuf[i], c.pixel) << i;
+    }
+    // The odd-frame dot and the blank frame's hooks: see the timing tests.
+}
+
+TEST_F(PpuPicture, GreyscaleAndEmphasisMapEveryPixel) {
+    FillTable(0, 3);  // colour 3 = 0x33 on background palette 0
+    memset(BareUnit::chr + 0x30, 0xFF, 16);
+    PALRAM[3] = 0x27;
+    struct Case {
+        uint8_t mask, pixel;
+    };
+    const Case cases[] = {{0x0A, 0xA7}, {0x0B, 0xA0}, {0x2A, 0x67}, {0xEA, 0xE7}, {0xEB, 0xE0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << (int)c.mask);
+        PPU[1] = c.mask;
+        StandInCpu::Frame();
+        EXPECT_EQ(Count(120, c.pixel), 256);
+    }
+}
+
+TEST_F(PpuPicture, FrameEmphasisIsTheOneOnMostRows) {
+    struct Case {
+        const char* what;
+        uint8_t first, second;
+        int switchRow;
+        uint8_t chosen;
+    };
+    const Case cases[] = {
+        {"3 on rows 0-99, 5 on the rest", 3, 5, 100, 5},
+        {"equal rows of 2 and 4", 2, 4, 120, 2},
+        {"only 7", 7, 7, 100, 1},  // no choice: what was chosen before stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lastd = 1;
+        static uint8_t second;
+        second = (uint8_t)(c.second << 5 | 0x0A);
+        PPU[1] = (uint8_t)(c.first << 5 | 0x0A);
+        StandInCpu::Start({{CycleAt(c.switchRow - 1, 300), [] { BareUnit::Write(0x2001, second); }}});
+        StandInCpu::Frame();
+        EXPECT_EQ(lastd, c.chosen);
+    }
+}
+
+TEST_F(PpuPicture, PatternPagesWithoutMemoryDrawAsZeroBytes) {
+    FillTable(0, 1);
+    for (int i = 0; i < 8; i++) VPage[i] = nullptr;
+    Sprite(0, 99, 4, 0, 40);
+    PPU[1] = 0x1E;
+    StandInCpu::Frame();
+    EXPECT_EQ(Count(100, Backdrop), 256);
+    EXPECT_EQ(PPU[2] & 0x40, 0);
+}
+
+TEST_F(PpuPicture, BusWatcherSeesEveryFetch) {
+    static int calls;
+    calls = 0;
+    FillTable(0, 1);
+    PPU[1] = 0x1E;
+    StandInCpu::Frame();
+    const uint32_t plain = ppuscene::FrameCrc();
+    PPU_hook = [](uint32_t) { calls++; };
+    StandInCpu::Frame();
+    EXPECT_EQ(ppuscene::FrameCrc(), plain);
+    // Pre-render: 42 pairs and the address copy; each row: 34 fetches of
+    // three addresses and a pair for each of the 8 empty sprite slots.
+    EXPECT_EQ(calls, 84 + 1 + 240 * (34 * 3 + 16));
+}
+
+}  // namespace

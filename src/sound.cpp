@@ -38,7 +38,7 @@ uint16_t nreg;
 EnvelopeUnit EnvUnits[3];
 
 uint8_t DMCFormat;
-int32_t DMCPeriod;
+int32_t DMCPeriod = 428;
 uint8_t RawDALatch;
 uint8_t DMCAddressLatch, DMCSizeLatch;
 int32_t DMCAddress;
@@ -50,10 +50,12 @@ uint8_t DMCHaveSample;
 uint8_t DMCBitCount;
 int32_t DMCacc = 1;
 
-int32_t fhcnt;
+// Until the console first powers on, the unit runs quietly: the sample
+// channel's period is valid and the frame counter's interrupt is inhibited.
+int32_t fhcnt = 357960;
 int32_t fhinc = 357960;
 uint8_t fcnt;
-uint8_t IRQFrameMode;
+uint8_t IRQFrameMode = 1;
 uint8_t SIRQStat;
 
 static constexpr int32_t RectDuties[4] = {1, 2, 4, 6};

@@ -11,6 +11,7 @@ namespace {
 
 struct SoundRegs : ::testing::Test {
     void SetUp() override { PowerOn(); }
+    void TearDown() override { Quiet(); }
 };
 
 TEST_F(SoundRegs, LengthTableLoadsEveryIndexForEachChannel) {
@@ -280,6 +281,7 @@ struct SampleChannel : ::testing::Test {
         dmaByte = 0x55;
         SetReadHandler(0x8000, 0xFFFF, RecordingRead);
     }
+    void TearDown() override { Quiet(); }
 };
 
 TEST_F(SampleChannel, FetchCostsFourCyclesAndReadsTheAddressFourTimes) {

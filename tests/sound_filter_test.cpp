@@ -39,7 +39,7 @@ struct Filters : ::testing::Test {
         FSettings.soundQuality = 0;
         FSettings.soundVolume = 100;
         FSettings.lowPass = 0;
-        SetSoundVariables();
+        Quiet();
     }
 };
 

@@ -42,6 +42,15 @@ inline void PowerOn(int32_t rate = 0, int32_t quality = 0, uint8_t pal = 0) {
     inbuf = 0;
 }
 
+// Leaves the unit as quiet as before the first power-on, so that tests of
+// other units that run the CPU see no sound interrupts or sample fetches.
+inline void Quiet() {
+    PowerOn(0);
+    IRQFrameMode = 1;
+    X.interrupts = 0;
+    ZAMO_ResetMemoryMap();
+}
+
 // Clocks the frame counter's step 0 at once (lengths, sweeps, envelopes and
 // the linear counter) through a five-step-mode write to 0x4017.
 inline void ClockHalfFrame() { Write(0x4017, 0x80); }

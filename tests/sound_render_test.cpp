@@ -49,6 +49,7 @@ struct Render : ::testing::Test {
         FSettings.soundQuality = 0;
         SetSoundVariables();
         memset(&GameExpSound, 0, sizeof GameExpSound);
+        Quiet();
     }
 };
 

@@ -103,7 +103,7 @@ struct Tone : ::testing::TestWithParam<int> {
     void TearDown() override {
         FSettings.soundRate = 0;
         FSettings.soundQuality = 0;
-        SetSoundVariables();
+        Quiet();
     }
 };
 

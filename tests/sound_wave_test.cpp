@@ -37,8 +37,7 @@ struct WaveRecorder : ::testing::Test {
     void TearDown() override {
         ZAMOI_EndWaveRecord();
         testhost::RemoveTree(dir);
-        FSettings.soundRate = 0;
-        SetSoundVariables();
+        Quiet();
     }
 };
 

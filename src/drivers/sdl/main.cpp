@@ -472,6 +472,7 @@ int32_t CLImain(int argc, char* argv[]) {
 }
 
 int main(int argc, char* argv[]) {
+    setvbuf(stdout, nullptr, _IOLBF, 0);  // progress lines show as they happen, also in a pipe
     ZAMOD_Message("\nStarting Zamotron 0.98.12...\n");
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         printf("Could not initialize SDL: %s.\n", SDL_GetError());

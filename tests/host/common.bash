@@ -1,0 +1,91 @@
+# Shared by the process tests of the host program (sourced, not a test):
+# a temporary HOME, SDL's dummy video and audio drivers, and helpers to run
+# the program and read its configuration file.
+set -euo pipefail
+bin="$1"
+build="$2"
+demo="$build/asm/demo.bin"
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/zamo-host-XXXXXX")
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export HOME="$tmp/home"
+mkdir -p "$HOME"
+base="$HOME/.zamotron"
+cfg="$base/zamo98.cfg"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# start_game OUT ARGS...: runs the program in the background (pid in $pid)
+# and waits until its video mode is open, i.e. the frame loop is running.
+start_game() {
+  local out=$1
+  shift
+  "$bin" "$@" >"$out" 2>&1 &
+  pid=$!
+  for _ in $(seq 200); do
+    if grep -q "Video Mode:" "$out"; then return 0; fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  cat "$out" >&2
+  fail "the game did not start: $*"
+}
+
+# stop_game SIGNAL: sends the signal and waits for the end (status in $status).
+stop_game() {
+  kill -"$1" "$pid"
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then fail "still running 10 s after SIG$1"; fi
+  set +e
+  wait "$pid"
+  status=$?
+  set -e
+  pid=""
+}
+
+# cfg_keys FILE: the records' keys and lengths, one "key length" per line.
+# cfg_value FILE KEY: the value's bytes in hexadecimal (last record of KEY).
+cfg_tool() {
+  python3 - "$@" <<'PY'
+import struct, sys
+mode, path = sys.argv[1], sys.argv[2]
+data = open(path, 'rb').read()
+pos, records = 0, []
+while pos < len(data):
+    end = data.index(b'\0', pos)
+    key = data[pos:end].decode()
+    (length,) = struct.unpack('<I', data[end + 1:end + 5])
+    records.append((key, data[end + 5:end + 5 + length]))
+    pos = end + 5 + length
+if mode == 'keys':
+    for key, value in records:
+        print(key, len(value))
+else:
+    values = [v for k, v in records if k == sys.argv[3]]
+    print(values[-1].hex() if values else 'missing')
+PY
+}
+cfg_keys() { cfg_tool keys "$1"; }
+cfg_value() { cfg_tool value "$1" "$2"; }
+# Little-endian hexadecimal of 32-bit integers and of doubles.
+le32() { python3 -c 'import struct,sys; print(b"".join(struct.pack("<i", int(a)) for a in sys.argv[1:]).hex())' "$@"; }
+f64() { python3 -c 'import struct,sys; print(struct.pack("<d", float(sys.argv[1])).hex())' "$1"; }
+
+# ends_with FILE PRINTF-FORMAT [ARGS]: the file ends with exactly that text.
+ends_with() {
+  local file=$1
+  shift
+  printf "$@" >"$tmp/tail.txt"
+  tail -c "$(stat -c %s "$tmp/tail.txt")" "$file" | cmp -s - "$tmp/tail.txt"
+}

@@ -121,10 +121,33 @@ static bool SquareSounds(int n) {
     return !((period + (period >> (sweep & 7))) & 0x800);
 }
 
+// Adds v at each of the n positions from p on into Wave.
+static void AddRun(uint32_t p, uint32_t n, int32_t v) {
+    uint32_t first = p >> 4, last = (p + n - 1) >> 4;
+    if (first == last) {
+        Wave[first] += v * (int32_t)n;
+        return;
+    }
+    Wave[first] += v * (int32_t)(16 - (p & 15));
+    for (uint32_t i = first + 1; i < last; i++) Wave[i] += v * 16;
+    Wave[last] += v * (int32_t)(p + n - (last << 4));
+}
+
+// A channel's timer counts down by step at each position, the position's
+// level taken before the count; when it reaches 0 or below the channel steps.
+// The positions that still sound the present level, counting this one:
+static uint32_t PositionsToStep(int32_t timer, int32_t step) {
+    if (!step) return UINT32_MAX;
+    if (timer <= 0) return 1;
+    return (uint32_t)((timer + (int64_t)step - 1) / step);
+}
+
+// The low-quality renderers add one mixer value per sixteenth of an output
+// sample; they do so in runs over which no channel steps.
 static void RDoSQLQ(void) {
     uint32_t end = LQPosition();
-    uint32_t start = (uint32_t)ChannelBC[0];
-    if (start >= end) return;
+    uint32_t p = (uint32_t)ChannelBC[0];
+    if (p >= end) return;
     ChannelBC[0] = (int32_t)end;
 
     int32_t step[2], level[2], duty[2], full[2];
@@ -135,13 +158,17 @@ static void RDoSQLQ(void) {
         duty[n] = RectDuties[PSG[n * 4] >> 6];
         full[n] = (curfreq[n] + 1) << 18;
     }
-    for (uint32_t p = start; p < end; p++) {
+    while (p < end) {
+        uint32_t due[2] = {PositionsToStep(sqacc[0], step[0]), PositionsToStep(sqacc[1], step[1])};
+        uint32_t run = std::min({due[0], due[1], end - p});
         int32_t sum = (RectDutyCount[0] < duty[0] ? level[0] : 0) +
                       (RectDutyCount[1] < duty[1] ? level[1] : 0);
-        Wave[p >> 4] += wlookup1[sum];
+        AddRun(p, run, wlookup1[sum]);
+        p += run;
         for (int n = 0; n < 2; n++) {
             if (!step[n]) continue;
-            sqacc[n] -= step[n];
+            sqacc[n] -= (int32_t)(run * (int64_t)step[n]);
+            if (run != due[n]) continue;
             while (sqacc[n] <= 0) {
                 sqacc[n] += full[n];
                 RectDutyCount[n] = (RectDutyCount[n] + 1) & 7;
@@ -157,8 +184,8 @@ static void ClockNoise(int tap) {
 
 static void RDoTriangleNoisePCMLQ(void) {
     uint32_t end = LQPosition();
-    uint32_t start = (uint32_t)ChannelBC[2];
-    if (start >= end) return;
+    uint32_t p = (uint32_t)ChannelBC[2];
+    if (p >= end) return;
     ChannelBC[2] = (int32_t)end;
 
     int32_t period = (((PSG[11] & 7) << 8) | PSG[10]) + 1;
@@ -172,22 +199,30 @@ static void RDoTriangleNoisePCMLQ(void) {
     int tap = (PSG[14] & 0x80) ? 8 : 13;
     int32_t noiseOut = (nreg & 0x4000) ? 0 : noiseLevel;
 
-    for (uint32_t p = start; p < end; p++) {
-        Wave[p >> 4] += wlookup2[tcout + noiseOut + RawDALatch];
+    while (p < end) {
+        uint32_t triDue = PositionsToStep(triacc, triStep);
+        uint32_t noiseDue = PositionsToStep(noiseacc, noiseStep);
+        uint32_t run = std::min({triDue, noiseDue, end - p});
+        AddRun(p, run, wlookup2[tcout + noiseOut + RawDALatch]);
+        p += run;
         if (triStep) {
-            triacc -= triStep;
-            while (triacc <= 0) {
-                triacc += triFull;
-                tristep = (tristep + 1) & 31;
-                tcout = TriangleLevel() * 3;
+            triacc -= (int32_t)(run * (int64_t)triStep);
+            if (run == triDue) {
+                while (triacc <= 0) {
+                    triacc += triFull;
+                    tristep = (tristep + 1) & 31;
+                    tcout = TriangleLevel() * 3;
+                }
             }
         }
         if (noiseStep) {
-            noiseacc -= noiseStep;
-            while (noiseacc <= 0) {
-                noiseacc += noiseFull;
-                ClockNoise(tap);
-                noiseOut = (nreg & 0x4000) ? 0 : noiseLevel;
+            noiseacc -= (int32_t)(run * (int64_t)noiseStep);
+            if (run == noiseDue) {
+                while (noiseacc <= 0) {
+                    noiseacc += noiseFull;
+                    ClockNoise(tap);
+                    noiseOut = (nreg & 0x4000) ? 0 : noiseLevel;
+                }
             }
         }
     }

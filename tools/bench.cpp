@@ -1,8 +1,9 @@
 // Headless speed measurement.
 //   bench --klaus [cycles] [image]   the 6502 functional test for a number of CPU
 //                                    cycles: emulated CPU cycles per second
-//   bench GAME [frames]              a game for a number of frames: frames and
-//                                    CPU cycles per second
+//   bench GAME [frames] [rate]       a game for a number of frames: frames and
+//                                    CPU cycles per second; with sound at rate Hz
+//                                    (low quality) when rate is given
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -90,7 +91,7 @@ int BenchKlaus(uint64_t cycles, const std::string& path) {
     return 0;
 }
 
-int BenchGame(const char* game, int frames) {
+int BenchGame(const char* game, int frames, int rate) {
     testhost::echo = true;
     if (!ZAMOI_Initialize()) {
         fprintf(stderr, "bench: the core could not be initialised\n");
@@ -104,6 +105,7 @@ int BenchGame(const char* game, int frames) {
         testhost::RemoveTree(base);
         return 1;
     }
+    if (rate) ZAMOI_Sound(rate);
     uint8_t* frame;
     int32_t* sound;
     int32_t count;
@@ -111,8 +113,9 @@ int BenchGame(const char* game, int frames) {
     for (int i = 0; i < frames; i++) ZAMOI_Emulate(&frame, &sound, &count, 0);
     double seconds = Seconds(start);
     uint64_t cycles = timestampbase;
-    printf("%s: %d frames in %.3f s: %.1f frames/s, %.1f million CPU cycles/s\n", game, frames,
-           seconds, frames / seconds, cycles / seconds / 1e6);
+    printf("%s: %d frames in %.3f s: %.1f frames/s, %.1f million CPU cycles/s, sound %d Hz\n", game,
+           frames, seconds, frames / seconds, cycles / seconds / 1e6, FSettings.soundRate);
+    ZAMOI_Sound(0);
     ZAMOI_CloseGame();
     ZAMOI_Kill();
     testhost::RemoveTree(base);
@@ -123,7 +126,7 @@ int BenchGame(const char* game, int frames) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: bench --klaus [cycles] [image]\n       bench GAME [frames]\n");
+        fprintf(stderr, "usage: bench --klaus [cycles] [image]\n       bench GAME [frames] [rate]\n");
         return 2;
     }
     if (strcmp(argv[1], "--klaus") == 0) {
@@ -135,5 +138,6 @@ int main(int argc, char** argv) {
     }
     int frames = argc > 2 ? atoi(argv[2]) : 600;
     if (frames <= 0) frames = 600;
-    return BenchGame(argv[1], frames);
+    int rate = argc > 3 ? atoi(argv[3]) : 0;
+    return BenchGame(argv[1], frames, rate);
 }

@@ -1,0 +1,60 @@
+// One fuzzing step of the iNES loader: an arbitrary image is offered to the
+// loader from memory; when accepted the console powers on, the board takes a
+// few register writes and picture-unit addresses taken from the image, a
+// state is saved and read back, and the game closes. Shared by the libFuzzer
+// target and the bounded run in the test suite.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver.h"
+#include "ines.h"
+
+namespace inesfuzz {
+
+inline void RunOne(const uint8_t* data, size_t size) {
+    ZAMOGameInfo = (GameInfo*)calloc(1, sizeof(GameInfo));
+    ZAMOGameInfo->videoSystem = GIV_USER;
+    ZAMOGameInfo->portDevice[0] = ZAMOGameInfo->portDevice[1] = -1;
+    ZAMOGameInfo->expansionDevice = -1;
+
+    MemFile* mem = (MemFile*)malloc(sizeof(MemFile));
+    mem->data = (uint8_t*)malloc(size ? size : 1);
+    if (size) memcpy(mem->data, data, size);
+    mem->size = (uint32_t)size;
+    mem->position = 0;
+    GameFile* file = (GameFile*)malloc(sizeof(GameFile));
+    file->handle = mem;
+    file->kind = 2;
+
+    const int32_t loaded = iNESLoad("fuzz.nes", file);
+    ZAMO_fclose(file);
+    if (!loaded) {
+        free(ZAMOGameInfo);
+        ZAMOGameInfo = nullptr;
+        return;
+    }
+
+    PowerNES();
+    // Bytes 16 on (trainer or PRG) as register writes and bus addresses.
+    for (size_t i = 16; i + 2 < size && i < 16 + 3 * 64; i += 3) {
+        const uint32_t A = 0x4020 + (((uint32_t)data[i] << 8 | data[i + 1]) % (0x10000 - 0x4020));
+        BWrite[A](A, data[i + 2]);
+        ARead[A](A);
+        if (PPU_hook) PPU_hook(((uint32_t)data[i] << 8 | data[i + 2]) & 0x3FFF);
+        if (MapIRQHook) MapIRQHook(data[i + 1]);
+        timestamp += 2;
+    }
+    if (FILE* state = tmpfile()) {
+        ZAMOSS_SaveFP(state);
+        rewind(state);
+        ZAMOSS_LoadFP(state);
+        fclose(state);
+    }
+    ResetNES();
+    ZAMOI_CloseGame();
+}
+
+}  // namespace inesfuzz

@@ -17,25 +17,30 @@ void (*MapIRQHook)(int32_t cycles);
 uint8_t ZNTable[256];
 
 // clang-format off
-const uint8_t CycTable[256] = {
-    /*0x00*/ 7, 6, 2, 8, 3, 3, 5, 5, 3, 2, 2, 2, 4, 4, 6, 6,
-    /*0x10*/ 2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
-    /*0x20*/ 6, 6, 2, 8, 3, 3, 5, 5, 4, 2, 2, 2, 4, 4, 6, 6,
-    /*0x30*/ 2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
-    /*0x40*/ 6, 6, 2, 8, 3, 3, 5, 5, 3, 2, 2, 2, 3, 4, 6, 6,
-    /*0x50*/ 2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
-    /*0x60*/ 6, 6, 2, 8, 3, 3, 5, 5, 4, 2, 2, 2, 5, 4, 6, 6,
-    /*0x70*/ 2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
-    /*0x80*/ 2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,
-    /*0x90*/ 2, 6, 2, 6, 4, 4, 4, 4, 2, 5, 2, 5, 5, 5, 5, 5,
-    /*0xA0*/ 2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,
-    /*0xB0*/ 2, 5, 2, 5, 4, 4, 4, 4, 2, 4, 2, 4, 4, 4, 4, 4,
-    /*0xC0*/ 2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,
-    /*0xD0*/ 2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
-    /*0xE0*/ 2, 6, 3, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,
-    /*0xF0*/ 2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
-};
+#define CPU_CYCLE_COUNTS \
+/*0x00*/ 7, 6, 2, 8, 3, 3, 5, 5, 3, 2, 2, 2, 4, 4, 6, 6, \
+/*0x10*/ 2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7, \
+/*0x20*/ 6, 6, 2, 8, 3, 3, 5, 5, 4, 2, 2, 2, 4, 4, 6, 6, \
+/*0x30*/ 2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7, \
+/*0x40*/ 6, 6, 2, 8, 3, 3, 5, 5, 3, 2, 2, 2, 3, 4, 6, 6, \
+/*0x50*/ 2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7, \
+/*0x60*/ 6, 6, 2, 8, 3, 3, 5, 5, 4, 2, 2, 2, 5, 4, 6, 6, \
+/*0x70*/ 2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7, \
+/*0x80*/ 2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4, \
+/*0x90*/ 2, 6, 2, 6, 4, 4, 4, 4, 2, 5, 2, 5, 5, 5, 5, 5, \
+/*0xA0*/ 2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4, \
+/*0xB0*/ 2, 5, 2, 5, 4, 4, 4, 4, 2, 4, 2, 4, 4, 4, 4, 4, \
+/*0xC0*/ 2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6, \
+/*0xD0*/ 2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7, \
+/*0xE0*/ 2, 6, 3, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6, \
+/*0xF0*/ 2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
 // clang-format on
+
+// Kept as a constant as well, so that each opcode's own code charges its
+// base cycles as an immediate.
+static constexpr uint8_t kCycles[256] = {CPU_CYCLE_COUNTS};
+const uint8_t CycTable[256] = {CPU_CYCLE_COUNTS};
+#undef CPU_CYCLE_COUNTS
 
 StateField SFCPU[] = {
     {&X.PC, 2 | SFMULTI, "PC"},
@@ -584,17 +589,21 @@ CPU_INLINE void Execute(Regs& r, uint8_t op) {
 #undef RMW_GROUP
 #undef COMBO_GROUP
 
-// Fetch, charge and hand the elapsed cycles to the board and the sound unit.
-template <Pass M>
-CPU_INLINE uint8_t FetchOpcode(Regs& r) {
-    uint8_t op = Rd<M>(r.PC);
-    int32_t cycles = CycTable[op];
+// Charges the base cycles and hands everything counted since the last
+// hand-over to the board and the sound unit, before the instruction acts.
+CPU_INLINE void ChargeAndHandOver(int32_t cycles) {
     X.budget -= cycles * 48;
     timestamp += cycles;
     int32_t handed = X.pendingCycles + cycles;
     X.pendingCycles = 0;
     if (MapIRQHook) MapIRQHook(handed);
     ZAMO_SoundCPUHook(handed);
+}
+
+template <Pass M>
+CPU_INLINE uint8_t FetchOpcode(Regs& r) {
+    uint8_t op = Rd<M>(r.PC);
+    ChargeAndHandOver(kCycles[op]);
     r.PC++;
     return op;
 }
@@ -621,20 +630,63 @@ void TrialPass(void) {
 
 }  // namespace
 
+// The normal interpreter dispatches through a table of labels, each ending in
+// its own copy of the loop head, so that the host predicts the jump to the
+// next opcode from the one before it. Each label is Execute with a constant
+// opcode, which the compiler reduces to that opcode's case.
+#define CPU_OPCODE_ROW(M, h)                                                             \
+    M(h##0) M(h##1) M(h##2) M(h##3) M(h##4) M(h##5) M(h##6) M(h##7) M(h##8) M(h##9)   \
+    M(h##A) M(h##B) M(h##C) M(h##D) M(h##E) M(h##F)
+#define CPU_ALL_OPCODES(M)                                                               \
+    CPU_OPCODE_ROW(M, 0) CPU_OPCODE_ROW(M, 1) CPU_OPCODE_ROW(M, 2) CPU_OPCODE_ROW(M, 3)   \
+    CPU_OPCODE_ROW(M, 4) CPU_OPCODE_ROW(M, 5) CPU_OPCODE_ROW(M, 6) CPU_OPCODE_ROW(M, 7)   \
+    CPU_OPCODE_ROW(M, 8) CPU_OPCODE_ROW(M, 9) CPU_OPCODE_ROW(M, A) CPU_OPCODE_ROW(M, B)   \
+    CPU_OPCODE_ROW(M, C) CPU_OPCODE_ROW(M, D) CPU_OPCODE_ROW(M, E) CPU_OPCODE_ROW(M, F)
+
 void X6502_RunNormal(int32_t dots) {
+#define CPU_LABEL_ADDRESS(n) &&op_##n,
+    static void* const labels[256] = {CPU_ALL_OPCODES(CPU_LABEL_ADDRESS)};
+#undef CPU_LABEL_ADDRESS
+
     X.budget += dots * (PAL ? 15 : 16);
     Regs r = LoadRegs();
-    while (X.budget > 0) {
-        if (X.interrupts && CheckInterrupts<Pass::Normal>(r) && X.budget <= 0) {
-            r.prevP = r.P;
-            break;
-        }
+    uint8_t op;
+
+#define CPU_NEXT()                                  \
+    do {                                            \
+        if (X.budget <= 0) goto done;               \
+        if (X.interrupts) goto interrupts;          \
+        r.prevP = r.P;                              \
+        op = Rd<Pass::Normal>(r.PC++);              \
+        goto* labels[op];                           \
+    } while (0)
+
+    CPU_NEXT();
+
+interrupts:
+    if (CheckInterrupts<Pass::Normal>(r) && X.budget <= 0) {
         r.prevP = r.P;
-        uint8_t op = FetchOpcode<Pass::Normal>(r);
-        Execute<Pass::Normal>(r, op);
+        goto done;
     }
+    r.prevP = r.P;
+    op = Rd<Pass::Normal>(r.PC++);
+    goto* labels[op];
+
+#define CPU_OPCODE_BODY(n)                 \
+    op_##n:                                \
+    ChargeAndHandOver(kCycles[0x##n]);     \
+    Execute<Pass::Normal>(r, 0x##n);       \
+    CPU_NEXT();
+    CPU_ALL_OPCODES(CPU_OPCODE_BODY)
+#undef CPU_OPCODE_BODY
+#undef CPU_NEXT
+
+done:
     StoreRegs(r);
 }
+
+#undef CPU_ALL_OPCODES
+#undef CPU_OPCODE_ROW
 
 void X6502_RunDebug(int32_t dots) {
     X.budget += dots * (PAL ? 15 : 16);

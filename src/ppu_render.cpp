@@ -38,6 +38,7 @@ static uint8_t SpriteBlurp;  // the first record is sprite 0
 // edge: 0x80 none, else the colour number, + 0x40 behind the background.
 static uint8_t sprlinebuf[256 + 8];
 static int32_t spork;  // sprlinebuf holds the current row's sprites
+static int32_t sprFirstX, sprEndX;  // the span of sprlinebuf that holds sprite pixels
 static int32_t sphitx = 256;  // X of sprite 0 on this row; 256 when no hit can come
 static uint8_t sphitdata;     // its opaque pixels, bit 7 leftmost on screen
 
@@ -124,6 +125,41 @@ static inline void PutTile(uint8_t* out, uint32_t plane0, uint32_t plane1, uint3
     for (int k = 0; k < 8; k++) out[k] = pal[(fields >> (4 * k)) & 0x0F];
 }
 
+// The plain path draws four pixels per lookup: for the background palette
+// in force, the colours of four pixels by attribute and by the plane 1 and
+// plane 0 nibbles. Rebuilt when the palette changes.
+struct QuadColours {
+    uint8_t pal[16];
+    uint8_t quad[4][256][4];
+};
+static QuadColours quadColours;
+static bool quadColoursBuilt;
+
+static const QuadColours& QuadColoursFor(const uint8_t* pal) {
+    if (quadColoursBuilt && memcmp(pal, quadColours.pal, 16) == 0) return quadColours;
+    memcpy(quadColours.pal, pal, 16);
+    for (uint32_t a = 0; a < 4; a++) {
+        for (uint32_t n = 0; n < 256; n++) {
+            for (uint32_t j = 0; j < 4; j++) {
+                uint32_t value = ((n >> (3 - j)) & 1) | (((n >> (7 - j)) & 1) << 1);
+                quadColours.quad[a][n][j] = pal[4 * a + value];
+            }
+        }
+    }
+    quadColoursBuilt = true;
+    return quadColours;
+}
+
+// The eight colours of one tile row.
+static inline void ColourTile(uint8_t* out, const QuadColours& qc, uint32_t attribute, uint32_t b0, uint32_t b1) {
+    memcpy(out, qc.quad[attribute][(b1 & 0xF0) | (b0 >> 4)], 4);
+    memcpy(out + 4, qc.quad[attribute][((b1 & 0x0F) << 4) | (b0 & 0x0F)], 4);
+}
+
+// The plain path's fetched tiles, unshifted, eight colours per fetch; the
+// screen pixels of fetch X1 are the eight from byte (X1 - 2) * 8 + fine scroll.
+static uint8_t tileRow[34 * 8 + 8];
+
 static inline uint32_t AttributeOf(const uint8_t* slot, uint32_t addr) {
     uint32_t byte = slot[0x3C0 + ((addr & 0x1F) >> 2) + ((addr >> 4) & 0x38)];
     return (byte >> ((addr & 2) + ((addr >> 4) & 4))) & 3;
@@ -152,23 +188,44 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
                        const uint8_t* pal, uint8_t* const* pages) {
     FetchPages fp;
     LoadPages(fp, pages);
+    const QuadColours& qc = QuadColoursFor(pal);
     uint32_t addr = st.addr, p0 = st.plane0, p1 = st.plane1, at = st.at;
-    uint8_t* out = st.out;
-    for (int32_t x1 = from; x1 < to; x1++) {
-        if (x1 >= 2) {
-            PutTile(out, p0, p1, at, xoff, pal);
-            out += 8;
-        }
+    // The two tiles still in the shifters take their colours from the palette
+    // in force now, as the pixels they have left are drawn now.
+    if (from >= 2) ColourTile(tileRow + (from - 2) * 8, qc, at & 3, (p0 >> 8) & 0xFF, (p1 >> 8) & 0xFF);
+    if (from >= 1) ColourTile(tileRow + (from - 1) * 8, qc, (at >> 2) & 3, p0 & 0xFF, p1 & 0xFF);
+    // A run of fetches within one name table at a time.
+    for (int32_t x1 = from; x1 < to;) {
         const uint8_t* slot = fp.slot[(addr >> 10) & 3];
-        uint32_t name = slot[addr & 0x3FF];
-        at = (at >> 2) | (AttributeOf(slot, addr) << 2);
-        uint32_t p = (name << 4) + ptbase;
-        const uint8_t* page = fp.page[p >> 10];
-        p0 = (p0 << 8) | page[p];
-        p1 = (p1 << 8) | page[p + 8];
-        addr = NextColumn(addr);
+        const uint32_t column = addr & 0x1F;
+        const uint8_t* names = slot + (addr & 0x3E0);
+        const uint8_t* attributes = slot + 0x3C0 + ((addr >> 4) & 0x38);
+        const uint32_t rowShift = (addr >> 4) & 4;
+        uint32_t run = 32 - column;
+        if ((int32_t)run > to - x1) run = (uint32_t)(to - x1);
+        uint8_t* dest = tileRow + x1 * 8;
+        for (uint32_t c = column; c < column + run; c++, dest += 8) {
+            uint32_t attribute = (attributes[c >> 2] >> ((c & 2) + rowShift)) & 3;
+            at = (at >> 2) | (attribute << 2);
+            uint32_t p = ((uint32_t)names[c] << 4) + ptbase;
+            const uint8_t* page = fp.page[p >> 10];
+            uint32_t b0 = page[p], b1 = page[p + 8];
+            p0 = (p0 << 8) | b0;
+            p1 = (p1 << 8) | b1;
+            ColourTile(dest, qc, attribute, b0, b1);
+        }
+        x1 += (int32_t)run;
+        addr = column + run == 32 ? (addr & ~0x1Fu) ^ 0x400 : addr + run;
     }
-    st = {addr, p0, p1, at, out};
+    int32_t first = from < 2 ? 2 : from;
+    if (to > first) {
+        memcpy(st.out, tileRow + (first - 2) * 8 + xoff, (to - first) * 8);
+        st.out += (to - first) * 8;
+    }
+    st.addr = addr;
+    st.plane0 = p0;
+    st.plane1 = p1;
+    st.at = at;
 }
 
 // Boards that follow the bus see every fetch: the name-table address, the
@@ -360,10 +417,11 @@ static void FetchSpriteData() {
     const uint32_t tableBase = (!tall && (PPU[0] & 0x08)) ? 0x1000 : 0;
     uint8_t* const* pages = MMC5Path() ? MMC5SPRVPage : VPage;
     const uint32_t limit = (uint32_t)maxsprites;
+    const int32_t line = scanline;
 
     for (uint32_t n = 0; n < 64; n++) {
         const uint8_t* spr = SPRAM + n * 4;
-        uint32_t t = (uint32_t)(scanline - spr[0]);
+        uint32_t t = (uint32_t)(line - spr[0]);
         if (t >= height) continue;
         if (numsprites >= limit) {
             PPU[2] |= 0x20;
@@ -407,6 +465,8 @@ static void RefreshSprites() {
     spork = 0;
     if (!numsprites) return;
     memset(sprlinebuf, 0x80, sizeof sprlinebuf);
+    sprFirstX = 256;
+    sprEndX = 0;
     for (int32_t n = numsprites - 1; n >= 0; n--) {
         const uint8_t* rec = SPRBUF + n * 4;
         uint8_t opaque = rec[0] | rec[1];
@@ -422,6 +482,8 @@ static void RefreshSprites() {
         const uint8_t* pal = PALRAM + 16 + 4 * (attributes & 3);
         uint8_t behind = (attributes & 0x20) ? 0x40 : 0;
         uint8_t* dest = sprlinebuf + x;
+        if ((int32_t)x < sprFirstX) sprFirstX = (int32_t)x;
+        if ((int32_t)x + 8 > sprEndX) sprEndX = (int32_t)x + 8;
         for (uint32_t k = 0; k < 8; k++) {
             if (!(opaque & (0x80 >> k))) continue;
             dest[flip ? 7 - k : k] = pal[(fields >> (4 * k)) & 3] | behind;
@@ -448,7 +510,10 @@ static void FinishRow(uint8_t* row) {
     if ((PPU[1] & 0x10) && spork) {
         spork = 0;
         if (!(rendis & 1)) {
-            for (int32_t x = (PPU[1] & 0x04) ? 0 : 8; x < 256; x++) {
+            int32_t from = (PPU[1] & 0x04) ? 0 : 8;
+            if (from < sprFirstX) from = sprFirstX;
+            int32_t end = sprEndX < 256 ? sprEndX : 256;
+            for (int32_t x = from; x < end; x++) {
                 uint8_t s = sprlinebuf[x];
                 if (s & 0x80) continue;
                 if (!(s & 0x40) || (row[x] & 0x40)) row[x] = s;

@@ -127,7 +127,7 @@ void SexyFilter(int32_t* in, int32_t* out, int32_t count) {
 
 void SexyFilter2(int32_t* buffer, int32_t count) {
     for (int32_t i = 0; i < count; i++) {
-        acc += (((int64_t)buffer[i] << 16) - acc) >> 3;
+        acc += ((int64_t)buffer[i] * 65536 - acc) >> 3;
         buffer[i] = (int32_t)(acc >> 16);
     }
 }

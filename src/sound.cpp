@@ -97,8 +97,8 @@ static int32_t Volume(const EnvelopeUnit& env) { return (env.mode & 1) ? env.spe
 static uint32_t LQPosition(void) {
     int32_t t = soundtsoffs + timestamp;
     if (t <= 0) return 0;
-    uint32_t p = ((uint32_t)t << 16) / soundtsinc;
-    return std::min<uint32_t>(p, SOUND_WAVE_SIZE * 16 - 1);
+    uint64_t p = ((uint64_t)t << 16) / soundtsinc;
+    return (uint32_t)std::min<uint64_t>(p, SOUND_WAVE_SIZE * 16 - 1);
 }
 
 // The present CPU time as a WaveHi entry.

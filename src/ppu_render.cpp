@@ -186,8 +186,6 @@ struct FetchState {
 
 static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
                        const uint8_t* pal, uint8_t* const* pages) {
-    FetchPages fp;
-    LoadPages(fp, pages);
     const QuadColours& qc = QuadColoursFor(pal);
     uint32_t addr = st.addr, p0 = st.plane0, p1 = st.plane1, at = st.at;
     // The two tiles still in the shifters take their colours from the palette
@@ -196,7 +194,8 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
     if (from >= 1) ColourTile(tileRow + (from - 1) * 8, qc, (at >> 2) & 3, p0 & 0xFF, p1 & 0xFF);
     // A run of fetches within one name table at a time.
     for (int32_t x1 = from; x1 < to;) {
-        const uint8_t* slot = fp.slot[(addr >> 10) & 3];
+        const uint8_t* slot = vnapage[(addr >> 10) & 3];
+        if (!slot) slot = ppuZeroBlock;
         const uint32_t column = addr & 0x1F;
         const uint8_t* names = slot + (addr & 0x3E0);
         const uint8_t* attributes = slot + 0x3C0 + ((addr >> 4) & 0x38);
@@ -208,7 +207,8 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
             uint32_t attribute = (attributes[c >> 2] >> ((c & 2) + rowShift)) & 3;
             at = (at >> 2) | (attribute << 2);
             uint32_t p = ((uint32_t)names[c] << 4) + ptbase;
-            const uint8_t* page = fp.page[p >> 10];
+            const uint8_t* page = pages[p >> 10];
+            if (!page) page = ppuZeroBlock;
             uint32_t b0 = page[p], b1 = page[p + 8];
             p0 = (p0 << 8) | b0;
             p1 = (p1 << 8) | b1;
@@ -218,10 +218,10 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
         addr = column + run == 32 ? (addr & ~0x1Fu) ^ 0x400 : addr + run;
     }
     int32_t first = from < 2 ? 2 : from;
-    if (to > first) {
-        memcpy(st.out, tileRow + (first - 2) * 8 + xoff, (to - first) * 8);
-        st.out += (to - first) * 8;
-    }
+    // Eight bytes at a time: most calls draw one or two tiles, where a string
+    // copy costs more than the pixels.
+    const uint8_t* src = tileRow + (first - 2) * 8 + xoff;
+    for (int32_t x1 = first; x1 < to; x1++, src += 8, st.out += 8) memcpy(st.out, src, 8);
     st.addr = addr;
     st.plane0 = p0;
     st.plane1 = p1;

@@ -470,4 +470,46 @@ TEST_F(SoundRegs, LoadedStateIsBroughtIntoRange) {
     SetSoundVariables();
 }
 
+// What the CPU can see of the unit (status bits, interrupts, sample fetches)
+// continues the same way after a state is saved and loaded back.
+TEST_F(SampleChannel, StateRoundTripContinuesTheSame) {
+    Write(0x4015, 0x1F);
+    Write(0x4000, 0x00);
+    Write(0x4003, 0x38);
+    Write(0x4008, 0x10);
+    Write(0x400B, 0x48);
+    Write(0x400F, 0x18);
+    Write(0x4010, 0x4C);  // looping sample
+    Write(0x4012, 0x10);
+    Write(0x4013, 0x02);
+    Write(0x4015, 0x1F);
+    Write(0x4017, 0x00);
+    Cycles(12345);
+    auto trace = [] {
+        std::vector<uint32_t> seen;
+        for (int i = 0; i < 60; i++) {
+            Cycles(1000);
+            seen.push_back(Read(0x4015) | (X.interrupts & 0x300) << 8 | (uint32_t)dmaReads.size() << 20);
+        }
+        return seen;
+    };
+    FILE* fp = tmpfile();
+    ASSERT_NE(fp, nullptr);
+    ASSERT_EQ(ZAMOSS_SaveFP(fp), 1);
+    uint32_t interrupts = X.interrupts;
+    dmaReads.clear();
+    std::vector<uint32_t> first = trace();
+
+    Write(0x4015, 0x00);
+    Write(0x4017, 0xC0);
+    Write(0x4010, 0x00);
+    rewind(fp);
+    ASSERT_EQ(ZAMOSS_LoadFP(fp), 1);
+    fclose(fp);
+    X.interrupts = interrupts;
+    dmaReads.clear();
+    EXPECT_EQ(trace(), first);
+    EXPECT_EQ(DMCPeriod, 106);  // rebuilt from the rate index 12
+}
+
 }  // namespace

@@ -254,6 +254,7 @@ void ZAMOPPU_LoadState(int32_t) {
     vtoggle &= 1;
     if (ppudead > 2) ppudead = 2;
     PPU[2] &= 0xE0;
+    for (uint8_t& colour : PALRAM) colour &= 0x3F;
     PPURender_Reset();
 }
 

@@ -125,19 +125,27 @@ static inline void PutTile(uint8_t* out, uint32_t plane0, uint32_t plane1, uint3
     for (int k = 0; k < 8; k++) out[k] = pal[(fields >> (4 * k)) & 0x0F];
 }
 
+// The background palettes as drawn: a pixel of value 0 comes out as the
+// backdrop + 0x40.
+static inline void BackgroundPalette(uint8_t* pal) {
+    for (int i = 0; i < 16; i++) pal[i] = (i & 3) ? PALRAM[i] : PALRAM[i] | 0x40;
+}
+
 // The plain path draws four pixels per lookup: for the background palette
 // in force, the colours of four pixels by attribute and by the plane 1 and
 // plane 0 nibbles. Rebuilt when the palette changes.
 struct QuadColours {
-    uint8_t pal[16];
+    uint8_t source[16];  // PALRAM bytes 0-15 it was built from
     uint8_t quad[4][256][4];
 };
 static QuadColours quadColours;
 static bool quadColoursBuilt;
 
-static const QuadColours& QuadColoursFor(const uint8_t* pal) {
-    if (quadColoursBuilt && memcmp(pal, quadColours.pal, 16) == 0) return quadColours;
-    memcpy(quadColours.pal, pal, 16);
+static const QuadColours& CurrentQuadColours() {
+    if (quadColoursBuilt && memcmp(PALRAM, quadColours.source, 16) == 0) return quadColours;
+    memcpy(quadColours.source, PALRAM, 16);
+    uint8_t pal[16];
+    BackgroundPalette(pal);
     for (uint32_t a = 0; a < 4; a++) {
         for (uint32_t n = 0; n < 256; n++) {
             for (uint32_t j = 0; j < 4; j++) {
@@ -185,8 +193,8 @@ struct FetchState {
 };
 
 static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
-                       const uint8_t* pal, uint8_t* const* pages) {
-    const QuadColours& qc = QuadColoursFor(pal);
+                       uint8_t* const* pages) {
+    const QuadColours& qc = CurrentQuadColours();
     uint32_t addr = st.addr, p0 = st.plane0, p1 = st.plane1, at = st.at;
     // The two tiles still in the shifters take their colours from the palette
     // in force now, as the pixels they have left are drawn now.
@@ -265,7 +273,7 @@ static void FetchMMC5(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
     const uint8_t mode = MMC5HackCHRMode;
     const bool split = (MMC5HackSPMode & 0x80) != 0;
     if ((mode == 0 && !split) || mode > 1) {
-        FetchPlain(st, from, to, ptbase, xoff, pal, MMC5BGVPage);
+        FetchPlain(st, from, to, ptbase, xoff, MMC5BGVPage);
         return;
     }
     FetchPages fp;
@@ -347,20 +355,20 @@ static void RefreshLine(int32_t lastpixel) {
         return;
     }
 
-    // Background pixels of value 0 come out as backdrop + 0x40.
-    uint8_t pal[16];
-    memcpy(pal, PALRAM, 16);
-    pal[0] = pal[4] = pal[8] = pal[12] = backdrop;
     const uint32_t ptbase = ((PPU[0] & 0x10) << 8) | ((RefreshAddr >> 12) & 7);
     const uint32_t xoff = XOffset & 7;
 
     FetchState st = {(uint32_t)RefreshAddr, pshift[0], pshift[1], atlatch, Pline};
-    if (MMC5Path()) {
-        FetchMMC5(st, firsttile, lasttile, ptbase, xoff, pal);
-    } else if (PPU_hook) {
-        FetchHooked(st, firsttile, lasttile, ptbase, xoff, pal);
+    if (MMC5Path() || PPU_hook) {
+        uint8_t pal[16];
+        BackgroundPalette(pal);
+        if (MMC5Path()) {
+            FetchMMC5(st, firsttile, lasttile, ptbase, xoff, pal);
+        } else {
+            FetchHooked(st, firsttile, lasttile, ptbase, xoff, pal);
+        }
     } else {
-        FetchPlain(st, firsttile, lasttile, ptbase, xoff, pal, VPage);
+        FetchPlain(st, firsttile, lasttile, ptbase, xoff, VPage);
     }
     RefreshAddr = (int32_t)st.addr;
     pshift[0] = st.plane0;

@@ -389,3 +389,21 @@ TEST(Mmc1Unif, BoardsHaveTheirWorkRamChrRamAndBattery) {
 }
 
 }  // namespace
+
+namespace {
+
+// A real program: the CPU's read-modify-write timing against the serial port.
+TEST(Mmc1Program, ReadModifyWriteResetsOnlyOnce) {
+    romimage::Session session;
+    ASSERT_NE(ZAMOI_LoadGame(ZAMO_ASM_DIR "/mmc1_rmw.bin"), nullptr);
+    for (int frame = 0; frame < 3; frame++) {
+        uint8_t* picture;
+        int32_t* sound;
+        int32_t count;
+        ZAMOI_Emulate(&picture, &sound, &count, 0);
+    }
+    EXPECT_EQ(romimage::Read(0x6001), 0xA5) << "the program finished";
+    EXPECT_EQ(romimage::Read(0x6000), 3);
+}
+
+}  // namespace

@@ -16,12 +16,14 @@ extern uint32_t CHRsize[MAX_CHIPS];
 extern uint32_t CHRmask1[MAX_CHIPS], CHRmask2[MAX_CHIPS], CHRmask4[MAX_CHIPS], CHRmask8[MAX_CHIPS];
 extern int32_t CHRram[MAX_CHIPS];
 
-// base + CPU address = host address of the byte. A page is never null: one
-// without memory points into the dummy block `nothing`, so a plain read there
-// yields zero; PRGIsMapped tells such a page (0) from one that shows memory.
+// base + CPU address = host address of the byte. A base is never null: a page
+// without memory shows the dummy block `nothing`, so a plain read there yields
+// zero. PRGIsMapped is 0 for a page that a PRG function left without memory
+// (an absent or too small chip), where CartBROB reads open bus; after
+// ResetCartMapping every page counts as mapped to the dummy block.
 extern uint8_t* Page[32];
-extern uint8_t PRGIsRAM[32];     // 1: CartBW may write the page
-extern uint8_t PRGIsMapped[32];  // 0: unmapped, CartBROB reads open bus there
+extern uint8_t PRGIsRAM[32];  // 1: CartBW may write the page
+extern uint8_t PRGIsMapped[32];
 extern uint8_t** VPageR;         // the pattern table the CHR functions write
 extern uint8_t nothing[8192];    // zero bytes; never written
 extern int32_t mirrorhard;

@@ -194,20 +194,22 @@ Verdict RunOther(const ManifestRow& row) {
 // nestest in its automatic mode: start at 0xC000 and stop when its final RTS
 // returns to 0x0001; 0x0002 and 0x0003 then hold the two groups' results.
 int nestestResult = -1;
-void NestestHook(int32_t) {
-    if (X.PC == 0x0001 && nestestResult < 0) nestestResult = RAM[2] | (RAM[3] << 8);
+void NestestHook(X6502State* cpu) {
+    if (cpu->PC == 0x0001 && nestestResult < 0) nestestResult = RAM[2] | (RAM[3] << 8);
 }
 
 Verdict RunNestest() {
     Verdict v;
+    // The reference trace starts from cleared RAM, so its final RTS pulls 0x0000.
+    memset(RAM, 0, sizeof RAM);
     X.interrupts = 0;
     X.PC = 0xC000;
     X.A = X.X = X.Y = 0;
     X.P = 0x24;
     X.S = 0xFD;
-    MapIRQHook = NestestHook;
+    X6502_Debug(NestestHook, nullptr, nullptr);
     for (int frame = 0; frame < 60 && nestestResult < 0; frame++) RunFrame();
-    MapIRQHook = nullptr;
+    X6502_Debug(nullptr, nullptr, nullptr);
     if (nestestResult < 0) {
         v.detail = "never returned to $0001";
         return v;
@@ -240,6 +242,10 @@ Verdict RunKlaus(const std::string& file) {
         return v;
     }
     memcpy(klausRAM, image.data(), sizeof klausRAM);
+    // The sound unit runs beside the processor; power it with its frame IRQ off.
+    ZAMO_ResetMemoryMap();
+    ZAMOSND_Power();
+    BWrite[0x4017](0x4017, 0x40);
     SetReadHandler(0x0000, 0xFFFF, KlausRead);
     SetWriteHandler(0x0000, 0xFFFF, KlausWrite);
     X6502_Power();

@@ -117,8 +117,10 @@ Verdict RunBlargg6000() {
                 if (!c) break;
                 text += (char)c;
             }
+            char code[16];
+            snprintf(code, sizeof code, "result $%X", status);
             v.passed = status == 0;
-            v.detail = "result $" + std::to_string(status) + ": " + text;
+            v.detail = code + std::string(": ") + text;
             return v;
         }
     }

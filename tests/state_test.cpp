@@ -230,6 +230,23 @@ TEST_F(SaveState, WriterLeavesFileJustAfterTheTotalField) {
     fclose(fp);
 }
 
+TEST_F(SaveState, ReaderStopsRightAfterTheState) {
+    // A movie's records follow its leading state in the same file.
+    FILE* fp = tmpfile();
+    ASSERT_TRUE(fp);
+    ASSERT_EQ(ZAMOSS_SaveFP(fp), 1);
+    fseek(fp, 0, SEEK_END);
+    const long end = ftell(fp);
+    fputs("MOVIE", fp);
+    rewind(fp);
+    ASSERT_EQ(ZAMOSS_LoadFP(fp), 1);
+    EXPECT_EQ(ftell(fp), end);
+    char rest[6] = {};
+    EXPECT_EQ(fread(rest, 1, 5, fp), 5u);
+    EXPECT_STREQ(rest, "MOVIE");
+    fclose(fp);
+}
+
 TEST_F(SaveState, FailedWriteIsReported) {
     FILE* fp = fopen("/dev/full", "wb");
     if (!fp) GTEST_SKIP() << "no /dev/full";

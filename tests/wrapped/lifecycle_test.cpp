@@ -14,11 +14,18 @@
 
 namespace {
 
+// Only the life cycle's own calls count: what a unit calls in turn while it
+// runs (a state check asking for file names, say) is not recorded.
 std::vector<std::string> calls;
 bool recording = false;
+int depth = 0;
 void Note(const std::string& name) {
-    if (recording) calls.push_back(name);
+    if (recording && depth == 0) calls.push_back(name);
 }
+struct Inside {
+    Inside() { depth++; }
+    ~Inside() { depth--; }
+};
 
 // What the test loader does: which loader accepts, and the kind it sets.
 const char* acceptingLoader = "iNESLoad";
@@ -72,6 +79,7 @@ void* __wrap_malloc(size_t size) { return failMalloc ? nullptr : __real_malloc(s
 #define PASS_VOID(name, mangled)          \
     WRAPPED(void, name, mangled, (void)) { \
         Note(#name);                       \
+        Inside inside;                     \
         real_##name();                     \
     }
 PASS_VOID(ZAMO_CheatResetRAM, "_Z18ZAMO_CheatResetRAMv")
@@ -99,27 +107,33 @@ PASS_VOID(ZAMO_ApplyPeriodicCheats, "_Z24ZAMO_ApplyPeriodicCheatsv")
 
 WRAPPED(void, ZAMOMOV_AddCommand, "_Z18ZAMOMOV_AddCommandi", (int32_t command)) {
     Note("ZAMOMOV_AddCommand(" + std::to_string(command) + ")");
+    Inside inside;
     real_ZAMOMOV_AddCommand(command);
 }
 WRAPPED(void, ZAMO_CheatAddRAM, "_Z16ZAMO_CheatAddRAMijPh", (int32_t kb, uint32_t address, uint8_t* buffer)) {
     Note("ZAMO_CheatAddRAM(" + std::to_string(kb) + "," + std::to_string(address) +
          (buffer == RAM ? ",RAM)" : ",?)"));
+    Inside inside;
     real_ZAMO_CheatAddRAM(kb, address, buffer);
 }
 WRAPPED(void, ZAMOPPU_SetVideoSystem, "_Z22ZAMOPPU_SetVideoSystemi", (int32_t pal)) {
     Note("ZAMOPPU_SetVideoSystem(" + std::to_string(pal) + ")");
+    Inside inside;
     real_ZAMOPPU_SetVideoSystem(pal);
 }
 WRAPPED(void, ZAMO_LoadGameCheats, "_Z19ZAMO_LoadGameCheatsPKc", (const char* path)) {
     Note(path ? "ZAMO_LoadGameCheats(path)" : "ZAMO_LoadGameCheats");
+    Inside inside;
     real_ZAMO_LoadGameCheats(path);
 }
 WRAPPED(void, ZAMO_FlushGameCheats, "_Z20ZAMO_FlushGameCheatsPKc", (const char* path)) {
     Note(path ? "ZAMO_FlushGameCheats(path)" : "ZAMO_FlushGameCheats");
+    Inside inside;
     real_ZAMO_FlushGameCheats(path);
 }
 WRAPPED(void, ResetExState, "_Z12ResetExStatePFvvES0_", (void (*pre)(void), void (*post)(void))) {
     Note(pre || post ? "ResetExState(hooks)" : "ResetExState");
+    Inside inside;
     real_ResetExState(pre, post);
 }
 WRAPPED(void, ZAMOPPU_Loop, "_Z12ZAMOPPU_Loopv", (void)) {
@@ -132,10 +146,12 @@ WRAPPED(int32_t, FlushEmulateSound, "_Z17FlushEmulateSoundv", (void)) {
 }
 WRAPPED(void, GetFileBase, "_Z11GetFileBasePKc", (const char* path)) {
     Note(std::string("GetFileBase(") + path + ")");
+    Inside inside;
     real_GetFileBase(path);
 }
 WRAPPED(char*, ZAMO_MakeFName, "_Z14ZAMO_MakeFNameiiPKc", (int32_t kind, int32_t id, const char* ext)) {
     Note("ZAMO_MakeFName(" + std::to_string(kind) + ")");
+    Inside inside;
     return real_ZAMO_MakeFName(kind, id, ext);
 }
 WRAPPED(GameFile*, ZAMO_fopen, "_Z10ZAMO_fopenPKcS0_S0_S0_", (const char* path, const char*, const char* mode, const char* ext)) {

@@ -1,0 +1,457 @@
+// Multicart and pirate boards on the MMC3 core: outer-bank registers beside
+// the chip, CHR RAM beside CHR ROM, CHR bits that steer PRG, a scrambled
+// board and one that takes its registers from the address. Extra registers
+// live in the core's EXPREGS (E0-E7 below).
+#include <cstring>
+
+#include "boards/mmc3.h"
+#include "cart.h"
+#include "ines.h"
+#include "memory.h"
+#include "zamo.h"
+
+static void RemapBoth(void) {
+    FixMMC3PRG(MMC3_cmd);
+    FixMMC3CHR(MMC3_cmd);
+}
+
+// ---------------------------------------------------------------------------
+// Mapper 12: a 256-page CHR outer bit for each pattern half, applied at the
+// next CHR re-map.
+
+static void M12CW(uint32_t A, uint8_t V) { setchr1(A, V + 256u * EXPREGS[A < 0x1000 ? 0 : 1]); }
+
+static void M12Write(uint32_t, uint8_t V) {
+    EXPREGS[0] = V & 1;
+    EXPREGS[1] = (V >> 4) & 1;
+}
+
+static void M12_Power(void) {
+    EXPREGS[0] = EXPREGS[1] = 0;
+    GenMMC3Power();
+    SetWriteHandler(0x4100, 0x5FFF, M12Write);
+}
+
+void Mapper12_Init(CartBoardInfo* info) {
+    GenMMC3_Init(info, 512, 256, 8, info->battery);
+    cwrap = M12CW;
+    info->Power = M12_Power;
+    AddExState(EXPREGS, 2, 0, "EXPR");
+}
+
+// ---------------------------------------------------------------------------
+// Mapper 44: a block register at the odd addresses of 0xA000-0xBFFF; blocks 6
+// and 7 are twice as large.
+
+static void M44PW(uint32_t A, uint8_t V) {
+    const uint32_t block = EXPREGS[0];
+    setprg8(A, (V & (block > 5 ? 0x1F : 0x0F)) | (block << 4));
+}
+
+static void M44CW(uint32_t A, uint8_t V) {
+    const uint32_t block = EXPREGS[0];
+    setchr1(A, (block > 5 ? V : V & 0x7F) | (block << 7));
+}
+
+static void Mapper44_write(uint32_t A, uint8_t V) {
+    if (A & 1) {
+        EXPREGS[0] = V & 7;
+        RemapBoth();
+    } else {
+        Mapper4_write(A, V);
+    }
+}
+
+static void M44_Power(void) {
+    EXPREGS[0] = 0;
+    GenMMC3Power();
+    SetWriteHandler(0xA000, 0xBFFF, Mapper44_write);
+}
+
+void Mapper44_Init(CartBoardInfo* info) {
+    GenMMC3_Init(info, 512, 256, 8, info->battery);
+    pwrap = M44PW;
+    cwrap = M44CW;
+    info->Power = M44_Power;
+    AddExState(EXPREGS, 1, 0, "EXPR");
+}
+
+// ---------------------------------------------------------------------------
+// Mapper 45: four outer registers filled in turn through 0x6000-0x7FFF (E4 is
+// the position) until bit 6 of E3 locks them and opens the work RAM.
+
+static void M45PW(uint32_t A, uint8_t V) { setprg8(A, (V & ~EXPREGS[3] & 0x3F) | EXPREGS[1]); }
+
+static void M45CW(uint32_t A, uint8_t V) {
+    uint32_t page = ((EXPREGS[2] & 0xF0) << 4) | EXPREGS[0];
+    if (EXPREGS[2] & 8) page |= V & ((2u << (EXPREGS[2] & 7)) - 1);
+    setchr1(A, page);
+}
+
+static void Mapper45_write(uint32_t A, uint8_t V) {
+    if (EXPREGS[3] & 0x40) {
+        MBWRAM(A, V);
+        return;
+    }
+    EXPREGS[EXPREGS[4]] = V;
+    EXPREGS[4] = (EXPREGS[4] + 1) & 3;
+    RemapBoth();
+}
+
+// E0 keeps its value.
+static void ClearM45Sequence(void) { EXPREGS[1] = EXPREGS[2] = EXPREGS[3] = EXPREGS[4] = 0; }
+
+static void M45Power(void) {
+    ClearM45Sequence();
+    GenMMC3Power();
+    SetWriteHandler(0x6000, 0x7FFF, Mapper45_write);
+}
+
+static void M45Reset(void) {
+    ClearM45Sequence();
+    MMC3RegReset();
+}
+
+void Mapper45_Init(CartBoardInfo* info) {
+    GenMMC3_Init(info, 512, 256, 8, info->battery);
+    pwrap = M45PW;
+    cwrap = M45CW;
+    info->Power = M45Power;
+    info->Reset = M45Reset;
+    AddExState(EXPREGS, 5, 0, "EXPR");
+}
+
+// ---------------------------------------------------------------------------
+// Mapper 47: two games of 128 KB PRG and CHR; the work RAM is not reachable.
+
+static void M47PW(uint32_t A, uint8_t V) { setprg8(A, (V & 0x0F) | (EXPREGS[0] << 4)); }
+static void M47CW(uint32_t A, uint8_t V) { setchr1(A, (V & 0x7F) | (EXPREGS[0] << 7)); }
+
+static void M47Write(uint32_t, uint8_t V) {
+    EXPREGS[0] = V & 1;
+    RemapBoth();
+}
+
+static void M47_Power(void) {
+    EXPREGS[0] = 0;
+    GenMMC3Power();
+    SetWriteHandler(0x6000, 0x7FFF, M47Write);
+    SetReadHandler(0x6000, 0x7FFF, ANull);
+}
+
+void Mapper47_Init(CartBoardInfo* info) {
+    GenMMC3_Init(info, 512, 256, 8, info->battery);
+    pwrap = M47PW;
+    cwrap = M47CW;
+    info->Power = M47_Power;
+    AddExState(EXPREGS, 1, 0, "EXPR");
+}
+
+// ---------------------------------------------------------------------------
+// Mapper 49: an outer register that takes writes only while bit 7 of the RAM
+// control value is set; bit 0 clear gives 32 KB PRG pages.
+
+static void M49PW(uint32_t A, uint8_t V) {
+    const uint32_t outer = EXPREGS[0];
+    if (outer & 1)
+        setprg8(A, (V & 0x0F) | ((outer >> 2) & 0x30));
+    else
+        setprg32(0x8000, (outer >> 4) & 3);
+}
+
+static void M49CW(uint32_t A, uint8_t V) { setchr1(A, (V & 0x7F) | ((EXPREGS[0] >> 6) << 7)); }
+
+static void M49Write(uint32_t, uint8_t V) {
+    if (!(A001B & 0x80)) return;
+    EXPREGS[0] = V;
+    RemapBoth();
+}
+
+static void M49Power(void) {
+    EXPREGS[0] = 0;
+    GenMMC3Power();
+    SetWriteHandler(0x6000, 0x7FFF, M49Write);
+    SetReadHandler(0x6000, 0x7FFF, ANull);
+}
+
+static void M49Reset(void) {
+    EXPREGS[0] = 0;
+    MMC3RegReset();
+}
+
+void Mapper49_Init(CartBoardInfo* info) {
+    GenMMC3_Init(info, 512, 256, 0, 0);
+    pwrap = M49PW;
+    cwrap = M49CW;
+    info->Power = M49Power;
+    info->Reset = M49Reset;
+    AddExState(EXPREGS, 1, 0, "EXPR");
+}
+
+// ---------------------------------------------------------------------------
+// Mapper 52: the first write to 0x6000-0x7FFF after power-on or reset picks
+// the block and locks the register; later writes reach the work RAM.
+
+static void M52PW(uint32_t A, uint8_t V) {
+    const uint32_t e = EXPREGS[0];
+    const uint32_t outer = ((e & 6) | (e & (e >> 3) & 1)) << 4;
+    setprg8(A, outer | (V & ((e & 8) ? 0x0F : 0x1F)));
+}
+
+static void M52CW(uint32_t A, uint8_t V) {
+    const uint32_t e = EXPREGS[0];
+    const uint32_t outer = (((e >> 1) & 2) | ((e >> 3) & 4) | ((e >> 4) & (e >> 6) & 1)) << 7;
+    setchr1(A, outer | (V & ((e & 0x40) ? 0x7F : 0xFF)));
+}
+
+static void Mapper52_write(uint32_t A, uint8_t V) {
+    if (EXPREGS[1]) {
+        MBWRAM(A, V);
+        return;
+    }
+    EXPREGS[0] = V;
+    EXPREGS[1] = 1;
+    RemapBoth();
+}
+
+static void M52Power(void) {
+    EXPREGS[0] = EXPREGS[1] = 0;
+    GenMMC3Power();
+    SetWriteHandler(0x6000, 0x7FFF, Mapper52_write);
+}
+
+static void M52Reset(void) {
+    EXPREGS[0] = EXPREGS[1] = 0;
+    MMC3RegReset();
+}
+
+void Mapper52_Init(CartBoardInfo* info) {
+    GenMMC3_Init(info, 512, 256, 8, info->battery);
+    pwrap = M52PW;
+    cwrap = M52CW;
+    info->Power = M52Power;
+    info->Reset = M52Reset;
+    AddExState(EXPREGS, 2, 0, "EXPR");
+}
+
+// ---------------------------------------------------------------------------
+// Mappers 74 and 148: two CHR page numbers map 2 KB of CHR RAM (chip 16).
+
+static void m74p(uint32_t A, uint8_t V) { setprg8(A, V & 0x3F); }
+
+// The RAM pages move up by 8 on boards with a 512 KB PRG ROM.
+static void m74kie(uint32_t A, uint8_t V) {
+    const uint32_t first = (PRGsize[0] & 0x80000) ? 8 : 0;
+    if (V == first || V == first + 1)
+        setchr1r(16, A, V);
+    else
+        setchr1(A, V);
+}
+
+static void m148kie(uint32_t A, uint8_t V) {
+    if (V == 0x80 || V == 0x81)
+        setchr1r(16, A, V);
+    else
+        setchr1(A, V);
+}
+
+static void GenMapper74_Init(CartBoardInfo* info, void (*chrWrap)(uint32_t, uint8_t)) {
+    GenMMC3_Init(info, 512, 256, 8, info->battery);
+    pwrap = m74p;
+    cwrap = chrWrap;
+    GenMMC3_AddCHRRAM(2048, "CHRR");
+}
+
+void Mapper74_Init(CartBoardInfo* info) { GenMapper74_Init(info, m74kie); }
+void Mapper148_Init(CartBoardInfo* info) { GenMapper74_Init(info, m148kie); }
+
+// ---------------------------------------------------------------------------
+// Mapper 115: a 16 KB PRG override and a CHR outer bit at 0x6000/0x6001.
+
+static void M115PW(uint32_t A, uint8_t V) {
+    setprg8(A, V);
+    if (EXPREGS[0] & 0x80) setprg16(0x8000, EXPREGS[0] & 7);
+}
+
+static void M115CW(uint32_t A, uint8_t V) { setchr1(A, V | ((EXPREGS[1] & 1) << 8)); }
+
+// A new CHR bit shows at the next CHR re-map.
+static void M115Write(uint32_t A, uint8_t V) {
+    if (A == 0x6000)
+        EXPREGS[0] = V;
+    else if (A == 0x6001)
+        EXPREGS[1] = V;
+    FixMMC3PRG(MMC3_cmd);
+}
+
+static void M115Power(void) {
+    GenMMC3Power();
+    SetWriteHandler(0x6000, 0x7FFF, M115Write);
+    SetReadHandler(0x6000, 0x7FFF, ANull);
+}
+
+void Mapper115_Init(CartBoardInfo* info) {
+    GenMMC3_Init(info, 512, 256, 0, 0);
+    pwrap = M115PW;
+    cwrap = M115CW;
+    info->Power = M115Power;
+    AddExState(EXPREGS, 2, 0, "EXPR");
+}
+
+// ---------------------------------------------------------------------------
+// Mapper 116: registers at 0x4100 (mirroring, CHR outer bit) and 0x4141 (PRG
+// mode); the chip's own mirroring and RAM-control registers are out of use.
+
+static void M116PW(uint32_t A, uint8_t V) {
+    setprg8(A, V);
+    if (!(EXPREGS[1] & 2)) setprg16(0x8000, 1);
+}
+
+static void M116CW(uint32_t A, uint8_t V) { setchr1(A, V | ((EXPREGS[0] & 4) << 6)); }
+
+static void M116Write(uint32_t A, uint8_t V) {
+    if (A == 0x4100) {
+        EXPREGS[0] = V;
+        setmirror(V & 1);
+        // Kept as the chip's mirroring bit too, so that a state restore,
+        // which re-applies that bit, shows this board's choice.
+        A000B = (V & 1) ^ 1;
+    } else if (A == 0x4141) {
+        EXPREGS[1] = V;
+    } else if (A == 0x4106) {
+        EXPREGS[3] = V;
+    }
+    RemapBoth();
+}
+
+static void M116Ignore(uint32_t, uint8_t) {}
+
+static void M116Power(void) {
+    EXPREGS[1] = 2;
+    EXPREGS[0] = EXPREGS[2] = EXPREGS[3] = 0;
+    GenMMC3Power();
+    SetWriteHandler(0x4020, 0x7FFF, M116Write);
+    SetWriteHandler(0xA000, 0xBFFF, M116Ignore);
+}
+
+void Mapper116_Init(CartBoardInfo* info) {
+    GenMMC3_Init(info, 512, 256, 0, 0);
+    pwrap = M116PW;
+    cwrap = M116CW;
+    info->Power = M116Power;
+    AddExState(EXPREGS, 4, 0, "EXPR");
+}
+
+// ---------------------------------------------------------------------------
+// Mapper 165: CHR pages 0-3 come from 8 KB of CHR RAM (chip 16).
+
+static void M165CW(uint32_t A, uint8_t V) {
+    if (V < 4)
+        setchr1r(16, A, V);
+    else
+        setchr1(A, V);
+}
+
+void Mapper165_Init(CartBoardInfo* info) {
+    GenMMC3_Init(info, 512, 128, 8, info->battery);
+    cwrap = M165CW;
+    GenMMC3_AddCHRRAM(8192, "chrr");
+}
+
+// ---------------------------------------------------------------------------
+// Mapper 245: bit 1 of the CHR page last handed to the CHR wrapper is the PRG
+// outer bit. The CHR pages are mapped too (CHR ROM, or the loader's 8 KB of
+// CHR RAM), so that the picture unit shows the game's graphics.
+
+static void M245PW(uint32_t A, uint8_t V) { setprg8(A, (V & 0x3F) | ((EXPREGS[0] & 2) << 5)); }
+
+static void M245CW(uint32_t A, uint8_t V) {
+    setchr1(A, V);
+    EXPREGS[0] = V;
+    FixMMC3PRG(MMC3_cmd);
+}
+
+// When one bank-select write flips both mode bits, the CHR re-map inside it
+// re-maps PRG through the old PRG mode: map PRG again under the new one.
+static void M245Write(uint32_t A, uint8_t V) {
+    const uint8_t before = MMC3_cmd;
+    Mapper4_write(A, V);
+    if ((A & 0xE001) == 0x8000 && ((before ^ V) & 0xC0) == 0xC0) FixMMC3PRG(MMC3_cmd);
+}
+
+static void M245Power(void) {
+    EXPREGS[0] = 0;
+    GenMMC3Power();
+    SetWriteHandler(0x8000, 0x9FFF, M245Write);
+}
+
+void Mapper245_Init(CartBoardInfo* info) {
+    GenMMC3_Init(info, 512, 256, 8, info->battery);
+    pwrap = M245PW;
+    cwrap = M245CW;
+    info->Power = M245Power;
+    AddExState(EXPREGS, 1, 0, "EXPR");
+}
+
+// ---------------------------------------------------------------------------
+// Mapper 249: with bit 1 of its register at 0x5000 set, the board's wiring
+// scrambles the bank numbers: CHR pages through an 8-bit permutation, PRG
+// pages below 32 through a 5-bit one, higher PRG pages less 32 through the
+// CHR permutation. Entry n names the input bit that feeds output bit n.
+
+static constexpr uint8_t chrWiring249[8] = {0, 1, 5, 2, 6, 7, 3, 4};
+static constexpr uint8_t prgWiring249[5] = {0, 3, 4, 1, 2};
+
+template <size_t N>
+static uint32_t Rewire(uint32_t V, const uint8_t (&wiring)[N]) {
+    uint32_t out = 0;
+    for (size_t bit = 0; bit < N; bit++) out |= ((V >> wiring[bit]) & 1) << bit;
+    return out;
+}
+
+static void M249PW(uint32_t A, uint8_t V) {
+    uint32_t page = V;
+    if (EXPREGS[0] & 2) page = page < 32 ? Rewire(page, prgWiring249) : Rewire(page - 32, chrWiring249);
+    setprg8(A, page);
+}
+
+static void M249CW(uint32_t A, uint8_t V) { setchr1(A, (EXPREGS[0] & 2) ? Rewire(V, chrWiring249) : V); }
+
+static void Mapper249_write(uint32_t, uint8_t V) {
+    EXPREGS[0] = V;
+    RemapBoth();
+}
+
+static void M249Power(void) {
+    EXPREGS[0] = 0;
+    GenMMC3Power();
+    SetWriteHandler(0x5000, 0x5000, Mapper249_write);
+}
+
+void Mapper249_Init(CartBoardInfo* info) {
+    GenMMC3_Init(info, 512, 256, 8, info->battery);
+    pwrap = M249PW;
+    cwrap = M249CW;
+    info->Power = M249Power;
+    AddExState(EXPREGS, 1, 0, "EXPR");
+}
+
+// ---------------------------------------------------------------------------
+// Mapper 250: the register comes from address bits 13-15 and 10, the value
+// from the address's low byte.
+
+static uint32_t M250Register(uint32_t A) { return (A & 0xE000) | ((A >> 10) & 1); }
+
+static void Mapper250_write(uint32_t A, uint8_t) { Mapper4_write(M250Register(A), A & 0xFF); }
+static void M250_IRQWrite(uint32_t A, uint8_t) { MMC3_IRQWrite(M250Register(A), A & 0xFF); }
+
+static void M250_Power(void) {
+    GenMMC3Power();
+    SetWriteHandler(0x8000, 0xBFFF, Mapper250_write);
+    SetWriteHandler(0xC000, 0xFFFF, M250_IRQWrite);
+}
+
+void Mapper250_Init(CartBoardInfo* info) {
+    GenMMC3_Init(info, 512, 256, 8, info->battery);
+    info->Power = M250_Power;
+}

@@ -89,35 +89,35 @@ static uint32_t BigEndianWord(const uint8_t* bytes) {
 
 const std::array<BMAPPING, 30> bmap = {{
     {1, Mapper1_Init},
-    {4, nullptr},  // Mapper4_Init
+    {4, Mapper4_Init},
     {5, nullptr},  // Mapper5_Init
-    {12, nullptr},  // Mapper12_Init
+    {12, Mapper12_Init},
     {19, nullptr},  // Mapper19_Init
-    {44, nullptr},  // Mapper44_Init
-    {45, nullptr},  // Mapper45_Init
-    {47, nullptr},  // Mapper47_Init
-    {49, nullptr},  // Mapper49_Init
-    {52, nullptr},  // Mapper52_Init
-    {74, nullptr},  // Mapper74_Init
+    {44, Mapper44_Init},
+    {45, Mapper45_Init},
+    {47, Mapper47_Init},
+    {49, Mapper49_Init},
+    {52, Mapper52_Init},
+    {74, Mapper74_Init},
     {90, nullptr},  // Mapper90_Init
     {160, nullptr},  // Mapper90_Init
-    {165, nullptr},  // Mapper165_Init
+    {165, Mapper165_Init},
     {209, nullptr},  // Mapper209_Init
     {95, nullptr},  // Mapper95_Init
     {105, Mapper105_Init},
-    {115, nullptr},  // Mapper115_Init
-    {116, nullptr},  // Mapper116_Init
-    {118, nullptr},  // Mapper118_Init
-    {119, nullptr},  // Mapper119_Init
+    {115, Mapper115_Init},
+    {116, Mapper116_Init},
+    {118, Mapper118_Init},
+    {119, Mapper119_Init},
     {155, Mapper155_Init},
     {164, nullptr},  // Mapper164_Init
     {187, nullptr},  // Mapper187_Init
     {206, nullptr},  // Mapper206_Init
     {208, nullptr},  // Mapper208_Init
     {210, nullptr},  // Mapper210_Init
-    {245, nullptr},  // Mapper245_Init
-    {249, nullptr},  // Mapper249_Init
-    {250, nullptr},  // Mapper250_Init
+    {245, Mapper245_Init},
+    {249, Mapper249_Init},
+    {250, Mapper250_Init},
 }};
 
 // Slots of boards not built yet stay null; their images load and report at

@@ -327,11 +327,11 @@ TEST_F(Loader, FourScreenRulesOfMappers) {
 
 TEST_F(Loader, UnservedMapperLoadsAndReportsAtPowerOn) {
     Spec spec;
-    spec.mapper = 4;  // a board of the newer interface not built in
+    spec.mapper = 100;  // in neither board table
     ASSERT_NE(session.Load(spec), nullptr);
     ASSERT_EQ(testhost::errors.size(), 1u);
-    EXPECT_EQ(testhost::errors[0], "iNES mapper #4 is not supported at all.");
-    EXPECT_NE(testhost::messages.find(" Mapper:  4\n"), std::string::npos);
+    EXPECT_EQ(testhost::errors[0], "iNES mapper #100 is not supported at all.");
+    EXPECT_NE(testhost::messages.find(" Mapper:  100\n"), std::string::npos);
     // The defaults stand: the first and last 16 KB.
     EXPECT_EQ(romimage::PrgBankAt(0x8000), 0);
     EXPECT_EQ(romimage::PrgBankAt(0xE000), 3);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "driver.h"
+#include "testhost.h"
 
 #ifndef ZAMO_FUZZ_ENTRY
 #define ZAMO_FUZZ_ENTRY LLVMFuzzerTestOneInput
@@ -83,5 +84,6 @@ extern "C" int ZAMO_FUZZ_ENTRY(const uint8_t* data, size_t size) {
     if (LowestFreeDescriptor() != freeBefore) abort();
     remove(imagePath.c_str());
     remove(patchPath.c_str());
+    testhost::Clear();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "driver.h"
+#include "testhost.h"
 
 #ifndef ZAMO_FUZZ_ENTRY
 #define ZAMO_FUZZ_ENTRY LLVMFuzzerTestOneInput
@@ -34,5 +35,6 @@ extern "C" int ZAMO_FUZZ_ENTRY(const uint8_t* data, size_t size) {
     }
     free(image->data);
     free(image);
+    testhost::Clear();
     return 0;
 }

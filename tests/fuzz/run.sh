@@ -1,29 +1,33 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, ASan, UBSan), replays every
-# kept input of each target, then fuzzes each target for a bounded time over
-# its corpus. New inputs found are kept in build-fuzz/, not in the corpus;
-# a crash leaves its input in build-fuzz/crashes/NAME/ and fails the run:
-# once fixed, copy that input into tests/fuzz/corpus/NAME/ as a regression.
-#   tests/fuzz/run.sh                 every target, FUZZ_SECONDS (30) each
-#   tests/fuzz/run.sh ips container   the named targets only
+# kept input of each target, then fuzzes the targets side by side for a
+# bounded time over their corpora. New inputs found stay in build-fuzz/; a
+# crash leaves its input in build-fuzz/crashes/NAME/ and fails the run: once
+# fixed, copy that input into tests/fuzz/corpus/NAME/ as a regression case.
+#   tests/fuzz/run.sh [seconds] [target...]   default: every target, 30 s each
+# FUZZ_SECONDS sets the time too.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-# One line per target: its name (source tests/fuzz/NAME_fuzz.cpp, corpus
-# tests/fuzz/corpus/NAME/) and its libFuzzer options.
+# One line per target: its name (source tests/fuzz/NAME_fuzz.cpp, kept
+# inputs in tests/fuzz/corpus/NAME/), a glob of extra seed files or -, and
+# its libFuzzer options. A target whose source is missing is skipped.
 TARGETS="
-ips        -max_len=4096
-container  -max_len=16384
+ips        -                -max_len=4096
+container  -                -max_len=16384
+ines       build/asm/*.bin  -max_len=70000
 "
 
 seconds="${FUZZ_SECONDS:-30}"
+if [[ "${1:-}" =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
 out=build-fuzz
-declare -A options
+declare -A seeds options
 names=()
-while read -r name opts; do
+while read -r name seed opts; do
   [ -n "$name" ] || continue
+  seeds[$name]="$seed"
   options[$name]="$opts"
-  names+=("$name")
+  if [ -f "tests/fuzz/${name}_fuzz.cpp" ]; then names+=("$name"); else echo "fuzz $name: no source, skipped"; fi
 done <<<"$TARGETS"
 if [ $# -gt 0 ]; then names=("$@"); fi
 
@@ -39,19 +43,24 @@ fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# The targets fuzz side by side; each writes its own log.
 pids=()
 for name in "${names[@]}"; do
   corpus=tests/fuzz/corpus/$name
   work=$out/corpus/$name
   crashes=$out/crashes/$name
   mkdir -p "$work" "$crashes"
+  if [ "${seeds[$name]:--}" != - ]; then
+    for f in ${seeds[$name]}; do [ -f "$f" ] && cp "$f" "$work/"; done
+  fi
   (
     set -e
-    inputs=("$corpus"/*)
-    if [ -e "${inputs[0]}" ]; then "$out/${name}_fuzz" "${inputs[@]}"; fi
+    inputs=()
+    [ -d "$corpus" ] && inputs=("$corpus"/*)
+    if [ ${#inputs[@]} -gt 0 ] && [ -e "${inputs[0]}" ]; then "$out/${name}_fuzz" "${inputs[@]}"; fi
+    dirs=("$work")
+    [ -d "$corpus" ] && dirs+=("$corpus")
     "$out/${name}_fuzz" ${options[$name]:-} -max_total_time="$seconds" -timeout=10 \
-      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/" "$work" "$corpus"
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/" "${dirs[@]}"
   ) >"$out/$name.log" 2>&1 &
   pids+=($!)
 done
@@ -60,7 +69,8 @@ status=0
 for i in "${!names[@]}"; do
   name=${names[$i]}
   if wait "${pids[$i]}"; then
-    echo "fuzz $name: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$out/$name.log" | grep -o '[0-9]*$') runs, no crash"
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$out/$name.log" | grep -o '[0-9]*$' || true)
+    echo "fuzz $name: ${runs:-?} runs, no crash"
   else
     echo "fuzz $name: FAILED (log $out/$name.log, inputs in $out/crashes/$name/)"
     tail -n 40 "$out/$name.log"

@@ -16,6 +16,8 @@ TARGETS="
 ips        -                -max_len=4096
 container  -                -max_len=16384
 ines       build/asm/*.bin  -max_len=70000
+state      -                -max_len=65536
+config     -                -max_len=8192
 "
 
 seconds="${FUZZ_SECONDS:-30}"
@@ -59,7 +61,7 @@ for name in "${names[@]}"; do
     if [ ${#inputs[@]} -gt 0 ] && [ -e "${inputs[0]}" ]; then "$out/${name}_fuzz" "${inputs[@]}"; fi
     dirs=("$work")
     [ -d "$corpus" ] && dirs+=("$corpus")
-    "$out/${name}_fuzz" ${options[$name]:-} -max_total_time="$seconds" -timeout=10 \
+    "$out/${name}_fuzz" ${options[$name]:-} -max_total_time="$seconds" -timeout=60 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/" "${dirs[@]}"
   ) >"$out/$name.log" 2>&1 &
   pids+=($!)

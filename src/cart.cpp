@@ -28,20 +28,25 @@ namespace {
 constexpr uint32_t PRG_PAGE = 0x800;
 constexpr uint32_t CHR_PAGE = 0x400;
 
+// The base of a page whose first address A shows the byte at host: it lies
+// outside the buffer, so it is formed as an integer, and base + address only
+// ever lands inside the buffer again.
+uint8_t* Base(const uint8_t* host, uint32_t A) { return (uint8_t*)((uintptr_t)host - A); }
+
 bool HasPRG(int32_t chip) { return chip >= 0 && chip < MAX_CHIPS && PRGptr[chip]; }
 bool HasCHR(int32_t chip) { return chip >= 0 && chip < MAX_CHIPS && CHRptr[chip]; }
 
 // Every unmapped page shows the dummy block from its start, so that a plain
 // read of it stays inside the block whatever the address.
 void UnmapPRGPage(uint32_t page) {
-    Page[page] = nothing - page * PRG_PAGE;
+    Page[page] = Base(nothing, page * PRG_PAGE);
     PRGIsRAM[page] = 0;
     PRGIsMapped[page] = 0;
 }
 
 // host: where the byte of CPU address A lies; A is the page's first address.
 void MapPRGPage(uint32_t page, uint8_t* host, uint32_t A, int32_t ram) {
-    Page[page] = host - A;
+    Page[page] = Base(host, A);
     PRGIsRAM[page] = ram ? 1 : 0;
     PRGIsMapped[page] = 1;
 }
@@ -93,12 +98,12 @@ void MapCHR(int32_t chip, uint32_t A, uint32_t V, uint32_t bankSize, uint32_t ma
     if (first + pages > 8) pages = 8 - first;
     if (CHRsize[chip] >= bankSize) {
         uint8_t* window = CHRptr[chip] + (V & mask) * bankSize;
-        for (uint32_t k = 0; k < pages; k++) VPageR[first + k] = window - A;
+        for (uint32_t k = 0; k < pages; k++) VPageR[first + k] = Base(window, A);
     } else {
         const uint32_t perBank = bankSize / CHR_PAGE;
         for (uint32_t k = 0; k < pages; k++) {
             const uint32_t bank = (V * perBank + k) & CHRmask1[chip];
-            VPageR[first + k] = CHRptr[chip] + bank * CHR_PAGE - (A + k * CHR_PAGE);
+            VPageR[first + k] = Base(CHRptr[chip] + bank * CHR_PAGE, A + k * CHR_PAGE);
         }
     }
     MarkCHRPages(first, pages, CHRram[chip] != 0);
@@ -110,7 +115,7 @@ void MapVRAM(uint8_t* window, uint32_t A, uint32_t size) {
     const uint32_t first = A / CHR_PAGE;
     uint32_t pages = size / CHR_PAGE;
     if (first + pages > 8) pages = 8 - first;
-    for (uint32_t k = 0; k < pages; k++) VPageR[first + k] = window - A;
+    for (uint32_t k = 0; k < pages; k++) VPageR[first + k] = Base(window, A);
     MarkCHRPages(first, pages, true);
 }
 
@@ -160,9 +165,9 @@ void ResetCartMapping(void) {
         PRGIsMapped[i] = 1;
     }
     for (uint32_t i = 0; i < 8; i++) {
-        VPageR[i] = nothing - i * CHR_PAGE;
-        MMC5SPRVPage[i] = nothing - i * CHR_PAGE;
-        MMC5BGVPage[i] = nothing - i * CHR_PAGE;
+        VPageR[i] = Base(nothing, i * CHR_PAGE);
+        MMC5SPRVPage[i] = Base(nothing, i * CHR_PAGE);
+        MMC5BGVPage[i] = Base(nothing, i * CHR_PAGE);
     }
     // The dummy block must stay zero, so the picture unit may not write it.
     if (VPageR == VPage) PPUCHRRAM = 0;

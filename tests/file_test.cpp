@@ -246,6 +246,27 @@ TEST_F(GameFiles, ZipEntryThatDoesNotMatchItsDeclaredSizeFailsTheOpen) {
     EXPECT_EQ(testhost::messages, "");  // the patch was never applied
 }
 
+// A patched gzip image is copied to memory; one that inflates past any game's
+// size is refused instead of allocated.
+TEST_F(GameFiles, OversizedGzipCopyFailsTheOpen) {
+    gzFile gz = gzopen(Path("big.nes").c_str(), "wb1");
+    ASSERT_NE(gz, nullptr);
+    Bytes zeros(1 << 20, 0);
+    for (int i = 0; i < 64; i++) ASSERT_EQ(gzwrite(gz, zeros.data(), (unsigned)zeros.size()), (int)zeros.size());
+    ASSERT_EQ(gzwrite(gz, zeros.data(), 1), 1);
+    ASSERT_EQ(gzclose(gz), Z_OK);
+    ASSERT_TRUE(testhost::WriteFile(Path("big.nes.ips"), Ips().End().bytes));
+    EXPECT_EQ(Open("big.nes"), nullptr);
+
+    // Without a patch the stream is read as it goes and opens.
+    ASSERT_EQ(remove(Path("big.nes.ips").c_str()), 0);
+    GameFile* file = Open("big.nes");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->kind, 1);
+    EXPECT_EQ(ZAMO_fgetsize(file), (64u << 20) + 1);
+    ZAMO_fclose(file);
+}
+
 TEST_F(GameFiles, MissingImageFailsAndClosesThePatch) {
     ASSERT_TRUE(testhost::WriteFile(Path("none.nes.ips"), Ips().End().bytes));
     EXPECT_EQ(Open("none.nes"), nullptr);

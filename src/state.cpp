@@ -244,6 +244,7 @@ void ResetExState(void (*preSave)(void), void (*postSave)(void)) {
 }
 
 int32_t ZAMOSS_SaveFP(FILE* fp) {
+    if (!fp) return 0;
     const long start = ftell(fp);
     if (start < 0) return 0;
     uint8_t header[16] = {'Z', 'M', 'S', 0xFF};
@@ -267,7 +268,7 @@ int32_t ZAMOSS_SaveFP(FILE* fp) {
 
 int32_t ZAMOSS_LoadFP(FILE* fp) {
     uint8_t header[16];
-    if (fread(header, 1, sizeof header, fp) != sizeof header) return 0;
+    if (!fp || fread(header, 1, sizeof header, fp) != sizeof header) return 0;
     if (memcmp(header, "ZMS", 3) != 0) return 0;
     const int32_t version = header[3] == 0xFF ? (int32_t)Le32(header + 8) : header[3] * 100;
     const uint32_t total = Le32(header + 4);

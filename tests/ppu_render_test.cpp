@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "input.h"
 
 #include "ppu_scene.h"
 #include "testhost.h"
@@ -366,6 +369,44 @@ TEST_F(PpuPicture, Mmc5ExtendedAttributesAndSplitScreen) {
     MMC5HackSPPage = 1;
     StandInCpu::Frame();
     for (int x = 0; x < 256; x++) ASSERT_EQ(Px(50, x), x < 128 ? Bg1 : Bg2) << x;
+}
+
+TEST_F(PpuPicture, LightSensingHookSeesEachRowAsItIsDrawn) {
+    struct Call {
+        uint8_t* row;
+        uint8_t* sprites;
+        uint32_t linestart;
+        int32_t pixels;
+    };
+    static std::vector<Call> calls;
+    calls.clear();
+    InputScanlineHook = [](uint8_t* row, uint8_t* sprites, uint32_t linestart, int32_t pixels) {
+        calls.push_back({row, sprites, linestart, pixels});
+    };
+    FillTable(0, 1);
+    Sprite(0, 99, 4, 0, 40);
+    PPU[1] = 0x1E;
+    // A catch-up at dot 130 of row 50 draws that row up to pixel 112.
+    StandInCpu::Start({{CycleAt(50, 130), [] { BareUnit::Read(0x2002); }}});
+    StandInCpu::Frame();
+    InputScanlineHook = nullptr;
+    int starts = 0;
+    for (const Call& c : calls) starts += c.row == nullptr;
+    EXPECT_EQ(starts, 240);
+    std::vector<int32_t> row50;
+    uint32_t linestart = 0;
+    for (const Call& c : calls) {
+        if (c.row != XBuf + 256 * 50) continue;
+        row50.push_back(c.pixels);
+        linestart = c.linestart;
+        EXPECT_EQ(c.sprites, nullptr);
+    }
+    EXPECT_EQ(row50, (std::vector<int32_t>{112, 256}));
+    EXPECT_EQ(linestart, (uint32_t)(7486 + 50 * 341) * 16);
+    // Row 100 carries the sprite pixels of that row.
+    bool sprites = false;
+    for (const Call& c : calls) sprites |= c.row == XBuf + 256 * 100 && c.sprites != nullptr;
+    EXPECT_TRUE(sprites);
 }
 
 TEST_F(PpuPicture, BusWatcherSeesEveryFetch) {

@@ -1,6 +1,7 @@
 #include "hqx.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -92,7 +93,17 @@ Around Gather(const uint16_t* src, int width, int height, int x, int y) {
     return {at(xl, yu), at(x, yu), at(xr, yu), at(xl, y), at(x, y), at(xr, y), at(xl, yd), at(x, yd), at(xr, yd)};
 }
 
-uint32_t* Row(uint8_t* dst, int pitch, int row) { return (uint32_t*)(dst + (size_t)row * pitch); }
+// Output rows start wherever the caller's pitch puts them, so pixels are
+// stored byte-wise rather than through an aligned 32-bit pointer.
+struct Row {
+    uint8_t* start;
+    Row(uint8_t* dst, int pitch, int row) : start(dst + (size_t)row * pitch) {}
+    struct Pixel {
+        uint8_t* at;
+        void operator=(uint32_t v) { memcpy(at, &v, 4); }
+    };
+    Pixel operator[](int x) { return {start + (size_t)x * 4}; }
+};
 
 }  // namespace
 
@@ -104,8 +115,8 @@ void hq3x_Kill(void) { KillTables(); }
 void hq2x_32(const uint16_t* src, uint8_t* dst, int width, int height, int dst_pitch) {
     if (!rgb888) return;
     for (int y = 0; y < height; y++) {
-        uint32_t* top = Row(dst, dst_pitch, 2 * y);
-        uint32_t* bottom = Row(dst, dst_pitch, 2 * y + 1);
+        Row top(dst, dst_pitch, 2 * y);
+        Row bottom(dst, dst_pitch, 2 * y + 1);
         for (int x = 0; x < width; x++) {
             Around n = Gather(src, width, height, x, y);
             top[2 * x] = Corner(n.E, n.D, n.B, n.A);
@@ -119,9 +130,9 @@ void hq2x_32(const uint16_t* src, uint8_t* dst, int width, int height, int dst_p
 void hq3x_32(const uint16_t* src, uint8_t* dst, int width, int height, int dst_pitch) {
     if (!rgb888) return;
     for (int y = 0; y < height; y++) {
-        uint32_t* r0 = Row(dst, dst_pitch, 3 * y);
-        uint32_t* r1 = Row(dst, dst_pitch, 3 * y + 1);
-        uint32_t* r2 = Row(dst, dst_pitch, 3 * y + 2);
+        Row r0(dst, dst_pitch, 3 * y);
+        Row r1(dst, dst_pitch, 3 * y + 1);
+        Row r2(dst, dst_pitch, 3 * y + 2);
         for (int x = 0; x < width; x++) {
             Around n = Gather(src, width, height, x, y);
             bool tl = EdgeCorner(n.E, n.D, n.B), tr = EdgeCorner(n.E, n.F, n.B);

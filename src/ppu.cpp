@@ -146,6 +146,7 @@ void B2003(uint32_t, uint8_t V) {
 
 void B2004(uint32_t, uint8_t V) {
     PPUGenLatch = V;
+    PPURender_SpriteRamChanged();
     if (PPUSPL < 8) {
         SPRAM[PPUSPL] = V;
     } else if (PPU[3] >= 8) {

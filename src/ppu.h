@@ -89,3 +89,4 @@ void B4014(uint32_t A, uint8_t V);
 // Shared by the register side and the renderer of this module.
 extern const uint8_t ppuZeroBlock[0x2000];  // what a page or slot without memory reads
 void PPURender_Reset(void);                 // forgets the row being drawn and the sprite rows
+void PPURender_SpriteRamChanged(void);      // sprite RAM was written through 0x2004

@@ -71,6 +71,7 @@ void ZAMOPPU_Init(void) {
 }
 
 void PPURender_Reset(void) {
+    PPURender_SpriteRamChanged();
     Pline = nullptr;
     Plinef = nullptr;
     firsttile = 0;
@@ -416,6 +417,24 @@ static inline uint8_t ReverseBits(uint8_t b) {
     return (uint8_t)((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
+// Bit n of spriteRows[line] is set when sprite n is in range for the row
+// after `line`; rebuilt whenever sprite RAM or the sprite height changed.
+static uint64_t spriteRows[256];
+static uint32_t spriteRowsHeight;
+static bool spriteRowsStale = true;
+
+void PPURender_SpriteRamChanged(void) { spriteRowsStale = true; }
+
+static void BuildSpriteRows(uint32_t height) {
+    memset(spriteRows, 0, sizeof spriteRows);
+    for (uint32_t n = 0; n < 64; n++) {
+        uint32_t y = SPRAM[n * 4];
+        for (uint32_t line = y; line < y + height && line < 256; line++) spriteRows[line] |= 1ull << n;
+    }
+    spriteRowsHeight = height;
+    spriteRowsStale = false;
+}
+
 // Finds the sprites of the row after `scanline`, lower numbers first.
 static void FetchSpriteData() {
     numsprites = 0;
@@ -427,10 +446,11 @@ static void FetchSpriteData() {
     const uint32_t limit = (uint32_t)maxsprites;
     const int32_t line = scanline;
 
-    for (uint32_t n = 0; n < 64; n++) {
+    if (spriteRowsStale || spriteRowsHeight != height) BuildSpriteRows(height);
+    for (uint64_t inRange = spriteRows[line & 0xFF]; inRange; inRange &= inRange - 1) {
+        const uint32_t n = (uint32_t)__builtin_ctzll(inRange);
         const uint8_t* spr = SPRAM + n * 4;
         uint32_t t = (uint32_t)(line - spr[0]);
-        if (t >= height) continue;
         if (numsprites >= limit) {
             PPU[2] |= 0x20;
             break;
@@ -596,6 +616,8 @@ static int32_t ChooseEmphasis() {
 
 int32_t ZAMOPPU_Loop(void) {
     const int32_t lines = scanlines_per_frame;
+    // Sprite RAM may have been written from outside the registers (a state).
+    spriteRowsStale = true;
     if (ppudead) {
         memset(XBuf, 0x80, 256 * 240);
         X6502_Run(lines * 341);

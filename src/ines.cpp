@@ -517,6 +517,12 @@ static void ApplyMirroringCode(uint8_t code) {
 
 void iNESStateRestore(int32_t version) {
     if (!MapperNo) return;
+    // A state cannot make a game four-screen or take that away: the helpers
+    // treat the code 2 as a promise about the name tables.
+    if (loadedFourScreen)
+        iNESMirroring = 2;
+    else if (iNESMirroring == 2)
+        iNESMirroring = 0;
     for (int i = 0; i < 4; i++) setprg8(0x8000 + i * 0x2000, PRGBankList[i]);
     if (VROM_size)
         for (int i = 0; i < 8; i++) setchr1(i * 0x400, iNESCHRBankList[i]);

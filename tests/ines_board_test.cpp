@@ -250,3 +250,35 @@ TEST_F(BoardInterface, SoftResetKeepsBanks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The saved mirroring code of a state is patched; the game's four-screen
+// wiring is what the cartridge has, whatever the state says.
+TEST(BoardInterfaceState, StateCannotChangeFourScreenWiring) {
+    romimage::Session session;
+    auto patchMirr = [](std::vector<uint8_t>& state, uint8_t code) {
+        for (size_t i = 16; i + 9 < state.size(); i++) {
+            if (!memcmp(&state[i], "MIRR", 4) && romimage::Le32(&state[i + 4]) == 1) state[i + 8] = code;
+        }
+    };
+    Spec spec;
+    spec.mapper = 93;
+    ASSERT_NE(session.Load(spec), nullptr);
+    std::vector<uint8_t> state = romimage::SaveState();
+    patchMirr(state, 2);
+    ASSERT_EQ(romimage::LoadState(state), 1);
+    EXPECT_EQ(iNESMirroring, 0);
+    romimage::Write(0x8000, 0x00);  // MIRROR_SET(0): vertical still works
+    EXPECT_EQ(romimage::Mirroring(), "0101");
+
+    spec.flags6 = 8;
+    ASSERT_NE(session.Load(spec), nullptr);
+    state = romimage::SaveState();
+    patchMirr(state, 1);
+    ASSERT_EQ(romimage::LoadState(state), 1);
+    EXPECT_EQ(iNESMirroring, 2);
+    EXPECT_EQ(romimage::Mirroring(), "0123");
+}
+
+}  // namespace

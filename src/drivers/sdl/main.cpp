@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "handoff.h"
 #include "wave.h"
 
 char* DrBaseDirectory;
@@ -265,6 +266,8 @@ void CloseRunningGame(void) {
     if (soundrecfn) ZAMOI_EndWaveRecord();
 }
 
+void DrawPicture(void* picture) { BlitScreen((uint8_t*)picture); }
+
 void EndBySignal(int signum) {
     SetSignals(SIG_IGN);
     DriverCloseGame();
@@ -384,25 +387,8 @@ int32_t LoadGame(const char* path) {
 void ZAMOD_Update(uint8_t* picture, int32_t* samples, int32_t count) {
     bool videoOn = picture && (inited & INITED_VIDEO);
     if (count > 0 && (inited & INITED_SOUND)) {
-        int32_t room = GetWriteSound();
-        if (room >= (int32_t)GetMaxSound()) uflow = 1;
-        int32_t now = count;
-        if (count >= room) {
-            now = room;
-            uflow = 0;
-        }
-        WriteSound(samples, now);
-        // Drawn only while the ring is nearly full, so the sound device sets
-        // the pace; otherwise the frame is skipped to catch up.
-        if (GetWriteSound() < 0.9 * count && !uflow) {
-            if (videoOn) BlitScreen(picture);
-            int32_t rest = count - now;
-            if (rest > 0 && NoWaiting) {
-                int32_t fits = GetWriteSound();
-                if (rest > fits) rest = fits;
-            }
-            if (rest > 0) WriteSound(samples + now, rest);
-        }
+        static const HandOffRing ring = {GetWriteSound, GetMaxSound, WriteSound};
+        HandOffSound(ring, samples, count, NoWaiting, &uflow, videoOn ? DrawPicture : nullptr, picture);
     } else {
         if (!NoWaiting && !(eoptions & EO_NOTHROTTLE)) SpeedThrottle();
         if (videoOn) BlitScreen(picture);

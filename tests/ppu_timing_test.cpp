@@ -169,6 +169,27 @@ TEST_F(PpuTiming, LineHooksNeedRenderingAndAPatternLayout) {
     EXPECT_EQ(hook1.size(), 241u);
 }
 
+TEST_F(PpuTiming, MusicFramesRunWithoutRowsOrNmi) {
+    GameInfo nsf = {};
+    nsf.kind = GIT_NSF;
+    ZAMOGameInfo = &nsf;
+    PPU[0] = 0x80;
+    PPU[1] = 0x18 | 0x60;
+    scanline = 0;
+    lastd = 1;
+    InstallHooks();
+    X.interrupts = 0;
+    memset(XBuf + 256, 0x33, 256 * 239);
+    StandInCpu::Frame();
+    ZAMOGameInfo = nullptr;
+    EXPECT_EQ(StandInCpu::slices, (std::vector<int32_t>{341, 12, 262 * 341 - 82534, 256, 69, 16, 240 * 341}));
+    EXPECT_EQ(X.interrupts & ZAMO_IQNMI, 0u) << "the player raises its own";
+    EXPECT_EQ(scanline, 0);
+    EXPECT_EQ(lastd, 1) << "no emphasis chosen";
+    for (int i = 256; i < 256 * 240; i++) ASSERT_EQ(XBuf[i], 0x33) << i;
+    EXPECT_EQ(hook1.size(), 1u) << "only the pre-render line";
+}
+
 TEST_F(PpuTiming, ScanlineIs240ThroughVerticalBlankAndThePreRenderLine) {
     static std::vector<int32_t> seen;
     seen.clear();

@@ -223,6 +223,7 @@ void ZAMOPPU_Power(void) {
     memset(NTARAM, 0, sizeof NTARAM);
     memset(PALRAM, 0, sizeof PALRAM);
     memset(SPRAM, 0, sizeof SPRAM);
+    scanline = 0;  // until the first displayed frame
     ZAMOPPU_Reset();
 
     static const readfunc reads[8] = {A200x, A200x, A2002, A200x, A200x, A200x, A200x, A2007};

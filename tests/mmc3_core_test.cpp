@@ -239,6 +239,18 @@ TEST_F(Mmc3, WorkRamSurvivesSoftResetAndIsClearedAtPowerUnlessBatteryBacked) {
     EXPECT_EQ(Read(0x7FFF), 0x24);
 }
 
+TEST_F(Mmc3, TrainerLandsInTheWorkRam) {
+    Spec spec = Image(32, 32, 4);
+    spec.trainerFill = 0x6B;
+    ASSERT_NE(session.Load(spec), nullptr);
+    EXPECT_EQ(Read(0x7000), 0x6B);
+    EXPECT_EQ(Read(0x71FF), 0x6B);
+    EXPECT_EQ(Read(0x7200), 0x00);
+    Write(0x7000, 0x01);
+    EXPECT_EQ(Read(0x7000), 0x01) << "the trainer's bytes are work RAM like the rest";
+    EXPECT_EQ(WRAM[0x1000], 0x01);
+}
+
 TEST_F(Mmc3, SoftResetRestoresRegistersOnly) {
     ASSERT_NE(session.Load(Image()), nullptr);
     Write(0x8000, 0xC0);

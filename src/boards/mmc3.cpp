@@ -31,6 +31,7 @@ uint8_t* CHRRAM;
 int32_t CHRRAMSize;
 
 enum : int32_t { OPT_WRAM = 1, OPT_BATTERY = 2 };
+constexpr int32_t WRAM_CHIP = 16;  // PRG chip of an 8 KB work RAM
 
 StateField MMC3_StateRegs[] = {
     {DRegBuf, 8, "REGS"},   {&resetmode, 1, "RMOD"}, {&MMC3_cmd, 1, "CMD"},
@@ -209,6 +210,9 @@ void GenMMC3Power(void) {
             SetReadHandler(0x7000, 0x7FFF, MAWRAMMMC6);
             SetWriteHandler(0x7000, 0x7FFF, MBWRAMMMC6);
         } else {
+            // Also mapped as a page, so that what writes straight into the
+            // mapped memory (the loader's trainer) lands in it.
+            setprg8r(WRAM_CHIP, 0x6000, 0);
             ZAMO_CheatAddRAM(wrams / 1024, 0x6000, WRAM);
             SetReadHandler(0x6000, 0x6000 + wrams - 1, MAWRAM);
             SetWriteHandler(0x6000, 0x6000 + wrams - 1, MBWRAM);
@@ -257,6 +261,7 @@ void GenMMC3_Init(CartBoardInfo* info, int32_t, int32_t chrKB, int32_t wramKB, i
         mmc3opts |= OPT_WRAM;
         WRAM = (uint8_t*)ZAMO_gmalloc(wrams);
         memset(WRAM, 0, wrams);
+        if (wrams != 1024) SetupCartPRGMapping(WRAM_CHIP, WRAM, wrams, 1);
         AddExState(WRAM, wrams, 0, "WRAM");
     }
     if (battery) {

@@ -265,7 +265,9 @@ static void RDoTriangle(void) {
     for (int32_t v = start; v < end; v++) {
         WaveHi[v] += out;
         if (--wlcount[2] <= 0) {
-            tristep++;
+            // Only the low five bits matter; at period 0 the step runs every
+            // cycle, so it wraps without overflowing a signed count.
+            tristep = (int32_t)((uint32_t)tristep + 1);
             wlcount[2] = reload;
             out = (TriangleLevel() * 3) << 16;
         }

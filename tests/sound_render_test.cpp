@@ -210,6 +210,21 @@ TEST_F(Render, TriangleStopsOnLowPeriodsOnlyAtLowQuality) {
     }
 }
 
+// At period 0 the high-quality triangle steps every cycle; its step count
+// wraps instead of overflowing, and the level keeps following the low bits.
+TEST_F(Render, HighQualityTriangleStepWrapsWithoutOverflow) {
+    PowerOn(48000, 1);
+    Write(0x4015, 0x04);
+    Write(0x4008, 0xFF);
+    Write(0x400A, 0x00);
+    Write(0x400B, 0x08);
+    ClockHalfFrame();
+    tristep = INT32_MAX - 4;
+    RunFrame(40);
+    EXPECT_EQ((uint32_t)tristep & 31, ((uint32_t)INT32_MAX - 4 + 40) & 31);
+    EXPECT_LT(tristep, 0);
+}
+
 TEST_F(Render, RateChangeRestartsRenderingAndRederivesSampleRate) {
     PowerOn(48000);
     Write(0x4010, 0x0F);

@@ -196,12 +196,18 @@ struct FetchState {
 static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
                        uint8_t* const* pages) {
     const QuadColours& qc = CurrentQuadColours();
+    // Without fine scroll a fetched tile is exactly screen tile x1, so tiles
+    // 0-31 are coloured straight into the row, two fetches before their
+    // pixels count as drawn; a later catch-up colours those two again (and a
+    // rendering-off fill or a shifted copy overwrites them).
+    const bool direct = xoff == 0;
+    auto tileAt = [direct](int32_t x1) { return direct && x1 < 32 ? Plinef + x1 * 8 : tileRow + x1 * 8; };
     uint32_t addr = st.addr, p0 = st.plane0, p1 = st.plane1, at = st.at;
     // The two tiles still in the shifters take their colours from the palette
     // in force now, as the pixels they have left are drawn now.
-    if (from >= 2) ColourTile(tileRow + (from - 2) * 8, qc, at & 3, (p0 >> 8) & 0xFF, (p1 >> 8) & 0xFF);
-    if (from >= 1) ColourTile(tileRow + (from - 1) * 8, qc, (at >> 2) & 3, p0 & 0xFF, p1 & 0xFF);
-    // A run of fetches within one name table at a time.
+    if (from >= 2) ColourTile(tileAt(from - 2), qc, at & 3, (p0 >> 8) & 0xFF, (p1 >> 8) & 0xFF);
+    if (from >= 1) ColourTile(tileAt(from - 1), qc, (at >> 2) & 3, p0 & 0xFF, p1 & 0xFF);
+    // A run of fetches within one name table (and one side of tile 32) at a time.
     for (int32_t x1 = from; x1 < to;) {
         const uint8_t* slot = vnapage[(addr >> 10) & 3];
         if (!slot) slot = ppuZeroBlock;
@@ -209,10 +215,11 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
         const uint8_t* names = slot + (addr & 0x3E0);
         const uint8_t* attributes = slot + 0x3C0 + ((addr >> 4) & 0x38);
         const uint32_t rowShift = (addr >> 4) & 4;
-        uint32_t run = 32 - column;
-        if ((int32_t)run > to - x1) run = (uint32_t)(to - x1);
-        uint8_t* dest = tileRow + x1 * 8;
-        for (uint32_t c = column; c < column + run; c++, dest += 8) {
+        int32_t run = 32 - (int32_t)column;
+        if (run > to - x1) run = to - x1;
+        if (x1 < 32 && x1 + run > 32) run = 32 - x1;
+        uint8_t* dest = tileAt(x1);
+        for (uint32_t c = column; c < column + (uint32_t)run; c++, dest += 8) {
             uint32_t attribute = (attributes[c >> 2] >> ((c & 2) + rowShift)) & 3;
             at = (at >> 2) | (attribute << 2);
             uint32_t p = ((uint32_t)names[c] << 4) + ptbase;
@@ -223,14 +230,20 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
             p1 = (p1 << 8) | b1;
             ColourTile(dest, qc, attribute, b0, b1);
         }
-        x1 += (int32_t)run;
-        addr = column + run == 32 ? (addr & ~0x1Fu) ^ 0x400 : addr + run;
+        x1 += run;
+        addr = column + (uint32_t)run == 32 ? (addr & ~0x1Fu) ^ 0x400 : addr + (uint32_t)run;
     }
-    int32_t first = from < 2 ? 2 : from;
-    // Eight bytes at a time: most calls draw one or two tiles, where a string
-    // copy costs more than the pixels.
-    const uint8_t* src = tileRow + (first - 2) * 8 + xoff;
-    for (int32_t x1 = first; x1 < to; x1++, src += 8, st.out += 8) memcpy(st.out, src, 8);
+    const int32_t first = from < 2 ? 2 : from;
+    if (to > first) {
+        if (!direct) {
+            // Eight bytes at a time: most calls draw one or two tiles, where
+            // a string copy costs more than the pixels.
+            const uint8_t* src = tileRow + (first - 2) * 8 + xoff;
+            uint8_t* out = st.out;
+            for (int32_t x1 = first; x1 < to; x1++, src += 8, out += 8) memcpy(out, src, 8);
+        }
+        st.out += (to - first) * 8;
+    }
     st.addr = addr;
     st.plane0 = p0;
     st.plane1 = p1;

@@ -149,6 +149,23 @@ TEST_F(PpuPicture, FineScrollWriteMidRowActsAtOnceAndCoarseScrollNextRow) {
     for (int x = 0; x < 112; x++) ASSERT_EQ(Px(100, x), column(x)) << x;
     for (int x = 112; x < 256; x++) ASSERT_EQ(Px(100, x), column(x + 3)) << x;
     for (int x = 0; x < 256; x++) ASSERT_EQ(Px(101, x), column(x + 11)) << x;
+
+    // Back to no fine scroll at dot 202 of row 120: pixels from 184 on unshifted.
+    ZAMOPPU_Reset();
+    ppudead = 0;
+    XOffset = 0;
+    PPU[1] = 0x0A;
+    StandInCpu::Start({{CycleAt(120, 130), [] { BareUnit::Write(0x2005, 0x03); }},
+                       {CycleAt(120, 202), [] {
+                            BareUnit::Read(0x2002);
+                            BareUnit::Write(0x2005, 0x00);
+                        }}});
+    StandInCpu::Frame();
+    for (int x = 0; x < 256; x++) {
+        int shift = x >= 112 && x < 184 ? 3 : 0;
+        ASSERT_EQ(Px(120, x), column(x + shift)) << x;
+    }
+    for (int x = 0; x < 256; x++) ASSERT_EQ(Px(121, x), column(x)) << x;
 }
 
 TEST_F(PpuPicture, NinthSpriteOnARowIsDroppedUnlessTheLimitIsOff) {

@@ -608,6 +608,16 @@ CPU_INLINE uint8_t FetchOpcode(Regs& r) {
     return op;
 }
 
+// Adds a slice to the budget. A restored state may carry any counts, so both
+// counters are held to a sane range here, once per slice, where arithmetic on
+// them cannot overflow for the rest of the slice.
+CPU_INLINE void AddBudget(int32_t dots) {
+    constexpr int64_t kLimit = 1 << 28;
+    int64_t budget = (int64_t)X.budget + (int64_t)dots * (PAL ? 15 : 16);
+    X.budget = (int32_t)(budget < -kLimit ? -kLimit : budget > kLimit ? kLimit : budget);
+    if (X.pendingCycles < 0 || X.pendingCycles > kLimit) X.pendingCycles = 0;
+}
+
 // With the memory hooks set, the debugger first runs the instruction as a
 // trial on a copy of the record, so that breakpoints fire before it acts.
 void TrialPass(void) {
@@ -648,7 +658,7 @@ void X6502_RunNormal(int32_t dots) {
     static void* const labels[256] = {CPU_ALL_OPCODES(CPU_LABEL_ADDRESS)};
 #undef CPU_LABEL_ADDRESS
 
-    X.budget += dots * (PAL ? 15 : 16);
+    AddBudget(dots);
     Regs r = LoadRegs();
     uint8_t op;
 
@@ -689,7 +699,7 @@ done:
 #undef CPU_OPCODE_ROW
 
 void X6502_RunDebug(int32_t dots) {
-    X.budget += dots * (PAL ? 15 : 16);
+    AddBudget(dots);
     while (X.budget > 0) {
         Regs r = LoadRegs();
         if (X.interrupts && CheckInterrupts<Pass::Debug>(r) && X.budget <= 0) {

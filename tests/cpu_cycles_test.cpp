@@ -2,6 +2,8 @@
 // crossings and branches, interrupt entry, and the budget in picture dots.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "cpu_testbus.h"
 
 namespace {
@@ -158,6 +160,26 @@ TEST_F(CpuCycles, BudgetIsSixteenUnitsPerDotNtscAndFifteenPal) {
     EXPECT_EQ(timestamp, 2) << "a budget of exactly zero does not run";
     X6502_Run(1);
     EXPECT_EQ(timestamp, 4);
+}
+
+TEST_F(CpuCycles, CountsFromARestoredStateAreHeldToARange) {
+    memset(cputest::flat, 0xEA, sizeof cputest::flat);
+    cputest::StartAt(0x8000);
+    X.budget = INT32_MAX - 5;
+    X6502_Run(341);
+    EXPECT_EQ((int64_t)timestamp * 48 + X.budget, 1 << 28) << "no overflow, a bounded run";
+
+    cputest::StartAt(0x8000);
+    X.budget = INT32_MIN;
+    X6502_Run(341);
+    EXPECT_EQ(timestamp, 0);
+    EXPECT_EQ(X.budget, -(1 << 28));
+
+    cputest::StartAt(0x8000);
+    X.pendingCycles = -9;
+    MapIRQHook = RecordHandOver;
+    cputest::StepOne();
+    EXPECT_EQ(handed, (std::vector<int32_t>{2}));
 }
 
 }  // namespace

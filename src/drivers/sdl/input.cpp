@@ -1,20 +1,21 @@
 // Input: the device choice per port, the binding tables, the per-frame poll
-// of keyboard, joysticks and mouse into the devices' buffers, and the hot
-// keys.
-//
-// Built so far: every binding table with its defaults, the option handlers
-// for the device choice, the buffers of every device handed to the core, the
-// poll of gamepads (rapid buttons, opposing directions), power pads, the
-// buttoned expansion devices and the mouse, the quit event, and the hot keys
-// for quitting and fast-forward. Still to come: the other hot keys, the
-// Family BASIC keyboard capture, barcode entry and interactive binding
-// ("-inputcfg" is accepted and does nothing yet).
+// of keyboard, joysticks and mouse into the devices' buffers, the hot keys,
+// the Family BASIC keyboard capture, barcode entry and the interactive
+// binding of buttons ("-inputcfg").
 #include <SDL.h>
 
 #include <cstring>
 #include <strings.h>
 
 #include "main.h"
+
+// Core commands of units that are not all built yet; a hot key whose command
+// is missing does nothing.
+void ZAMOI_SaveMovie(const char* path) __attribute__((weak));
+void ZAMOI_LoadMovie(const char* path) __attribute__((weak));
+void ZAMOI_VSUniToggleDIPView(void) __attribute__((weak));
+void ZAMOI_DatachSet(const uint8_t* digits) __attribute__((weak));
+void DoConsoleCheatConfig(void) __attribute__((weak));
 
 int32_t UsrInputType[3] = {1, 1, 0};
 int32_t InputType[3];
@@ -73,6 +74,7 @@ uint8_t TopRiderData;
 uint8_t BWorldData[15];
 
 int32_t cspec;
+int32_t cidisabled;  // the Family BASIC keyboard has the keyboard
 Uint8* KeyState;
 int32_t rapid;
 SDL_Joystick* Joysticks[MAX_JOYSTICKS];
@@ -85,6 +87,8 @@ enum : int32_t {
     SIFC_BWORLD = 11, SIFC_TOPRIDER = 12,
 };
 constexpr int32_t LAST_PORT_DEVICE = SI_ARKANOID;
+// Devices of the binding window that are not port devices.
+enum : int32_t { BIND_HYPERSHOT = 100, BIND_QUIZKING = 101 };
 constexpr int32_t LAST_USER_EXPANSION = SIFC_OEKAKIDS;  // 11 and 12 only when a game asks
 
 int32_t DTestButtonJoy(const ButtonConfig& bc, int slot) {
@@ -173,6 +177,11 @@ void UpdatePhysicalInput(void) {
         case SIFC_FTRAINERA:
         case SIFC_FTRAINERB: FTrainerData = ButtonBits(FTrainerButtons); break;
         case SIFC_TOPRIDER: TopRiderData = (uint8_t)ButtonBits(TopRiderButtons); break;
+        case SIFC_FKB:
+            if (cidisabled) {
+                for (int i = 0; i < 72; i++) fkbkeys[i] = (uint8_t)DTestButton(fkbmap[i]);
+            }
+            break;
         default: break;
     }
     if (gamepads) UpdateGamePad();
@@ -200,6 +209,138 @@ void SetPortDevice(int32_t port, const char* value) {
     for (int32_t i = 0; i <= LAST_PORT_DEVICE; i++) {
         if (strcmp(value, names[i]) == 0) UsrInputType[port] = i;
     }
+}
+
+// The binding window: a small window of its own that takes the key and
+// joystick events while the buttons are asked for.
+int32_t bcpv, bcpj;
+int32_t LastAx[64][64];
+constexpr int32_t NO_REST = 0x100000;
+
+void ButtonConfigBegin(void) {
+    bcpv = KillVideo();
+    bcpj = KillJoysticks();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
+        ZAMOD_Message(SDL_GetError());
+    } else {
+        SDL_SetVideoMode(300, 1, 8, 0);
+        SDL_WM_SetCaption("Button Config", nullptr);
+    }
+    InitJoysticks();
+}
+
+void ButtonConfigEnd(void) {
+    KillJoysticks();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (bcpv) InitVideo(CurGame);
+    if (bcpj) InitJoysticks();
+}
+
+void Store(ButtonConfig& bc, int slot, uint8_t kind, uint8_t joystick, uint16_t code) {
+    bc.kind[slot] = kind;
+    bc.joystick[slot] = joystick;
+    bc.code[slot] = code;
+}
+
+// A hat pushed away from its centre also ends the wait.
+int32_t DWaitButton(const char* prompt, ButtonConfig& bc, int slot) {
+    SDL_WM_SetCaption(prompt, nullptr);
+    puts(prompt);
+    for (auto& axes : LastAx)
+        for (int32_t& rest : axes) rest = NO_REST;
+    SDL_Event event;
+    while (SDL_WaitEvent(&event)) {
+        switch (event.type) {
+            case SDL_KEYDOWN:
+                Store(bc, slot, BUTTONC_KEYBOARD, 0, (uint16_t)event.key.keysym.sym);
+                return 1;
+            case SDL_JOYBUTTONDOWN:
+                Store(bc, slot, BUTTONC_JOYSTICK, event.jbutton.which, event.jbutton.button);
+                return 1;
+            case SDL_JOYHATMOTION:
+                if (event.jhat.value != SDL_HAT_CENTERED) {
+                    Store(bc, slot, BUTTONC_JOYSTICK, event.jhat.which,
+                          (uint16_t)(0x2000 | ((event.jhat.hat & 0x1F) << 8) | event.jhat.value));
+                    return 1;
+                }
+                break;
+            case SDL_JOYAXISMOTION: {
+                if (event.jaxis.which >= 64 || event.jaxis.axis >= 64) break;
+                int32_t& rest = LastAx[event.jaxis.which][event.jaxis.axis];
+                int32_t value = event.jaxis.value;
+                if (rest == NO_REST) {
+                    if (value > -1000 && value < 1000) rest = value;
+                } else if (value - rest > 8191 || rest - value > 8191) {
+                    Store(bc, slot, BUTTONC_JOYSTICK, event.jaxis.which,
+                          (uint16_t)(0x8000 | event.jaxis.axis | (value < 0 ? 0x4000 : 0)));
+                    return 1;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return 0;
+}
+
+bool SameBinding(const ButtonConfig& bc, int a, int b) {
+    return bc.kind[a] == bc.kind[b] && bc.joystick[a] == bc.joystick[b] && bc.code[a] == bc.code[b];
+}
+
+// Up to four bindings per button; giving the same input twice ends the list.
+void ConfigButton(const char* label, ButtonConfig& bc) {
+    char prompt[64];
+    for (int slot = 0; slot < 2; slot++) {
+        snprintf(prompt, sizeof prompt, "%s (%d)", label, slot + 1);
+        DWaitButton(prompt, bc, slot);
+    }
+    bc.count = 1;
+    if (SameBinding(bc, 0, 1)) return;
+    for (int slot = 2; slot < 4; slot++) {
+        snprintf(prompt, sizeof prompt, "%s (%d)", label, slot + 1);
+        DWaitButton(prompt, bc, slot);
+        bc.count = (uint32_t)slot;
+        if (SameBinding(bc, slot - 1, slot)) return;
+    }
+    bc.count = 4;
+}
+
+void ConfigDevice(int32_t device, int32_t index) {
+    static const char* const padNames[10] = {"A", "B", "SELECT", "START", "UP", "DOWN", "LEFT", "RIGHT",
+                                             "Rapid A", "Rapid B"};
+    static const char* const hyperNames[4] = {"RUN", "JUMP", "RUN", "JUMP"};
+    char label[48];
+    ButtonConfigBegin();
+    switch (device) {
+        case SI_GAMEPAD:
+            for (int i = 0; i < 10; i++) {
+                snprintf(label, sizeof label, "GamePad #%d: %s", index + 1, padNames[i]);
+                ConfigButton(label, GamePadConfig[index][i]);
+            }
+            break;
+        case SI_POWERPADA:
+            for (int i = 0; i < 12; i++) {
+                snprintf(label, sizeof label, "PowerPad %d: %d", index + 1, i + 11);
+                ConfigButton(label, powerpadsc[index][i]);
+            }
+            break;
+        case BIND_HYPERSHOT:
+            for (int i = 0; i < 4; i++) {
+                snprintf(label, sizeof label, "Hyper Shot %d: %s", i / 2 + 1, hyperNames[i]);
+                ConfigButton(label, HyperShotButtons[i]);
+            }
+            break;
+        case BIND_QUIZKING:
+            for (int i = 0; i < 6; i++) {
+                snprintf(label, sizeof label, "Quiz King Buzzer #%d", i + 1);
+                ConfigButton(label, QuizKingButtons[i]);
+            }
+            break;
+        default:
+            break;
+    }
+    ButtonConfigEnd();
 }
 
 }  // namespace
@@ -261,7 +402,19 @@ void FCExpHandler(const char* value) {
     }
 }
 
-void InputCfg(const char* value) { (void)value; }
+void InputCfg(const char* value) {
+    if (strncasecmp(value, "gamepad", 7) == 0) {
+        unsigned char c = (unsigned char)value[7];
+        if (c >= '0' && c <= '9') ConfigDevice(SI_GAMEPAD, (c - 1) % 4);
+    } else if (strncasecmp(value, "powerpad", 8) == 0) {
+        unsigned char c = (unsigned char)value[8];
+        if (c) ConfigDevice(SI_POWERPADA, (c & 1) ? 0 : 1);
+    } else if (strcasecmp(value, "hypershot") == 0) {
+        ConfigDevice(BIND_HYPERSHOT, 0);
+    } else if (strcasecmp(value, "quizking") == 0) {
+        ConfigDevice(BIND_QUIZKING, 0);
+    }
+}
 
 void InputUserActiveFix(void) { memcpy(InputType, UsrInputType, sizeof InputType); }
 
@@ -327,6 +480,160 @@ int32_t KillJoysticks(void) {
     return 1;
 }
 
+namespace {
+
+// Once-per-press keys: pressed[k] is set in the frame key k goes down.
+uint8_t keyonce[SDLK_LAST];
+uint8_t pressed[SDLK_LAST];
+int32_t DIPS;        // bit 0: the VS switch panel is shown
+int32_t barcoder;    // barcode entry is open
+char bbuf[14];       // the typed digits, zero-terminated
+int32_t bbuft;
+
+void TakeKeyPresses(void) {
+    for (int k = 0; k < SDLK_LAST; k++) {
+        pressed[k] = KeyState[k] && !keyonce[k];
+        keyonce[k] = KeyState[k] != 0;
+    }
+}
+
+bool Held(int key) { return KeyState[key] != 0; }
+bool Shift(void) { return Held(SDLK_LSHIFT) || Held(SDLK_RSHIFT); }
+bool Alt(void) { return Held(SDLK_LALT) || Held(SDLK_RALT); }
+
+bool HasBarcodeReader(void) { return InputType[2] == SIFC_BWORLD || cspec == 1; }
+
+void ToggleBarcode(void) {
+    if (!barcoder) {
+        bbuft = 0;
+        bbuf[0] = 0;
+        barcoder = 1;
+        ZAMO_DispMessage("Enter Barcode");
+        return;
+    }
+    barcoder = 0;
+    if (InputType[2] == SIFC_BWORLD) {
+        memcpy(&BWorldData[1], bbuf, (size_t)bbuft + 1);
+        BWorldData[0] = 1;
+    } else if (ZAMOI_DatachSet) {
+        ZAMOI_DatachSet((const uint8_t*)bbuf);
+    }
+    ZAMO_DispMessage("Barcode Entered");
+}
+
+void BarcodeDigit(int digit) {
+    if (bbuft < 13) {
+        bbuf[bbuft++] = (char)('0' + digit);
+        bbuf[bbuft] = 0;
+    }
+    ZAMO_DispMessage("Barcode: %s", bbuf);
+}
+
+// The console cheat menu runs on standard input and output while the
+// emulation, the picture and the sound wait.
+void CheatMenu(void) {
+    if (!DoConsoleCheatConfig) return;
+    SilenceSound(1);
+    KillVideo();
+    DoConsoleCheatConfig();
+    InitVideo(CurGame);
+    SilenceSound(0);
+}
+
+// Returns false when the run has ended.
+bool HotKeys(void) {
+    if (pressed[SDLK_F4]) {
+        if (Shift()) {
+            ZAMOI_SetRenderDisable(-1, 2);
+        } else {
+            ZAMOI_SetRenderDisable(2, -1);
+        }
+    }
+    if (pressed[SDLK_RETURN] && Alt()) ToggleFS();
+    if (Held(SDLK_BACKQUOTE)) {
+        NoWaiting |= 1;
+    } else {
+        NoWaiting &= ~1;
+    }
+    if (gametype == GIT_FDS) {
+        if (pressed[SDLK_F6]) ZAMOI_FDSSelect();
+        if (pressed[SDLK_F8]) ZAMOI_FDSInsert();
+    }
+    if (pressed[SDLK_F9]) ZAMOI_SaveSnapshot();
+    if (gametype != GIT_NSF) {
+        if (pressed[SDLK_F2]) CheatMenu();
+        if (pressed[SDLK_F5]) {
+            if (Shift()) {
+                if (ZAMOI_SaveMovie) ZAMOI_SaveMovie(nullptr);
+            } else {
+                ZAMOI_SaveState(nullptr);
+            }
+        }
+        if (pressed[SDLK_F7]) {
+            if (Shift()) {
+                if (ZAMOI_LoadMovie) ZAMOI_LoadMovie(nullptr);
+            } else {
+                ZAMOI_LoadState(nullptr);
+            }
+        }
+    }
+    if (pressed[SDLK_F1]) ZAMOI_ToggleTileView();
+    if (pressed[SDLK_F10]) ZAMOI_ResetNES();
+    if (pressed[SDLK_F11]) ZAMOI_PowerNES();
+    if (Held(SDLK_F12) || Held(SDLK_ESCAPE)) {
+        DriverCloseGame();
+        return false;
+    }
+
+    bool panel = false;  // digit keys toggle VS switches
+    if (gametype == GIT_VSUNI) {
+        if (pressed[SDLK_F8]) ZAMOI_VSUniCoin();
+        if (pressed[SDLK_F6]) {
+            DIPS ^= 1;
+            if (ZAMOI_VSUniToggleDIPView) ZAMOI_VSUniToggleDIPView();
+        }
+        panel = DIPS & 1;
+        if (panel) {
+            for (int i = 0; i < 8; i++) {
+                if (pressed[SDLK_1 + i]) ZAMOI_VSUniToggleDIP(i);
+            }
+        }
+    } else {
+        if (pressed[SDLK_h]) ZAMOI_NTSCSELHUE();
+        if (pressed[SDLK_t]) ZAMOI_NTSCSELTINT();
+        if (Held(SDLK_MINUS) || Held(SDLK_KP_MINUS)) ZAMOI_NTSCDEC();
+        if (Held(SDLK_EQUALS) || Held(SDLK_KP_PLUS)) ZAMOI_NTSCINC();
+        if (pressed[SDLK_F8] && HasBarcodeReader()) ToggleBarcode();
+    }
+    if (!HasBarcodeReader()) barcoder = 0;
+
+    for (int digit = 0; digit < 10; digit++) {
+        if (!pressed[SDLK_0 + digit]) continue;
+        if (barcoder) {
+            BarcodeDigit(digit);
+        } else if (!panel) {
+            if (Shift()) {
+                ZAMOI_SelectMovie(digit);
+            } else {
+                ZAMOI_SelectState(digit);
+            }
+        }
+    }
+    return true;
+}
+
+// Scroll Lock hands the whole keyboard to the emulated Family BASIC keyboard
+// and back; while it has it, no hot key acts.
+void FamilyKeyboardCapture(void) {
+    if (pressed[SDLK_SCROLLOCK]) {
+        cidisabled ^= 1;
+        ZAMO_DispMessage("Family Keyboard %sabled.", cidisabled ? "en" : "dis");
+    }
+    SDL_WM_GrabInput(cidisabled ? SDL_GRAB_ON : SDL_GRAB_OFF);
+}
+
+}  // namespace
+
 void ZAMOD_UpdateInput(void) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -337,15 +644,13 @@ void ZAMOD_UpdateInput(void) {
     }
     if (!CurGame) return;
     KeyState = SDL_GetKeyState(nullptr);
+    TakeKeyPresses();
 
-    if (KeyState[SDLK_BACKQUOTE]) {
-        NoWaiting |= 1;
-    } else {
-        NoWaiting &= ~1;
+    bool capture = false;
+    if (InputType[2] == SIFC_FKB) {
+        FamilyKeyboardCapture();
+        capture = cidisabled;
     }
-    if (KeyState[SDLK_F12] || KeyState[SDLK_ESCAPE]) {
-        DriverCloseGame();
-        return;
-    }
+    if (!capture && !HotKeys()) return;
     UpdatePhysicalInput();
 }

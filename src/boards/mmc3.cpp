@@ -231,7 +231,7 @@ void GenMMC3Close(void) {
 }
 
 void genmmc3restore(int32_t) {
-    mwrap(A000B & 1);
+    if (mwrap) mwrap(A000B & 1);
     FixMMC3PRG(MMC3_cmd);
     FixMMC3CHR(MMC3_cmd);
 }

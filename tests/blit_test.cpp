@@ -69,11 +69,12 @@ TEST(Blit8To8, ScalesAndScanlines) {
     }
 }
 
-TEST(Blit8To8, ScaleFiltersDrawOnlyAtTheirFactor) {
+TEST(Blit8To8, ScaleFiltersApplyOnlyAtTheirFactorElseDrawPlainly) {
     std::vector<uint8_t> src = Source(4);
     Surface wrong(16 * 3, 4 * 3, 1);
     Blit8To8(src.data(), wrong.bytes.data(), 16, 4, wrong.pitch, 3, 3, 0, BLIT_SCALE2X);
-    for (int y = 0; y < wrong.height; y++) EXPECT_TRUE(wrong.RowUntouched(y));
+    for (int y = 0; y < wrong.height; y++)
+        for (int x = 0; x < wrong.width; x++) ASSERT_EQ(wrong.At(x, y), src[(y / 3) * 256 + x / 3]) << x << "," << y;
 
     // A corner where the left and upper neighbours agree against the centre:
     // Scale2x rounds it off in the upper-left quarter only.
@@ -182,9 +183,13 @@ TEST(Blit8ToHigh, ScaleFilterAtHighDepth) {
     Blit8ToHigh(src.data(), dst.bytes.data(), 4, 2, dst.pitch, 2, 2);
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 8; x++) ASSERT_EQ(dst.At(x, y), Rgb888(Palette(3)));
-    Surface none(12, 6, 4);
-    Blit8ToHigh(src.data(), none.bytes.data(), 4, 2, none.pitch, 3, 3);
-    for (int y = 0; y < 6; y++) EXPECT_TRUE(none.RowUntouched(y));
+    // Scale2x cannot apply at 3 x 3: the picture is drawn plainly, never
+    // converted from the filter's undrawn buffer.
+    std::vector<uint8_t> varied = Source(2);
+    Surface plain(12, 6, 4);
+    Blit8ToHigh(varied.data(), plain.bytes.data(), 4, 2, plain.pitch, 3, 3);
+    for (int y = 0; y < 6; y++)
+        for (int x = 0; x < 12; x++) ASSERT_EQ(plain.At(x, y), Rgb888(Palette(varied[(y / 3) * 256 + x / 3])));
     KillBlitToHigh();
 }
 

@@ -135,9 +135,10 @@ void FreeBuffers() {
 
 void Blit8To8(const uint8_t* src, uint8_t* dest, int32_t width, int32_t height, int32_t pitch, int32_t xscale,
               int32_t yscale, int32_t efx, int32_t filter) {
-    if (IsScale(filter)) {
-        int factor = FilterFactor(filter);
-        if (xscale == factor && yscale == factor) scale(factor, dest, pitch, src, 256, 1, width, height);
+    // A scale filter draws only at its own factor; at other scales the
+    // picture is drawn plainly.
+    if (IsScale(filter) && xscale == FilterFactor(filter) && yscale == FilterFactor(filter)) {
+        scale(FilterFactor(filter), dest, pitch, src, 256, 1, width, height);
         return;
     }
     if (xscale == 1 && yscale == 1) {
@@ -161,13 +162,14 @@ void Blit8To8(const uint8_t* src, uint8_t* dest, int32_t width, int32_t height, 
 void Blit8ToHigh(const uint8_t* src, uint8_t* dest, int32_t width, int32_t height, int32_t pitch, int32_t xscale,
                  int32_t yscale) {
     if (!palettetranslate) return;
-    if (IsScale(silt)) {
+    if (IsScale(silt) && specbuf8bpp && xscale == FilterFactor(silt) && yscale == FilterFactor(silt)) {
         int factor = FilterFactor(silt);
-        if (!specbuf8bpp || xscale != factor || yscale != factor) return;
         Blit8To8(src, specbuf8bpp, width, height, 256 * factor, xscale, yscale, 0, silt);
         ConvertRows(specbuf8bpp, 256 * factor, dest, width * factor, height * factor, pitch, 1, 1);
         return;
     }
+    // No filter, or a scale filter that cannot apply at these scales: the
+    // picture is drawn plainly rather than from an undrawn buffer.
     if (!IsHq(silt)) {
         ConvertRows(src, 256, dest, width, height, pitch, xscale, yscale);
         return;

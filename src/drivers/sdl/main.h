@@ -84,6 +84,11 @@ int32_t GetWriteSound(void);
 void WriteSound(const int32_t* samples, int32_t count);
 void RefreshThrottleFPS(void);
 void SpeedThrottle(void);
+// The audio callback, run on the media layer's audio thread.
+void fillaudio(void* userdata, uint8_t* stream, int length);
+// Places of the sound ring for a length in milliseconds at a rate.
+constexpr int64_t RING_MIN = 256, RING_MAX = 192000;
+uint32_t RingSize(int32_t milliseconds, int32_t rate);
 
 // ---- Input bindings and hot keys (input.cpp) ----
 

@@ -29,13 +29,15 @@ int64_t desiredfps;                              // frames per second, 16.16 fix
 constexpr uint64_t tfreq = 10000000ull * 65536;  // 100 ns units per second, 16.16
 uint64_t ltime, ttime;
 
+}  // namespace
+
 void fillaudio(void* userdata, Uint8* stream, int length) {
     (void)userdata;
     if (length < 2) return;
     int16_t* out = (int16_t*)stream;
     for (int i = 0; i < length / 2; i++) {
         if (BufferIn.load(std::memory_order_acquire) > 0) {
-            out[i] = (int16_t)Buffer[BufferRead];
+            out[i] = (int16_t)(uint16_t)(Buffer[BufferRead] & 0xFFFF);
             BufferRead = (BufferRead + 1) % BufferSize;
             BufferIn.fetch_sub(1, std::memory_order_acq_rel);
         } else {
@@ -43,6 +45,18 @@ void fillaudio(void* userdata, Uint8* stream, int length) {
         }
     }
 }
+
+// The configured milliseconds' worth of samples less 512, at least 256;
+// worked in 64 bits and held to two seconds at the highest rate, whatever the
+// settings say.
+uint32_t RingSize(int32_t milliseconds, int32_t rate) {
+    int64_t size = (int64_t)milliseconds * rate / 1000 - 512;
+    if (size < RING_MIN) size = RING_MIN;
+    if (size > RING_MAX) size = RING_MAX;
+    return (uint32_t)size;
+}
+
+namespace {
 
 void FreeRing(void) {
     free(Buffer);
@@ -59,11 +73,7 @@ int32_t InitSound(void) {
         ZAMOI_Sound(0);
         return 0;
     }
-    // soundrate and soundbufsize are bounded when they are read, so the
-    // product fits; 64 bits keep it safe regardless.
-    int64_t size = (int64_t)soundbufsize * soundrate / 1000 - 512;
-    if (size < 256) size = 256;
-    BufferSize = (uint32_t)size;
+    BufferSize = RingSize(soundbufsize, soundrate);
     Buffer = (int32_t*)calloc(BufferSize, sizeof(int32_t));
     BufferIn = 0;
     BufferRead = BufferWrite = 0;
@@ -83,8 +93,17 @@ int32_t InitSound(void) {
         FreeRing();
         return 0;
     }
-    SDL_PauseAudio(0);
+    // A rate the core cannot produce leaves it silent: the device is closed
+    // again, so that frames are paced by the clock.
     ZAMOI_Sound(soundrate);
+    if (FSettings.soundRate != soundrate) {
+        ZAMOI_Sound(0);
+        SDL_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        FreeRing();
+        return 0;
+    }
+    SDL_PauseAudio(0);
     return 1;
 }
 

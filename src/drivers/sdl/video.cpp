@@ -1,9 +1,6 @@
 // Video output: the SDL video mode for the running game, the host palette the
-// core writes, and the drawing of each frame through the blitter.
-//
-// Built so far: window and full-screen modes at the settings' whole scales
-// with the blitter's effects and filters, and the palette. Still to come: the
-// full-screen toggle's fallback and the icon's final picture.
+// core writes, the drawing of each frame through the blitter, the full-screen
+// toggle and the mapping of pointer positions back to the picture.
 #include <SDL.h>
 
 #include <cstdlib>
@@ -56,6 +53,17 @@ void MakeIcon(void) {
 }
 
 int32_t DrawnWidth(void) { return (eoptions & EO_CLIPSIDES) ? 240 : 256; }
+
+int32_t FilterFactor(int32_t filter) { return (filter == BLIT_HQ3X || filter == BLIT_SCALE3X) ? 3 : 2; }
+
+// The picture's place on the surface: the top-left corner in a window,
+// centred in full screen.
+void Borders(int32_t* left, int32_t* top) {
+    *left = *top = 0;
+    if (!screen || !Settings.fullscreen) return;
+    *left = (screen->w - DrawnWidth() * exs) / 2;
+    if (tlines * eys < screen->h) *top = (screen->h - tlines * eys) / 2;
+}
 
 void StopVideoPart(void) {
     if (IconSurface) SDL_FreeSurface(IconSurface);
@@ -123,12 +131,15 @@ int32_t InitVideo(GameInfo* game) {
         exs = (int32_t)Settings.xscalefs;
         eys = (int32_t)Settings.yscalefs;
         eefx = Settings.efxfs;
-        if (Settings.xres < width * exs || Settings.xscalefs <= 0.01) {
+        // A filter draws at its own factor whatever the scales say, so the
+        // picture is sized, checked and placed with that factor.
+        if (sponge) exs = eys = FilterFactor(sponge);
+        if (Settings.xres < width * exs || exs < 1) {
             ZAMOD_PrintError("xscale out of bounds.");
             StopVideoPart();
             return 0;
         }
-        if (Settings.yres < eys * tlines || Settings.yscalefs <= 0.01) {
+        if (Settings.yres < eys * tlines || eys < 1) {
             ZAMOD_PrintError("yscale out of bounds.");
             StopVideoPart();
             return 0;
@@ -140,12 +151,21 @@ int32_t InitVideo(GameInfo* game) {
         eefx = Settings.efx;
         int32_t depth = 8;
         if (sponge) {
-            exs = eys = (sponge <= 2) ? 2 : 3;
+            exs = eys = FilterFactor(sponge);
             eefx = 0;
-            depth = (sponge == 1 || sponge == 3) ? 32 : (info ? info->vfmt->BitsPerPixel : 8);
+            depth = (sponge == BLIT_HQ2X || sponge == BLIT_HQ3X) ? 32 : (info ? info->vfmt->BitsPerPixel : 8);
         }
-        if (exs < 1) exs = 1;
-        if (eys < 1) eys = 1;
+        // A scale below 1 would draw nothing and divide by zero in PtoV.
+        if (exs < 1) {
+            ZAMOD_PrintError("xscale out of bounds.");
+            StopVideoPart();
+            return 0;
+        }
+        if (eys < 1) {
+            ZAMOD_PrintError("yscale out of bounds.");
+            StopVideoPart();
+            return 0;
+        }
         screen = SDL_SetVideoMode(width * exs, eys * tlines, depth, flags);
     }
     if (!screen) {
@@ -205,11 +225,8 @@ void BlitScreen(uint8_t* picture) {
     if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0) return;
 
     int32_t width = DrawnWidth();
-    int32_t left = 0, top = 0;
-    if (Settings.fullscreen) {
-        left = (screen->w - width * exs) / 2;
-        if (tlines * eys < screen->h) top = (screen->h - tlines * eys) / 2;
-    }
+    int32_t left, top;
+    Borders(&left, &top);
     uint8_t* dest = (uint8_t*)screen->pixels + top * screen->pitch + left * screen->format->BytesPerPixel;
     const uint8_t* src = picture + srendline * 256 + ((eoptions & EO_CLIPSIDES) ? 8 : 0);
     if (curbpp == 8) {
@@ -232,7 +249,15 @@ void ToggleFS(void) {
     }
 }
 
+// In full screen the borders around the centred picture are taken off, so
+// the pointer lands on the pixel under it.
 uint32_t PtoV(int32_t x, int32_t y) {
+    int32_t left, top;
+    Borders(&left, &top);
+    x -= left;
+    y -= top;
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
     int32_t sx = exs > 0 ? exs : 1;
     int32_t sy = eys > 0 ? eys : 1;
     uint32_t px = (uint32_t)(x / sx + ((eoptions & EO_CLIPSIDES) ? 8 : 0)) & 0xFFFF;

@@ -289,6 +289,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> expect;
     bool expectFailure = FindRow(argv[3], path, expect) && expect.size() >= 3;
 
+    testhost::echo = true;  // the loader's description and any error go into the test's log
     std::string home = testhost::MakeTempDir("rom");
     if (!ZAMOI_Initialize()) return 1;
     ZAMOI_SetBaseDirectory(home.c_str());

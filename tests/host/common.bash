@@ -7,8 +7,10 @@ build="$2"
 demo="$build/asm/demo.bin"
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/zamo-host-XXXXXX")
 pid=""
+xvfb_pid=""
 cleanup() {
   if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -88,4 +90,61 @@ ends_with() {
   shift
   printf "$@" >"$tmp/tail.txt"
   tail -c "$(stat -c %s "$tmp/tail.txt")" "$file" | cmp -s - "$tmp/tail.txt"
+}
+
+# start_xvfb: a private X display for the tests that need real key events;
+# returns 1 when Xvfb or the XTest library is missing.
+start_xvfb() {
+  command -v Xvfb >/dev/null || return 1
+  python3 -c 'import ctypes; ctypes.CDLL("libXtst.so.6")' 2>/dev/null || return 1
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    if [ -s "$tmp/display" ]; then
+      export DISPLAY=":$(head -1 "$tmp/display")"
+      unset SDL_VIDEODRIVER
+      return 0
+    fi
+    sleep 0.05
+  done
+  fail "Xvfb did not start"
+}
+
+# press KEY...: X key symbol names, each pressed and released through XTest
+# with the pointer over the top-left corner, where the window opens.
+press() {
+  python3 - "$@" <<'PY'
+import ctypes, sys, time
+x = ctypes.CDLL("libX11.so.6")
+xt = ctypes.CDLL("libXtst.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XStringToKeysym.restype = ctypes.c_ulong
+x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+xt.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xt.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+x.XFlush.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+assert d, "no display"
+xt.XTestFakeMotionEvent(d, 0, 5, 0, 0)
+for name in sys.argv[1:]:
+    code = x.XKeysymToKeycode(d, x.XStringToKeysym(name.encode()))
+    assert code, "no key " + name
+    xt.XTestFakeKeyEvent(d, code, 1, 0)
+    x.XFlush(d)
+    time.sleep(0.15)
+    xt.XTestFakeKeyEvent(d, code, 0, 0)
+    x.XFlush(d)
+    time.sleep(0.05)
+PY
+}
+
+# wait_for FILE TEXT: waits until the file holds a line equal to TEXT.
+wait_for() {
+  for _ in $(seq 200); do
+    if grep -qxF "$2" "$1"; then return 0; fi
+    sleep 0.05
+  done
+  cat "$1" >&2
+  fail "no line \"$2\""
 }

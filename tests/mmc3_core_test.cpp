@@ -526,24 +526,37 @@ TEST(Mmc3IrqUnif, UnifBoardsKeepThePlainCounter) {
 // reload asked in every vertical blank, and frames cycling through
 // background on, rendering off, and both pattern tables at 0x1000.
 
-std::vector<int> irqLines;
+std::vector<int> irqLines, clockLines;
 void NoteLine(uint32_t, uint8_t) { irqLines.push_back(scanline); }
+void (*boardCounter)(void);
+void NoteClock(void) {
+    clockLines.push_back(scanline);
+    boardCounter();
+}
 
-std::vector<std::vector<int>> RunFrames(int frames, int& firstMode) {
+// Per frame after the program's set-up: the lines of its IRQs, and the
+// `scanline` of each counter clock when clocks is given.
+std::vector<std::vector<int>> RunFrames(int frames, int& firstMode,
+                                        std::vector<std::vector<int>>* clocks = nullptr) {
     SetWriteHandler(0x5000, 0x5000, NoteLine);
+    boardCounter = GameHBIRQHook;
+    GameHBIRQHook = NoteClock;
     std::vector<std::vector<int>> lines;
     firstMode = -1;
     for (int f = 0; f < frames; f++) {
         irqLines.clear();
+        clockLines.clear();
         uint8_t* frame;
         int32_t* sound;
         int32_t count;
         ZAMOI_Emulate(&frame, &sound, &count, 0);
-        if (RAM[0] >= 3) {  // after the program's set-up
+        if (RAM[0] >= 3) {
             if (firstMode < 0) firstMode = RAM[1];
             lines.push_back(irqLines);
+            if (clocks) clocks->push_back(clockLines);
         }
     }
+    GameHBIRQHook = boardCounter;
     return lines;
 }
 
@@ -559,8 +572,12 @@ TEST(Mmc3IrqProgram, IrqsLandEveryLatchPlusOneLinesOnlyWhileTheCounterIsClocked)
     ASSERT_FALSE(image.empty());
     ASSERT_NE(session.Load(image), nullptr);
     int mode = 0;
-    const auto frames = RunFrames(12, mode);
+    std::vector<std::vector<int>> clocks;
+    const auto frames = RunFrames(12, mode, &clocks);
     ASSERT_GE(frames.size(), 6u);
+    // One clock on the pre-render line (240 still), then one per visible line.
+    std::vector<int> renderedLines = {240};
+    for (int line = 0; line < 240; line++) renderedLines.push_back(line);
     const std::vector<int> clocked = Every21From(19);
     EXPECT_EQ(clocked.front(), 19);
     EXPECT_EQ(clocked.back(), 229);
@@ -568,8 +585,10 @@ TEST(Mmc3IrqProgram, IrqsLandEveryLatchPlusOneLinesOnlyWhileTheCounterIsClocked)
         const int m = (mode + (int)f) % 3;
         if (m == 0) {
             EXPECT_EQ(frames[f], clocked) << "frame " << f;
+            EXPECT_EQ(clocks[f], renderedLines) << "frame " << f;
         } else {
             EXPECT_TRUE(frames[f].empty()) << "frame " << f << " mode " << m;
+            EXPECT_TRUE(clocks[f].empty()) << "frame " << f << " mode " << m;
         }
     }
 

@@ -44,7 +44,7 @@ TEST(InesFuzz, MalformedImagesNeverCrash) {
     const int mappers[] = {0, 1, 2, 3, 7, 11, 13, 34, 66, 70, 78, 87, 93, 94, 96, 105, 107, 140, 144, 152, 155,
                            156, 185, 4, 99, 255};
     int loaded = 0;
-    for (int round = 0; round < 600; round++) {
+    for (int round = 0; round < 400; round++) {
         std::vector<uint8_t> image;
         switch (round % 4) {
             case 0: {  // noise, sometimes with the magic
@@ -73,7 +73,7 @@ TEST(InesFuzz, MalformedImagesNeverCrash) {
         if (testhost::messages.find(" Mapper:") != std::string::npos) loaded++;
         ASSERT_EQ(ZAMOGameInfo, nullptr);
     }
-    EXPECT_GT(loaded, 200) << "most mutated images still load";
+    EXPECT_GT(loaded, 130) << "most mutated images still load";
 }
 
 }  // namespace

@@ -253,6 +253,21 @@ TEST_F(Mmc1, ListedImagesGetSixteenKilobytesOfWorkRam) {
     EXPECT_EQ(romimage::GameFields(romimage::SaveState()).at("WRAM"), 8192u);
 }
 
+TEST_F(Mmc1, Mapper155StateRoundTrip) {
+    ASSERT_NE(session.Load(Image(155)), nullptr);
+    Serial(0x8000, 0x0A);  // 8 KB CHR, first bank fixed, vertical
+    Serial(0xA000, 0x06);
+    Serial(0xE000, 0x15);  // bank 5, work RAM "disabled"
+    romimage::Write(0x6000, 0x31);
+    const std::vector<uint8_t> state = romimage::SaveState();
+    PowerNES();
+    ASSERT_EQ(romimage::LoadState(state), 1);
+    EXPECT_EQ(SeenPrg(), P16(0, 5));
+    EXPECT_EQ(SeenChr(), C8(3));
+    EXPECT_EQ(romimage::Mirroring(), "0101");
+    EXPECT_EQ(romimage::Read(0x6000), 0x31);
+}
+
 TEST_F(Mmc1, StateRoundTripRestoresRegisters) {
     Spec spec = Image(1);
     std::vector<uint8_t> image = romimage::Build(spec);
@@ -379,6 +394,17 @@ TEST(Mmc1Unif, BoardsHaveTheirWorkRamChrRamAndBattery) {
         } else {
             Serial(0xA000, 5);
             EXPECT_EQ(SeenChr(), C4(5, 0)) << c.name;
+        }
+        const std::vector<uint8_t> state = romimage::SaveState();
+        info.Power();
+        EXPECT_EQ(SeenPrg(), P16(0, 15)) << c.name;
+        ASSERT_EQ(romimage::LoadState(state), 1) << c.name;
+        EXPECT_EQ(SeenPrg(), P16(3, 15)) << c.name << " after a state load";
+        if (!c.chrRam) {
+            EXPECT_EQ(SeenChr(), C4(5, 0)) << c.name << " after a state load";
+        }
+        if (c.wram) {
+            EXPECT_EQ(romimage::Read(0x6000), 0x42) << c.name << " after a state load";
         }
         ASSERT_NE(info.Close, nullptr);
         info.Close();

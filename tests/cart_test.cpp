@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "ppu_scene.h"
 
 namespace {
 
@@ -426,6 +427,74 @@ TEST_F(CartMapping, HardWiredMirroringIgnoresSetmirrorOnly) {
     // Four screens without their memory still give every slot memory.
     SetupCartMirroring(4, 1, nullptr);
     for (int s = 0; s < 4; s++) EXPECT_NE(vnapage[s], nullptr);
+}
+
+// Which mapping functions first bring the picture line up to the present dot:
+// a catch-up in the middle of a row draws pixels, which the renderer shows to
+// the light-sensing hook, so the hook serves as a spy. Each function runs at
+// dot 130 of a row of its own.
+TEST(CartCatchUp, ChrAndNameTableFunctionsCatchUpPrgAndBufferSetUpsDoNot) {
+    using ppuscene::BareUnit;
+    using ppuscene::StandInCpu;
+    static int32_t drawCalls;
+    static uint8_t prg[0x8000], extra[0x800];
+    struct Case {
+        const char* name;
+        void (*call)(void);
+        bool catchesUp;
+    };
+    static const Case cases[] = {
+        {"setprg2", [] { setprg2(0x8000, 1); }, false},
+        {"setprg4r", [] { setprg4r(0, 0x9000, 1); }, false},
+        {"setprg8", [] { setprg8(0xA000, 2); }, false},
+        {"setprg16r", [] { setprg16r(0, 0xC000, 1); }, false},
+        {"setprg32", [] { setprg32(0x8000, 0); }, false},
+        {"setchr1", [] { setchr1(0x0400, 1); }, true},
+        {"setchr2r", [] { setchr2r(0, 0x0800, 1); }, true},
+        {"setchr4", [] { setchr4(0x1000, 1); }, true},
+        {"setchr8", [] { setchr8(0); }, true},
+        {"setchr1r of an unregistered chip", [] { setchr1r(7, 0, 0); }, false},
+        {"setchr8r of an unregistered chip", [] { setchr8r(7, 0); }, false},
+        {"setvram8", [] { setvram8(BareUnit::chr); }, false},
+        {"setvram4", [] { setvram4(0x1000, BareUnit::chr); }, false},
+        {"setvramb1", [] { setvramb1(BareUnit::chr, 0x0400, 1); }, true},
+        {"setvramb2", [] { setvramb2(BareUnit::chr, 0x0800, 1); }, true},
+        {"setvramb4", [] { setvramb4(BareUnit::chr, 0x1000, 1); }, true},
+        {"setvramb8", [] { setvramb8(BareUnit::chr, 0); }, true},
+        {"setmirror", [] { setmirror(MI_H); }, true},
+        {"setmirror while hard-wired",
+         [] {
+             mirrorhard = 1;
+             setmirror(MI_V);
+             mirrorhard = 0;
+         },
+         true},
+        {"setmirrorw", [] { setmirrorw(0, 1, 0, 1); }, true},
+        {"setntamem", [] { setntamem(NTARAM, 1, 2); }, true},
+        {"SetupCartMirroring one-screen", [] { SetupCartMirroring(MI_0, 0, nullptr); }, true},
+        {"SetupCartMirroring four-screen", [] { SetupCartMirroring(4, 0, extra); }, false},
+    };
+    constexpr int count = sizeof cases / sizeof cases[0];
+    static bool caughtUp[count];
+
+    BareUnit::Setup();
+    SetupCartPRGMapping(0, prg, sizeof prg, 0);
+    InputScanlineHook = [](uint8_t* row, uint8_t*, uint32_t, int32_t) {
+        if (row) drawCalls++;
+    };
+    std::vector<std::pair<int32_t, std::function<void()>>> actions;
+    for (int i = 0; i < count; i++) {
+        actions.push_back({ppuscene::CycleAt(20 + 4 * i, 130), [i] {
+                               int32_t before = drawCalls;
+                               cases[i].call();
+                               caughtUp[i] = drawCalls != before;
+                           }});
+    }
+    StandInCpu::Start(std::move(actions));
+    StandInCpu::Frame();
+    InputScanlineHook = nullptr;
+    BareUnit::Restore();
+    for (int i = 0; i < count; i++) EXPECT_EQ(caughtUp[i], cases[i].catchesUp) << cases[i].name;
 }
 
 }  // namespace

@@ -359,6 +359,25 @@ TEST_F(Loader, TrainerGoesIntoWorkRamWithoutTouchingBoardRegisters) {
     }
 }
 
+TEST_F(Loader, TrainerIsReadFromItsBufferWhereNoRamAnswers) {
+    Spec spec;
+    spec.flags6 = 4;
+    spec.trainerFill = 0x3C;
+    ASSERT_NE(session.Load(spec), nullptr);
+    // A board that leaves ROM at 0x6000-0x7FFF.
+    void (*power)(void) = iNESCart.Power;
+    iNESCart.Power = nullptr;
+    setprg8(0x6000, 0);
+    SetReadHandler(0x6000, 0x7FFF, CartBR);
+    iNESGI(2);
+    iNESCart.Power = power;
+    EXPECT_NE(GetReadHandler(0x7000), GetReadHandler(0x6000));
+    EXPECT_EQ(romimage::Read(0x7000), 0x3C);
+    EXPECT_EQ(romimage::Read(0x71FF), 0x3C);
+    EXPECT_EQ(romimage::Read(0x7200), romimage::PrgTag(0x1200));
+    EXPECT_EQ(ROM[0x1000], romimage::PrgTag(0x1000)) << "the ROM is never written";
+}
+
 TEST_F(Loader, OlderBoardBatteryRamIsSavedAndKeptAcrossPowerCycle) {
     Spec spec;
     spec.mapper = 3;

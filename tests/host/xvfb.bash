@@ -1,0 +1,76 @@
+# Shared by the process tests that need a real window (sourced after
+# common.bash, not a test): an Xvfb server of the test's own, the traced build
+# of the program, and helpers to find its window, press keys and read the
+# trace it writes on standard error.
+traced="$build/zamotron_traced"
+[ -x "$traced" ] || fail "no traced build at $traced"
+command -v Xvfb >/dev/null || fail "Xvfb is not installed"
+command -v xdotool >/dev/null || fail "xdotool is not installed"
+xvfb_pid=""
+xvfb_cleanup() {
+  if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$tmp"
+}
+trap xvfb_cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+[ -s "$tmp/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$tmp/display")"
+unset SDL_VIDEODRIVER
+
+# start_traced OUT ERR ARGS...: runs the traced program (pid in $pid), waits
+# for its window and puts the pointer on it (window id in $wid).
+start_traced() {
+  local out=$1 err=$2
+  shift 2
+  "$traced" "$@" >"$out" 2>"$err" &
+  pid=$!
+  wid=""
+  for _ in $(seq 200); do
+    if grep -q "Video Mode:" "$out"; then
+      wid=$(xdotool search --name . 2>/dev/null | tail -n1 || true)
+      [ -n "$wid" ] && break
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$wid" ] || { cat "$out" "$err" >&2; fail "no window: $*"; }
+  xdotool mousemove --window "$wid" 4 4
+  sleep 0.3
+}
+
+# Keys are held for a few frames, since the program polls the key state
+# once per frame. press KEY..., press_with MODIFIER KEY.
+press() {
+  local k
+  for k in "$@"; do
+    xdotool keydown "$k"
+    sleep 0.1
+    xdotool keyup "$k"
+    sleep 0.08
+  done
+}
+press_with() {
+  xdotool keydown "$1" keydown "$2"
+  sleep 0.1
+  xdotool keyup "$2" keyup "$1"
+  sleep 0.08
+}
+# traces ERR: the logged core calls and messages, without the frame clock
+# and pad lines.
+traces() { grep '^trace: ' "$1" | grep -v ' at [0-9]* ms$' | grep -v ' pads ' | sed 's/^trace: //'; }
+# wait_exit: waits up to 10 s for the program to end (status in $status).
+wait_exit() {
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then fail "still running"; fi
+  set +e
+  wait "$pid"
+  status=$?
+  set -e
+  pid=""
+}

@@ -158,7 +158,7 @@ Verdict RunScreen(const ManifestRow& row) {
     }
     // Informational programs print a count rather than a verdict.
     size_t quote = row.expected.find("prints '");
-    if (quote != std::string::npos) {
+    if (quote == 0) {
         std::string label = row.expected.substr(quote + 8);
         label = label.substr(0, label.find(' '));
         v.passed = text.find(label) != std::string::npos;

@@ -43,9 +43,21 @@ start_traced() {
 
 # Keys are held for a few frames, since the program polls the key state
 # once per frame. press KEY..., press_with MODIFIER KEY.
+# The pointer is put on the newest window first: the cheat menu and the
+# full-screen toggle open a new one, and keys go to the window under it.
+# point: that step alone.
+point() {
+  local w
+  w=$(xdotool search --name . 2>/dev/null | tail -n1 || true)
+  if [ -n "$w" ]; then
+    wid=$w
+    xdotool mousemove --window "$wid" 4 4
+  fi
+}
 press() {
   local k
   for k in "$@"; do
+    point
     xdotool keydown "$k"
     sleep 0.1
     xdotool keyup "$k"
@@ -53,6 +65,7 @@ press() {
   done
 }
 press_with() {
+  point
   xdotool keydown "$1" keydown "$2"
   sleep 0.1
   xdotool keyup "$2" keyup "$1"

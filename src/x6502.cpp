@@ -304,11 +304,17 @@ CPU_INLINE bool CheckInterrupts(Regs& r) {
     uint32_t requests = X.interrupts;
     bool entered = false;
     if (requests & ZAMO_IQRESET) {
+        // The reset sequence runs the three pushes of an interrupt entry with
+        // writing suppressed, so S ends three lower (0xFD after power-on).
+        r.S = (uint8_t)(r.S - 3);
         uint32_t lo = Rd<M>(0xFFFC);
         uint32_t hi = Rd<M>(0xFFFD);
         r.PC = lo | hi << 8;
         X.jammed = 0;
-        r.P = r.prevP = I_FLAG;
+        // Only I is set: the other flags keep what they held (all clear after
+        // power-on, which zeroes P).
+        r.P |= I_FLAG;
+        r.prevP = r.P;
         X.interrupts &= ~ZAMO_IQRESET;
     } else if (requests & ZAMO_IQNMI2) {
         X.interrupts = (X.interrupts & ~ZAMO_IQNMI2) | ZAMO_IQNMI;

@@ -155,26 +155,31 @@ TEST_F(CpuInterrupts, PowerOnLeavesResetPendingAndDropsOtherRequests) {
     EXPECT_EQ(X.A, 0);
     EXPECT_EQ(X.S, 0);
 
-    // The reset takes no cycles; the first instruction comes from the vector.
-    // LDA #$AA; PHA; PHA: with S at 0 the pushes go to 0x0100 and 0x01FF.
+    // The reset takes no cycles and moves S down by three, as the console's
+    // suppressed pushes do; the first instruction comes from the vector.
+    // LDA #$AA; PHA; PHA: from S = 0xFD the pushes go to 0x01FD and 0x01FC.
     cputest::Load(kResetStart, {0xA9, 0xAA, 0x48, 0x48});
     cputest::StepOne();
     EXPECT_EQ(X.PC, kResetStart + 2);
     EXPECT_EQ(timestamp, 2);
     EXPECT_EQ(X.P, I_FLAG | N_FLAG) << "the reset leaves only I, then LDA sets N";
+    EXPECT_EQ(X.S, 0xFD);
     cputest::StepOne();
     cputest::StepOne();
-    EXPECT_EQ(RAM[0x100], 0xAA);
-    EXPECT_EQ(RAM[0x1FF], 0xAA);
-    EXPECT_EQ(X.S, 0xFE);
+    EXPECT_EQ(RAM[0x1FD], 0xAA);
+    EXPECT_EQ(RAM[0x1FC], 0xAA);
+    EXPECT_EQ(X.S, 0xFB);
 
-    // A soft reset keeps the registers, S included, and drops every request.
+    // A soft reset keeps the other registers, moves S down by three again and
+    // drops every request.
     X6502_IRQBegin(ZAMO_IQEXT);
+    X.P = C_FLAG | D_FLAG;
     X6502_Reset();
     EXPECT_EQ(X.interrupts, ZAMO_IQRESET);
     cputest::StepOne();
     EXPECT_EQ(X.PC, kResetStart + 2);
-    EXPECT_EQ(X.S, 0xFE);
+    EXPECT_EQ(X.P, C_FLAG | D_FLAG | I_FLAG | N_FLAG) << "a soft reset only sets I";
+    EXPECT_EQ(X.S, 0xF8);
     EXPECT_EQ(X.A, 0xAA);
 }
 

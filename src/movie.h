@@ -1,11 +1,23 @@
-// Input movies: recording and replaying the controllers and console commands.
+// Input movies: recording and replaying the four gamepads and the console's
+// power and reset commands, frame by frame, from a save state.
 #pragma once
 #include <cstdint>
+
+extern int32_t CurrentMovie;
+extern int32_t MovieStatus[10];
+extern int32_t MovieShow;
+
+// Starts recording into path, or the selected slot's file when path is null;
+// while recording, stops and keeps the movie.
+void ZAMOI_SaveMovie(const char* path);
+// Starts playing path, or the selected slot's file when path is null; while
+// playing, stops instead.
+void ZAMOI_LoadMovie(const char* path);
+void ZAMOI_SelectMovie(int32_t slot);
 
 void ZAMOMOV_AddCommand(int32_t command);
 void ZAMOMOV_CheckMovies(void);
 void ZAMOMOV_Stop(void);
-void ZAMOI_SelectMovie(int32_t slot);
 // Once per frame, before it runs: records the four pad bytes, or replaces
 // them while a movie plays.
 void ZAMOMOV_AddJoy(uint8_t* pads);

@@ -195,6 +195,7 @@ GameFile* ZAMO_fopen(const char* path, const char* ipsPath, const char* mode, co
 }
 
 int32_t ZAMO_fclose(GameFile* file) {
+    if (!file) return 1;
     if (file->kind == KIND_PLAIN) {
         fclose((FILE*)file->handle);
     } else if (file->kind == KIND_GZIP) {

@@ -61,7 +61,7 @@ for mode in "1 1 0" "1 1 1" "2 2 0" "2 2 1"; do
     press_with Alt_L Return
     sleep 0.4
     wid=$(xdotool search --name . | tail -n1)
-    xdotool mousemove --window "$wid" 4 4
+    xdotool mousemove --window "$wid" 2 0
     sleep 0.2
     import -window "$wid" "$tmp/again.png"
     compare "$dump" "$tmp/again.png" 2 2 1 || fail "picture after the full-screen toggle"

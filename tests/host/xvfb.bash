@@ -37,7 +37,7 @@ start_traced() {
     sleep 0.05
   done
   [ -n "$wid" ] || { cat "$out" "$err" >&2; fail "no window: $*"; }
-  xdotool mousemove --window "$wid" 4 4
+  xdotool mousemove --window "$wid" 2 0
   sleep 0.3
 }
 
@@ -51,7 +51,7 @@ point() {
   w=$(xdotool search --name . 2>/dev/null | tail -n1 || true)
   if [ -n "$w" ]; then
     wid=$w
-    xdotool mousemove --window "$wid" 4 4
+    xdotool mousemove --window "$wid" 2 0
   fi
 }
 press() {

@@ -68,15 +68,20 @@ for name in "${names[@]}"; do
 done
 
 status=0
+passed=0
+failed=0
 for i in "${!names[@]}"; do
   name=${names[$i]}
   if wait "${pids[$i]}"; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$out/$name.log" | grep -o '[0-9]*$' || true)
     echo "fuzz $name: ${runs:-?} runs, no crash"
+    passed=$((passed + 1))
   else
     echo "fuzz $name: FAILED (log $out/$name.log, inputs in $out/crashes/$name/)"
     tail -n 40 "$out/$name.log"
     status=1
+    failed=$((failed + 1))
   fi
 done
+echo "fuzz: $passed passed, $failed failed"
 exit $status

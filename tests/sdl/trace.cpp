@@ -76,6 +76,7 @@ void __real_ZAMOI_SelectState(int32_t slot) __asm__("__real__Z17ZAMOI_SelectStat
 void __real_ZAMOI_SelectMovie(int32_t slot) __asm__("__real__Z17ZAMOI_SelectMoviei");
 void __real_ZAMO_DispMessage(const char* format, ...) __asm__("__real__Z16ZAMO_DispMessagePKcz");
 void __real_ToggleFS(void) __asm__("__real__Z8ToggleFSv");
+uint32_t __real_PtoV(int32_t x, int32_t y) __asm__("__real__Z4PtoVii");
 
 GameInfo* __wrap_ZAMOI_LoadGame(const char* path) __asm__("__wrap__Z14ZAMOI_LoadGamePKc");
 GameInfo* __wrap_ZAMOI_LoadGame(const char* path) {
@@ -197,6 +198,14 @@ void __wrap_ZAMO_DispMessage(const char* format, ...) {
     va_end(args);
     Log("message %s", text);
     __real_ZAMO_DispMessage("%s", text);
+}
+uint32_t __wrap_PtoV(int32_t x, int32_t y) __asm__("__wrap__Z4PtoVii");
+uint32_t __wrap_PtoV(int32_t x, int32_t y) {
+    static uint32_t last = 0xFFFFFFFF;
+    uint32_t picture = __real_PtoV(x, y);
+    if (picture != last) Log("PtoV %d %d -> %u %u", x, y, picture & 0xFFFF, picture >> 16);
+    last = picture;
+    return picture;
 }
 void __wrap_ToggleFS(void) __asm__("__wrap__Z8ToggleFSv");
 void __wrap_ToggleFS(void) {

@@ -188,11 +188,13 @@ void ZAMO_VSUniPower(void) {
     xevselect = 0;
     if (!curvs) return;
     if (secptr) SetReadHandler(0x5E00, 0x5E01, VSSecRead);
-    if (curppu >= 7 && curppu <= 9) {
+    // A second power-on without a fresh memory map finds these handlers
+    // already in place: saving them again would make them call themselves.
+    if (curppu >= 7 && curppu <= 9 && GetReadHandler(0x2002) != A2002VS) {
         OldReadPPU = GetReadHandler(0x2002);
         SetReadHandler(0x2002, 0x2002, A2002VS);
     }
-    if (curppu >= 6 && curppu <= 9) {
+    if (curppu >= 6 && curppu <= 9 && GetWriteHandler(0x2000) != B2000B2001VS) {
         OldWritePPU[0] = GetWriteHandler(0x2000);
         OldWritePPU[1] = GetWriteHandler(0x2001);
         SetWriteHandler(0x2000, 0x2001, B2000B2001VS);

@@ -296,6 +296,18 @@ TEST_F(VsUni, ChipsSixToNineSwapControlAndMaskWritesAtTheirOwnAddressesOnly) {
     }
 }
 
+TEST_F(VsUni, RepeatedPowerOnKeepsTheChipHandlersWorking) {
+    PowerGame("Top Gun");
+    ZAMO_VSUniPower();  // again, over the handlers it installed
+    PPU[0] = PPU[1] = 0;
+    PPU[2] = 0x80;
+    Write(0x2000, 0x1E);
+    Write(0x2001, 0x80);
+    EXPECT_EQ(PPU[0], 0x80);
+    EXPECT_EQ(PPU[1], 0x1E);
+    EXPECT_EQ(Read(0x2002), 0x80 | 0x1B);
+}
+
 TEST_F(VsUni, DipSwitchesToggleAndReadBackThroughThePorts) {
     PowerGame("Baseball");
     for (int n = 0; n < 8; n++) {

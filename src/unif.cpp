@@ -303,8 +303,12 @@ static int32_t LoadUNIFChunks(void) {
         chunkLeft = uchead.info;
 
         const BFMAPPING* row = nullptr;
-        for (const BFMAPPING& candidate : bfunc)
-            if (!memcmp(uchead.id, candidate.id, strlen(candidate.id))) row = &candidate;
+        for (const BFMAPPING& candidate : bfunc) {
+            if (!memcmp(uchead.id, candidate.id, strlen(candidate.id))) {
+                row = &candidate;
+                break;
+            }
+        }
         if (row && row->handler != LoadPRG && row->handler != LoadCHR && uchead.info > FileLeft()) {
             ZAMO_PrintError("Read Error!");
             return 0;

@@ -19,6 +19,10 @@ for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
 [ -s "$tmp/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$tmp/display")"
 unset SDL_VIDEODRIVER
+# The X11 library keeps a few allocations of its own to the end; a sanitized
+# build's leak check passes over them.
+printf 'leak:libX11.so\n' >"$tmp/lsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$tmp/lsan.supp"
 
 # start_traced OUT ERR ARGS...: runs the traced program (pid in $pid), waits
 # for its window and puts the pointer on it (window id in $wid).

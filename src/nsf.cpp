@@ -244,6 +244,10 @@ void DrawCentred(uint8_t* frame, int32_t row, const char* text) {
     DrawTextTrans(frame + row * 256 + 128 - 4 * length, 256, shown, 6);
 }
 
+// A dot's distance from the centre, kept small enough that no coordinate
+// overflows; anything this far out is off the screen anyway.
+double Bounded(int64_t r) { return (double)(r > 4096 ? 4096 : r < -4096 ? -4096 : r); }
+
 // The sound view: oscilloscope, circle or rotating line.
 void DrawWave(uint8_t* frame) {
     int32_t* samples = nullptr;
@@ -258,12 +262,12 @@ void DrawWave(uint8_t* frame) {
 
     if (special == 0) {
         for (int32_t x = 0; x < 256; x++) {
-            int64_t y = ((scale * sample(x)) >> 14) + 142;
+            int64_t y = (int64_t)Bounded((scale * sample(x)) >> 14) + 142;
             if (y >= 0 && y <= 239) frame[y * 256 + x] = 3;
         }
     } else if (special == 1) {
         for (int32_t g = 0; g < 256; g++) {
-            double r = (double)((scale * sample(g)) >> 14);
+            double r = Bounded((scale * sample(g)) >> 14);
             double angle = g * 2 * M_PI / 256;
             int32_t x = ((int32_t)(cos(angle) * r + 128)) & 0xFF;
             int32_t y = ((int32_t)(sin(angle) * r + 120)) % 240;
@@ -271,12 +275,13 @@ void DrawWave(uint8_t* frame) {
             frame[y * 256 + x] = 3;
         }
     } else {
+        // The left half is the mirror of (128 - n, -y), turned by half a
+        // circle, which is the point (n - 128, y) itself.
         for (int32_t n = 0; n < 256; n++) {
-            double y = (double)((scale * sample(n)) >> 14);
-            double px = n < 128 ? 128 - n : n - 128;
-            double py = n < 128 ? -y : y;
+            double px = n - 128;
+            double py = Bounded((scale * sample(n)) >> 14);
             double radius = sqrt(px * px + py * py);
-            double angle = atan(py / px) + M_PI + theta;
+            double angle = atan2(py, px) + theta;
             SetDot(frame, (int32_t)(radius * cos(angle) + 128), (int32_t)(radius * sin(angle) + 120));
         }
         theta += M_PI / 256;

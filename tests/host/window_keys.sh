@@ -7,6 +7,10 @@ if ! start_xvfb; then
   echo "SKIPPED: Xvfb or the XTest library is not installed"
   exit 0
 fi
+# The X11 library keeps a few allocations of its own to the end; they are not
+# the program's, so a sanitized build's leak check passes over them.
+printf 'leak:libX11.so\n' >"$tmp/lsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$tmp/lsan.supp"
 
 out="$tmp/escape.txt"
 start_game "$out" -sound 0 -soundrecord "$tmp/rec.wav" "$demo"

@@ -47,7 +47,22 @@ long ZCALLBACK ZipSeek(voidpf, voidpf stream, uLong offset, int origin) {
 int ZCALLBACK ZipClose(voidpf, voidpf stream) { return fclose((FILE*)stream); }
 int ZCALLBACK ZipError(voidpf, voidpf stream) { return ferror((FILE*)stream); }
 
+// A zip archive is taken only when the file begins with an entry's local
+// header. The archive reader finds its directory from the file's end, so
+// without this check an image that merely carries an archive in its data
+// (some test programs embed one in their pattern memory) would be opened as
+// that archive instead of as itself.
+bool StartsLikeZip(const char* path) {
+    FILE* f = ZAMOD_UTF8fopen(path, "rb");
+    if (!f) return false;
+    uint8_t magic[4];
+    bool zip = fread(magic, 1, 4, f) == 4 && memcmp(magic, "PK\x03\x04", 4) == 0;
+    fclose(f);
+    return zip;
+}
+
 unzFile OpenZip(const char* path) {
+    if (!StartsLikeZip(path)) return nullptr;
     zlib_filefunc_def funcs = {ZipOpen, ZipRead, ZipWrite, ZipTell, ZipSeek, ZipClose, ZipError, nullptr};
     return unzOpen2(path, &funcs);
 }

@@ -223,6 +223,22 @@ TEST_F(GameFiles, ZipOpensTheFirstGameEntryElseTheFirstEntry) {
     }
 }
 
+TEST_F(GameFiles, ImageCarryingAnArchiveInItsDataOpensAsItself) {
+    ASSERT_TRUE(WriteZip(Path("inner.zip"), {{"message.txt", Pattern(95)}}));
+    Bytes image = {'N', 'E', 'S', 0x1A, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes prg = Pattern(16384);
+    image.insert(image.end(), prg.begin(), prg.end());
+    Bytes inner = testhost::ReadFile(Path("inner.zip"));
+    image.insert(image.end(), inner.begin(), inner.end());
+    image.resize(16 + 16384 + 8192, 0);
+    ASSERT_TRUE(testhost::WriteFile(Path("carrier.nes"), image));
+    GameFile* file = Open("carrier.nes");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->kind, 0);
+    EXPECT_EQ(ReadAll(file), image);
+    ZAMO_fclose(file);
+}
+
 TEST_F(GameFiles, ZipEntryReads) {
     Bytes image = Pattern(1000);
     ASSERT_TRUE(WriteZip(Path("one.zip"), {{"one.nes", image}}));

@@ -431,6 +431,10 @@ int32_t NSFLoad(GameFile* file) {
     NSFROM[kPlayOperand] = (uint8_t)PlayAddr;
     NSFROM[kPlayOperand + 1] = (uint8_t)(PlayAddr >> 8);
     GameInterface = NSFGI;
+    // Each file starts on the oscilloscope with no buttons held.
+    special = 0;
+    theta = 0;
+    last = 0;
 
     ZAMO_printf("NSF Loaded.  File information:\n\n");
     ZAMO_printf(" Name:       %s\n Artist:     %s\n Copyright:  %s\n\n",

@@ -325,9 +325,9 @@ TEST_F(Nsf, SelectorButtonsChangeSongs) {
     EXPECT_EQ(ZAMOI_NSFChange(0), 3);
 }
 
-uint32_t Checksum(const uint8_t* frame) {
+uint32_t Checksum(const uint8_t* frame, int rows = 240) {
     uint32_t sum = 2166136261u;
-    for (int i = 0; i < 256 * 240; i++) sum = (sum ^ frame[i]) * 16777619u;
+    for (int i = 0; i < 256 * rows; i++) sum = (sum ^ frame[i]) * 16777619u;
     return sum;
 }
 
@@ -343,43 +343,52 @@ void DumpPGM(const char* name, const uint8_t* frame) {
 }
 
 TEST_F(Nsf, PlayerScreenShowsTextsAndWave) {
+    // With sound on the oscilloscope shows the square wave at two levels;
+    // the waveform's phase depends on the sound unit's history, so only the
+    // text rows are compared exactly.
     ZAMOI_Sound(44100);
     ASSERT_NE(LoadTune(NsfSpec()), nullptr);
     uint8_t* frame = Frames(10);
     ASSERT_NE(frame, nullptr);
-    DumpPGM("view0", frame);
-    // Title centred on row 10, texts in colour 6, wave dots in colour 3.
+    DumpPGM("sound", frame);
     int six = 0, three = 0;
+    std::vector<int> rows(240, 0);
     for (int i = 0; i < 256 * 240; i++) {
         six += frame[i] == 6;
         three += frame[i] == 3;
+        if (frame[i] == 3) rows[i / 256]++;
         EXPECT_TRUE(frame[i] == 0 || frame[i] == 3 || frame[i] == 6);
     }
     EXPECT_GT(six, 100);
-    EXPECT_GT(three, 100);
+    EXPECT_EQ(three, 256);  // one dot per column
+    int levels = 0;
+    for (int y = 0; y < 240; y++) levels += rows[y] > 40;
+    EXPECT_GE(levels, 2);
     for (int y = 0; y < 10; y++)
         for (int x = 0; x < 256; x++) ASSERT_NE(frame[y * 256 + x], 6);
-    uint32_t view0 = Checksum(frame);
-    EXPECT_EQ(view0, 1439842285u);  // looked at: texts and a square wave
+    EXPECT_EQ(Checksum(frame, 100), 66619909u);
+}
 
+TEST_F(Nsf, PlayerScreenViewsWithoutSound) {
+    ASSERT_NE(LoadTune(NsfSpec()), nullptr);
+    uint8_t* frame = Frames(10);
+    ASSERT_NE(frame, nullptr);
+    DumpPGM("view0", frame);
+    EXPECT_EQ(Checksum(frame), 281559813u);  // looked at: texts over a flat line at row 142
     Press(0x01);  // A: circle view
     Press(0);
     DumpPGM("view1", frame);
-    uint32_t view1 = Checksum(frame);
+    EXPECT_EQ(Checksum(frame), 1554778118u);  // looked at: texts and one dot at the centre
     Press(0x01);  // A: rotating view
     Press(0);
     DumpPGM("view2", frame);
-    uint32_t view2 = Checksum(frame);
-    EXPECT_EQ(view1, 2227680964u);  // looked at: a ring of dots
-    EXPECT_EQ(view2, 1696198377u);  // looked at: the wave turned slightly
+    EXPECT_EQ(Checksum(frame), 3617604357u);  // looked at: a line through the centre, slightly turned
 
     ZAMOI_NSFSetVis(0);
     memset(frame, 0x55, 256 * 240);
     DrawNSF(frame);
     EXPECT_EQ(frame[0], 0x55);
     ZAMOI_NSFSetVis(1);
-    Press(0x01);  // back to the oscilloscope
-    Press(0);
 }
 
 }  // namespace

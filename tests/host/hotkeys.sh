@@ -27,7 +27,7 @@ run_keys() {
   wait_exit
   unset ZAMO_TRACE_KIND ZAMO_TRACE_SPECIAL ZAMO_TRACE_EXP
   [ "$status" = 0 ] || { cat "$tmp/$name.out" >&2; fail "$name: status $status"; }
-  traces "$tmp/$name.err" | grep -v '^SelectMovie -1$' >"$tmp/$name.calls" || true
+  traces "$tmp/$name.err" | grep -v -e '^SelectMovie -1$' -e '^SelectState -1$' >"$tmp/$name.calls" || true
 }
 
 expect() {  # expect NAME, then the wanted calls on standard input

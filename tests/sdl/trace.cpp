@@ -214,8 +214,12 @@ void __wrap_ToggleFS(void) {
 }
 
 // Commands of units that are not built yet, seen by the hot keys when present.
-__attribute__((weak)) void ZAMOI_SaveMovie(const char* path) { Log("SaveMovie %s", path ? path : "slot"); }
-__attribute__((weak)) void ZAMOI_LoadMovie(const char* path) { Log("LoadMovie %s", path ? path : "slot"); }
+// The movie hot keys are only logged: a real recording would add its own
+// calls and messages to the trace.
+void __wrap_ZAMOI_SaveMovie(const char* path) __asm__("__wrap__Z15ZAMOI_SaveMoviePKc");
+void __wrap_ZAMOI_SaveMovie(const char* path) { Log("SaveMovie %s", path ? path : "slot"); }
+void __wrap_ZAMOI_LoadMovie(const char* path) __asm__("__wrap__Z15ZAMOI_LoadMoviePKc");
+void __wrap_ZAMOI_LoadMovie(const char* path) { Log("LoadMovie %s", path ? path : "slot"); }
 __attribute__((weak)) void ZAMOI_VSUniToggleDIPView(void) { Log("VSUniToggleDIPView"); }
 __attribute__((weak)) void ZAMOI_DatachSet(const uint8_t* digits) { Log("DatachSet %s", (const char*)digits); }
 __attribute__((weak)) void DoConsoleCheatConfig(void) { Log("cheat menu"); }

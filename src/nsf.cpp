@@ -217,6 +217,9 @@ void NSFGI(int32_t kind) {
         ExWRAM = nullptr;
         ExWRAMSize = 0;
         if (NSFHeader.soundChip == CHIP_MMC5 && NSFMMC5_Close) NSFMMC5_Close();
+        // A closed player asks for no more NMIs.
+        NSFNMIFlags = 0;
+        SongReload = 0;
         break;
     }
 }
@@ -339,7 +342,7 @@ int32_t ZAMOI_NSFGetInfo(uint8_t* title, uint8_t* artist, uint8_t* copyright, in
 }
 
 void DrawNSF(uint8_t* frame) {
-    if (!vismode || !frame) return;
+    if (!vismode || !frame || !NSFDATA) return;
     memset(frame, 0, 256 * 240);
     DrawWave(frame);
 

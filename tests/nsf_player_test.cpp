@@ -261,6 +261,34 @@ TEST_F(Nsf, BanksFollowTheHeaderAndTheBankRegisters) {
     EXPECT_EQ(ARead[0xFFFF](0xFFFF), 0x43);
 }
 
+TEST_F(Nsf, DiskSystemTunesRunFromRam) {
+    // The disk-system chip's files run from 40 KB of RAM over 0x6000-0xFFFF;
+    // their banks are copied in, 0x5FF6/0x5FF7 fill 0x6000 and 0x7000.
+    NsfSpec spec;
+    spec.chip = 0x14;
+    spec.banks[1] = 3;
+    spec.banks[6] = 1;
+    spec.banks[7] = 2;
+    ASSERT_NE(LoadTune(spec), nullptr);
+    EXPECT_NE(testhost::messages.find(" Expansion hardware:  Nintendo FDS\n"), std::string::npos);
+    EXPECT_EQ(NSFHeader.soundChip, 0x04);
+    EXPECT_EQ(ARead[0x9FFF](0x9FFF), 0x43);
+    EXPECT_EQ(ARead[0x6FFF](0x6FFF), 0x41);
+    EXPECT_EQ(ARead[0x7FFF](0x7FFF), 0x42);
+    EXPECT_EQ(ARead[0xFFFF](0xFFFF), 0x42);
+    BWrite[0x6000](0x6000, 0x99);
+    BWrite[0xDFFF](0xDFFF, 0x98);
+    BWrite[0xE000](0xE000, 0x97);  // not writable
+    EXPECT_EQ(ARead[0x6000](0x6000), 0x99);
+    EXPECT_EQ(ARead[0xDFFF](0xDFFF), 0x98);
+    EXPECT_EQ(ARead[0xE000](0xE000), 0x00);
+    BWrite[0x5FF6](0x5FF6, 3);
+    EXPECT_EQ(ARead[0x6FFF](0x6FFF), 0x43);
+    Frames(4);
+    EXPECT_EQ(RAM[0xF0], 4);
+    EXPECT_EQ(RAM[0xF5], 0x42);  // init's bank write copied bank 2 to 0x9000
+}
+
 TEST_F(Nsf, HostSongChangeRestartsTheTune) {
     ASSERT_NE(LoadTune(NsfSpec()), nullptr);
     Frames(10);

@@ -220,6 +220,8 @@ void __wrap_ZAMOI_SaveMovie(const char* path) __asm__("__wrap__Z15ZAMOI_SaveMovi
 void __wrap_ZAMOI_SaveMovie(const char* path) { Log("SaveMovie %s", path ? path : "slot"); }
 void __wrap_ZAMOI_LoadMovie(const char* path) __asm__("__wrap__Z15ZAMOI_LoadMoviePKc");
 void __wrap_ZAMOI_LoadMovie(const char* path) { Log("LoadMovie %s", path ? path : "slot"); }
-__attribute__((weak)) void ZAMOI_VSUniToggleDIPView(void) { Log("VSUniToggleDIPView"); }
+// The demo has no switches: the panel toggle is only logged.
+void __wrap_ZAMOI_VSUniToggleDIPView(void) __asm__("__wrap__Z24ZAMOI_VSUniToggleDIPViewv");
+void __wrap_ZAMOI_VSUniToggleDIPView(void) { Log("VSUniToggleDIPView"); }
 __attribute__((weak)) void ZAMOI_DatachSet(const uint8_t* digits) { Log("DatachSet %s", (const char*)digits); }
 __attribute__((weak)) void DoConsoleCheatConfig(void) { Log("cheat menu"); }

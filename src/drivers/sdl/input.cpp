@@ -11,9 +11,6 @@
 
 // Core commands of units that are not all built yet; a hot key whose command
 // is missing does nothing.
-void ZAMOI_SaveMovie(const char* path) __attribute__((weak));
-void ZAMOI_LoadMovie(const char* path) __attribute__((weak));
-void ZAMOI_VSUniToggleDIPView(void) __attribute__((weak));
 void ZAMOI_DatachSet(const uint8_t* digits) __attribute__((weak));
 void DoConsoleCheatConfig(void) __attribute__((weak));
 
@@ -564,14 +561,14 @@ bool HotKeys(void) {
         if (pressed[SDLK_F2]) CheatMenu();
         if (pressed[SDLK_F5]) {
             if (Shift()) {
-                if (ZAMOI_SaveMovie) ZAMOI_SaveMovie(nullptr);
+                ZAMOI_SaveMovie(nullptr);
             } else {
                 ZAMOI_SaveState(nullptr);
             }
         }
         if (pressed[SDLK_F7]) {
             if (Shift()) {
-                if (ZAMOI_LoadMovie) ZAMOI_LoadMovie(nullptr);
+                ZAMOI_LoadMovie(nullptr);
             } else {
                 ZAMOI_LoadState(nullptr);
             }
@@ -590,7 +587,7 @@ bool HotKeys(void) {
         if (pressed[SDLK_F8]) ZAMOI_VSUniCoin();
         if (pressed[SDLK_F6]) {
             DIPS ^= 1;
-            if (ZAMOI_VSUniToggleDIPView) ZAMOI_VSUniToggleDIPView();
+            ZAMOI_VSUniToggleDIPView();
         }
         panel = DIPS & 1;
         if (panel) {

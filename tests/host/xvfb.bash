@@ -18,6 +18,10 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
 [ -s "$tmp/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$tmp/display")"
+# The server names its display once it listens; wait until it also answers.
+if command -v xdpyinfo >/dev/null; then
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+fi
 unset SDL_VIDEODRIVER
 # The X11 library keeps a few allocations of its own to the end; a sanitized
 # build's leak check passes over them.

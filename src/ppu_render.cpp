@@ -674,7 +674,9 @@ int32_t ZAMOPPU_Loop(void) {
     // The sprite row built after the last visible row belongs to no row.
     sphitx = 256;
     SetupRow(0);
-    X6502_Run(16 - (kook & 1));
+    // The odd frame's dot is skipped only while rendering is on, as on the
+    // console; the flag itself flips every frame.
+    X6502_Run(16 - ((kook & 1) && RenderingOn() ? 1 : 0));
     kook = (kook & 1) ^ 1;
 
     if (IsNSF()) {

@@ -35,7 +35,7 @@ struct PpuTiming : ::testing::Test {
     }
 };
 
-TEST_F(PpuTiming, FrameIsLinesTimes341AndEveryOtherFrameOneDotShorter) {
+TEST_F(PpuTiming, FrameIsLinesTimes341AndEveryOtherFrameOneDotShorterWhileRendering) {
     struct Case {
         int pal;
         uint8_t mask;
@@ -51,7 +51,7 @@ TEST_F(PpuTiming, FrameIsLinesTimes341AndEveryOtherFrameOneDotShorter) {
         PPU[1] = c.mask;
         for (int frame = 0; frame < 4; frame++) {
             StandInCpu::Frame();
-            EXPECT_EQ(Total(), c.length - (frame & 1)) << "frame " << frame;
+            EXPECT_EQ(Total(), c.length - ((frame & 1) && c.mask ? 1 : 0)) << "frame " << frame;
         }
     }
 }

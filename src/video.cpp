@@ -341,26 +341,19 @@ static char* FindSnapshotName(int32_t* number) {
     return nullptr;
 }
 
-// Writes the drawn rows of XBuf as a 256-colour PNG; the file's number, or
-// -1 on failure.
-static int32_t SaveSnapshot(void) {
+// The drawn rows of XBuf, compressed for a PNG; false when the drawn lines
+// lie outside the buffer or compression fails.
+static bool PackDrawnRows(uint32_t* rows, uint8_t** packed, uint32_t* packedLength) {
     int32_t first = FSettings.firstLine, last = FSettings.lastLine;
-    if (!XBuf || first < 0 || last > 239 || last < first) return -1;
-    uint32_t rows = (uint32_t)(last - first + 1);
+    if (!XBuf || first < 0 || last > 239 || last < first) return false;
+    *rows = (uint32_t)(last - first + 1);
+    *packedLength = CompressRows(first, *rows, packed);
+    return *packedLength != 0;
+}
 
-    uint8_t* packed = nullptr;
-    uint32_t packedLength = CompressRows(first, rows, &packed);
-    if (!packedLength) return -1;
-
-    int32_t number = -1;
-    char* name = FindSnapshotName(&number);
-    FILE* file = name ? ZAMOD_UTF8fopen(name, "wb") : nullptr;
-    free(name);
-    if (!file) {
-        ZAMO_free(packed);
-        return -1;
-    }
-
+// Writes a 256-colour PNG of the packed rows with the host palette and
+// closes the file; false when any write or the close fails.
+static bool WritePNG(FILE* file, uint32_t rows, const uint8_t* packed, uint32_t packedLength) {
     static const uint8_t signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     uint8_t header[13];
     PutBE32(header, 256);
@@ -376,9 +369,33 @@ static int32_t SaveSnapshot(void) {
     bool ok = fwrite(signature, 1, 8, file) == 8 && WriteChunk(file, "IHDR", header, sizeof header) &&
               WriteChunk(file, "PLTE", colours, sizeof colours) && WriteChunk(file, "IDAT", packed, packedLength) &&
               WriteChunk(file, "IEND", nullptr, 0);
-    ok = (fclose(file) == 0) && ok;
+    return (fclose(file) == 0) && ok;
+}
+
+// Writes the drawn rows of XBuf as a 256-colour PNG; the file's number, or
+// -1 on failure.
+static int32_t SaveSnapshot(void) {
+    uint32_t rows = 0, packedLength = 0;
+    uint8_t* packed = nullptr;
+    if (!PackDrawnRows(&rows, &packed, &packedLength)) return -1;
+
+    int32_t number = -1;
+    char* name = FindSnapshotName(&number);
+    FILE* file = name ? ZAMOD_UTF8fopen(name, "wb") : nullptr;
+    free(name);
+    bool ok = file && WritePNG(file, rows, packed, packedLength);
     ZAMO_free(packed);
     return ok ? number : -1;
+}
+
+int32_t ZAMO_WriteFramePNG(const char* path) {
+    uint32_t rows = 0, packedLength = 0;
+    uint8_t* packed = nullptr;
+    if (!PackDrawnRows(&rows, &packed, &packedLength)) return 0;
+    FILE* file = ZAMOD_UTF8fopen(path, "wb");
+    bool ok = file && WritePNG(file, rows, packed, packedLength);
+    ZAMO_free(packed);
+    return ok ? 1 : 0;
 }
 
 static void TakeRequestedSnapshot(void) {

@@ -27,6 +27,8 @@ void ZAMO_PutImage(void);
 void ZAMO_DispMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ZAMO_ResetMessages(void);
 void ZAMOI_SaveSnapshot(void);
+// The drawn rows of XBuf as a snapshot-style PNG at path; 1, or 0 on failure.
+int32_t ZAMO_WriteFramePNG(const char* path);
 void DrawTextTrans(uint8_t* dest, int32_t pitch, const char* text, uint8_t colour);
 void DrawTextLineBG(uint8_t* dest);
 void ZAMO_DrawNumberRow(uint8_t* frame, int32_t* flags, int32_t current);

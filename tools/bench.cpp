@@ -1,17 +1,30 @@
-// Headless speed measurement.
+// Headless speed measurement, and the headless runner for checks made from
+// outside.
 //   bench --klaus [cycles] [image]   the 6502 functional test for a number of CPU
 //                                    cycles: emulated CPU cycles per second
-//   bench GAME [frames] [rate]       a game for a number of frames: frames and
-//                                    CPU cycles per second; with sound at rate Hz
-//                                    (low quality) when rate is given
+//   bench GAME [frames] [rate] [options]
+//       runs a game for a number of frames (600) with sound at rate Hz (low
+//       quality) when a rate is given; options:
+//       --frames N            the number of frames
+//       --sound RATE          the sound rate
+//       --input FRAME:BUTTONS pad 1's buttons (gamepad bits) from that frame on
+//       --reset FRAME         a soft reset before that frame
+//       --frame-out FILE      the last frame: a PNG with the host palette, or
+//                             raw palette indices when FILE ends in .raw
+//       --peek ADDR:LEN       bytes read through the CPU's address space
+//       --ppu-peek ADDR:LEN   bytes read through the picture unit's address space
+//   The last line printed is "frames=N seconds=S fps=F".
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver.h"
+#include "ppu.h"
+#include "video.h"
 #include "filenames.h"
 #include "memory.h"
 #include "sound.h"
@@ -91,7 +104,58 @@ int BenchKlaus(uint64_t cycles, const std::string& path) {
     return 0;
 }
 
-int BenchGame(const char* game, int frames, int rate) {
+struct Options {
+    const char* game = nullptr;
+    int frames = 600;
+    int rate = 0;
+    std::vector<std::pair<int, uint32_t>> inputs;  // frame, pad bits
+    std::vector<int> resets;
+    const char* frameOut = nullptr;
+    std::vector<std::pair<uint32_t, uint32_t>> peeks, ppuPeeks;  // address, length
+};
+
+bool ParsePair(const char* text, uint32_t* a, uint32_t* b) {
+    char* end = nullptr;
+    *a = (uint32_t)strtoul(text, &end, 0);
+    if (!end || *end != ':') return false;
+    *b = (uint32_t)strtoul(end + 1, &end, 0);
+    return end && *end == 0;
+}
+
+// A byte of the picture unit's address space as it is mapped now, read
+// without side effects.
+uint8_t PpuPeek(uint32_t address) {
+    address &= 0x3FFF;
+    if (address < 0x2000) return VPage[address >> 10] ? VPage[address >> 10][address] : 0;
+    if (address < 0x3F00) return vnapage[(address >> 10) & 3] ? vnapage[(address >> 10) & 3][address & 0x3FF] : 0;
+    uint32_t index = address & 0x1F;
+    if ((index & 0x13) == 0x10) index &= 0x0F;  // sprite backdrops mirror the background's
+    return PALRAM[index];
+}
+
+void PrintPeek(const char* label, uint32_t address, uint32_t length, uint8_t (*read)(uint32_t)) {
+    printf("%s %04X:", label, address);
+    for (uint32_t i = 0; i < length; i++) printf(" %02X", read((address + i) & 0xFFFF));
+    printf("\n");
+}
+
+uint8_t CpuPeek(uint32_t address) {
+    zamoindbg = 1;
+    uint8_t value = ARead[address](address);
+    zamoindbg = 0;
+    return value;
+}
+
+bool WriteFrame(const char* path) {
+    size_t length = strlen(path);
+    if (length >= 4 && strcmp(path + length - 4, ".raw") == 0) {
+        std::vector<uint8_t> raw(XBuf, XBuf + 256 * 240);
+        return testhost::WriteFile(path, raw);
+    }
+    return ZAMO_WriteFramePNG(path) == 1;
+}
+
+int BenchGame(const Options& o) {
     testhost::echo = true;
     if (!ZAMOI_Initialize()) {
         fprintf(stderr, "bench: the core could not be initialised\n");
@@ -99,34 +163,50 @@ int BenchGame(const char* game, int frames, int rate) {
     }
     std::string base = testhost::MakeTempDir("bench");
     ZAMOI_SetBaseDirectory(base.c_str());
-    if (!ZAMOI_LoadGame(game)) {
-        fprintf(stderr, "bench: cannot load %s\n", game);
+    if (!ZAMOI_LoadGame(o.game)) {
+        fprintf(stderr, "bench: cannot load %s\n", o.game);
         ZAMOI_Kill();
         testhost::RemoveTree(base);
         return 1;
     }
-    if (rate) ZAMOI_Sound(rate);
+    if (o.rate) ZAMOI_Sound(o.rate);
+    uint32_t pads = 0;
+    ZAMOI_SetInput(0, 1, &pads, 0);
     uint8_t* frame;
     int32_t* sound;
     int32_t count;
     Clock::time_point start = Clock::now();
-    for (int i = 0; i < frames; i++) ZAMOI_Emulate(&frame, &sound, &count, 0);
+    for (int i = 0; i < o.frames; i++) {
+        for (const auto& in : o.inputs)
+            if (in.first == i) pads = in.second;
+        for (int r : o.resets)
+            if (r == i) ResetNES();
+        ZAMOI_Emulate(&frame, &sound, &count, 0);
+    }
     double seconds = Seconds(start);
     uint64_t cycles = timestampbase;
-    printf("%s: %d frames in %.3f s: %.1f frames/s, %.1f million CPU cycles/s, sound %d Hz\n", game,
-           frames, seconds, frames / seconds, cycles / seconds / 1e6, FSettings.soundRate);
+    printf("%s: %d frames in %.3f s: %.1f frames/s, %.1f million CPU cycles/s, sound %d Hz\n", o.game, o.frames,
+           seconds, o.frames / seconds, cycles / seconds / 1e6, FSettings.soundRate);
+    int status = 0;
+    for (const auto& p : o.peeks) PrintPeek("peek", p.first, p.second, CpuPeek);
+    for (const auto& p : o.ppuPeeks) PrintPeek("ppu-peek", p.first, p.second, PpuPeek);
+    if (o.frameOut && !WriteFrame(o.frameOut)) {
+        fprintf(stderr, "bench: cannot write %s\n", o.frameOut);
+        status = 1;
+    }
     ZAMOI_Sound(0);
     ZAMOI_CloseGame();
     ZAMOI_Kill();
     testhost::RemoveTree(base);
-    return 0;
+    printf("frames=%d seconds=%.3f fps=%.1f\n", o.frames, seconds, o.frames / seconds);
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: bench --klaus [cycles] [image]\n       bench GAME [frames] [rate]\n");
+        fprintf(stderr, "usage: bench --klaus [cycles] [image]\n       bench GAME [frames] [rate] [--frames N] [--sound RATE] [--input FRAME:BUTTONS] [--reset FRAME] [--frame-out FILE] [--peek ADDR:LEN] [--ppu-peek ADDR:LEN]\n");
         return 2;
     }
     if (strcmp(argv[1], "--klaus") == 0) {
@@ -136,8 +216,46 @@ int main(int argc, char** argv) {
                                           "/cpu/klaus_6502_functional/6502_functional_test.bin";
         return BenchKlaus(cycles, path);
     }
-    int frames = argc > 2 ? atoi(argv[2]) : 600;
-    if (frames <= 0) frames = 600;
-    int rate = argc > 3 ? atoi(argv[3]) : 0;
-    return BenchGame(argv[1], frames, rate);
+    Options o;
+    int positional = 0;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        bool hasValue = i + 1 < argc;
+        uint32_t a = 0, b = 0;
+        if (arg == "--frames" && hasValue) {
+            o.frames = atoi(argv[++i]);
+        } else if (arg == "--sound" && hasValue) {
+            o.rate = atoi(argv[++i]);
+        } else if (arg == "--input" && hasValue && ParsePair(argv[i + 1], &a, &b)) {
+            o.inputs.push_back({(int)a, b});
+            i++;
+        } else if (arg == "--reset" && hasValue) {
+            o.resets.push_back(atoi(argv[++i]));
+        } else if (arg == "--frame-out" && hasValue) {
+            o.frameOut = argv[++i];
+        } else if (arg == "--peek" && hasValue && ParsePair(argv[i + 1], &a, &b)) {
+            o.peeks.push_back({a & 0xFFFF, b});
+            i++;
+        } else if (arg == "--ppu-peek" && hasValue && ParsePair(argv[i + 1], &a, &b)) {
+            o.ppuPeeks.push_back({a & 0x3FFF, b});
+            i++;
+        } else if (arg.rfind("--", 0) == 0) {
+            fprintf(stderr, "bench: unknown or incomplete option %s\n", arg.c_str());
+            return 2;
+        } else if (positional == 0) {
+            o.game = argv[i];
+            positional++;
+        } else if (positional == 1) {
+            o.frames = atoi(argv[i]);
+            positional++;
+        } else {
+            o.rate = atoi(argv[i]);
+        }
+    }
+    if (!o.game) {
+        fprintf(stderr, "bench: no game named\n");
+        return 2;
+    }
+    if (o.frames <= 0) o.frames = 600;
+    return BenchGame(o);
 }

@@ -13,24 +13,13 @@
 namespace {
 
 using romimage::Spec;
-using Prg = std::array<int, 4>;  // 8 KB tags at 0x8000, 0xA000, 0xC000, 0xE000
-using Chr = std::array<int, 8>;  // 1 KB tags at 0x0000 ... 0x1C00
+using romimage::C4;
+using romimage::C8;
+using romimage::Chr;
+using romimage::P16;
+using romimage::P32;
+using romimage::Prg;
 
-Prg P16(int low, int high) { return {2 * low, 2 * low + 1, 2 * high, 2 * high + 1}; }
-Prg P32(int bank) { return {4 * bank, 4 * bank + 1, 4 * bank + 2, 4 * bank + 3}; }
-Chr C8(int bank) {
-    Chr c;
-    for (int i = 0; i < 8; i++) c[i] = 8 * bank + i;
-    return c;
-}
-Chr C4(int low, int high) {
-    Chr c;
-    for (int i = 0; i < 4; i++) {
-        c[i] = 4 * low + i;
-        c[4 + i] = 4 * high + i;
-    }
-    return c;
-}
 
 struct Step {
     uint32_t A;

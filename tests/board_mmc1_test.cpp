@@ -15,23 +15,13 @@
 namespace {
 
 using romimage::Spec;
-using Prg = std::array<int, 4>;
-using Chr = std::array<int, 8>;
+using romimage::C4;
+using romimage::C8;
+using romimage::Chr;
+using romimage::P16;
+using romimage::P32;
+using romimage::Prg;
 
-Prg P16(int low, int high) { return {2 * low, 2 * low + 1, 2 * high, 2 * high + 1}; }
-Chr C8(int bank) {
-    Chr c;
-    for (int i = 0; i < 8; i++) c[i] = 8 * bank + i;
-    return c;
-}
-Chr C4(int low, int high) {
-    Chr c;
-    for (int i = 0; i < 4; i++) {
-        c[i] = 4 * low + i;
-        c[4 + i] = 4 * high + i;
-    }
-    return c;
-}
 Prg SeenPrg() {
     Prg p;
     for (int i = 0; i < 4; i++) p[i] = romimage::PrgBankAt(0x8000 + i * 0x2000);

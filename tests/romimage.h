@@ -4,6 +4,7 @@
 // Also a session that loads such an image through the life cycle, and views
 // of what a game sees (CPU reads, pattern bytes, name-table slots, state).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,26 @@
 #include "testhost.h"
 
 namespace romimage {
+
+// Bank tags seen at 0x8000, 0xA000, 0xC000 and 0xE000 (8 KB each) and at the
+// eight 1 KB pattern pages, for a table of expected mappings.
+using Prg = std::array<int, 4>;
+using Chr = std::array<int, 8>;
+inline Prg P16(int low, int high) { return {2 * low, 2 * low + 1, 2 * high, 2 * high + 1}; }
+inline Prg P32(int bank) { return {4 * bank, 4 * bank + 1, 4 * bank + 2, 4 * bank + 3}; }
+inline Chr C8(int bank) {
+    Chr c;
+    for (int i = 0; i < 8; i++) c[i] = 8 * bank + i;
+    return c;
+}
+inline Chr C4(int low, int high) {
+    Chr c;
+    for (int i = 0; i < 4; i++) {
+        c[i] = 4 * low + i;
+        c[4 + i] = 4 * high + i;
+    }
+    return c;
+}
 
 struct Spec {
     int mapper = 0;

@@ -23,8 +23,12 @@
 namespace {
 
 using unifimage::Game;
-using Prg = std::array<int, 4>;
-using Chr = std::array<int, 8>;
+using romimage::C4;
+using romimage::C8;
+using romimage::Chr;
+using romimage::P16;
+using romimage::P32;
+using romimage::Prg;
 using Writes = std::vector<std::pair<uint32_t, uint8_t>>;
 
 constexpr int RAM = -1;  // the pattern memory is CHR RAM
@@ -45,21 +49,6 @@ Chr SeenChr() {
     for (int i = 0; i < 8; i++) c[i] = ShowsNothing(i * 0x400) ? NONE : romimage::ChrBankAt(i * 0x400);
     return c;
 }
-Chr C8(int bank) {
-    Chr c;
-    for (int i = 0; i < 8; i++) c[i] = 8 * bank + i;
-    return c;
-}
-Chr C4(int low, int high) {
-    Chr c;
-    for (int i = 0; i < 4; i++) {
-        c[i] = 4 * low + i;
-        c[4 + i] = 4 * high + i;
-    }
-    return c;
-}
-Prg P16(int low, int high) { return {2 * low, 2 * low + 1, 2 * high, 2 * high + 1}; }
-Prg P32(int bank) { return {4 * bank, 4 * bank + 1, 4 * bank + 2, 4 * bank + 3}; }
 
 // An MMC1 register load: five serial writes, low bit first.
 Writes Serial(uint32_t A, uint8_t value) {

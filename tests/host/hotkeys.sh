@@ -4,32 +4,6 @@
 source "$(dirname "$0")/common.bash"
 source "$(dirname "$0")/xvfb.bash"
 
-# run_keys NAME ENV... -- KEYS...: one run of the demo with the environment,
-# the keys pressed in turn ("shift+F5" style for Shift, "alt+Return" for Alt),
-# then Escape; the traced calls land in $tmp/NAME.calls.
-run_keys() {
-  local name=$1
-  shift
-  local envs=()
-  while [ "$1" != "--" ]; do envs+=("$1"); shift; done
-  shift
-  export "${envs[@]}"
-  start_traced "$tmp/$name.out" "$tmp/$name.err" -sound 0 "$demo"
-  local k
-  for k in "$@"; do
-    case $k in
-      shift+*) press_with Shift_L "${k#shift+}" ;;
-      *) press "$k" ;;
-    esac
-  done
-  sleep 0.2
-  press Escape
-  wait_exit
-  unset ZAMO_TRACE_KIND ZAMO_TRACE_SPECIAL ZAMO_TRACE_EXP
-  [ "$status" = 0 ] || { cat "$tmp/$name.out" >&2; fail "$name: status $status"; }
-  traces "$tmp/$name.err" | grep -v -e '^SelectMovie -1$' -e '^SelectState -1$' >"$tmp/$name.calls" || true
-}
-
 expect() {  # expect NAME, then the wanted calls on standard input
   cat >"$tmp/$1.want"
   diff "$tmp/$1.want" "$tmp/$1.calls" >&2 || fail "$1: calls differ (want < > got)"

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "memory.h"
 #include "ppu.h"
 #include "x6502.h"
 
@@ -42,6 +43,7 @@ void UnmapPRGPage(uint32_t page) {
     Page[page] = Base(nothing, page * PRG_PAGE);
     PRGIsRAM[page] = 0;
     PRGIsMapped[page] = 0;
+    ZAMO_PRGPageChanged(page);
 }
 
 // host: where the byte of CPU address A lies; A is the page's first address.
@@ -49,6 +51,7 @@ void MapPRGPage(uint32_t page, uint8_t* host, uint32_t A, int32_t ram) {
     Page[page] = Base(host, A);
     PRGIsRAM[page] = ram ? 1 : 0;
     PRGIsMapped[page] = 1;
+    ZAMO_PRGPageChanged(page);
 }
 
 // Maps a bank of bankSize bytes of the chip at A. A chip at least one bank

@@ -138,6 +138,7 @@ void GeniePower(void) {
         ARead[a] = GenieRead;
         BWrite[a] = GenieWrite;
     }
+    ZAMO_ReadHandlersChanged(0x8000, 0xFFFF);
     // Every pattern page shows the 1 KB pattern block.
     for (int i = 0; i < 8; i++) VPage[i] = GENIEROM + kProgramSize - i * 0x400;
     if (AllocGenieRW())

@@ -1,6 +1,7 @@
 // The CPU address space: handler tables, work RAM and open bus.
 #include "memory.h"
 
+#include "cart.h"
 #include "x6502.h"
 #include "zamo.h"
 
@@ -26,6 +27,50 @@ static void ClampRange(int32_t& start, int32_t& end) {
     if (end > 0xFFFF) end = 0xFFFF;
 }
 
+uint8_t* ReadBase[32];
+
+namespace {
+
+constexpr uint32_t kPageSize = 0x800;
+
+// What each page's readers are, as far as ReadBase is concerned.
+enum ReadKind : uint8_t { kHandlers, kWorkRAM, kCartridge };
+ReadKind readKind[32];
+
+bool IsRAMReader(readfunc f) { return f == ARAML || f == ARAMH; }
+
+void ClassifyReadPage(uint32_t page) {
+    const readfunc* h = ARead + page * kPageSize;
+    ReadKind kind = kHandlers;
+    if (h[0] == CartBR)
+        kind = kCartridge;
+    else if (page < 4 && IsRAMReader(h[0]))
+        kind = kWorkRAM;
+    for (uint32_t i = 1; i < kPageSize && kind != kHandlers; i++) {
+        if (kind == kCartridge ? h[i] != CartBR : !IsRAMReader(h[i])) kind = kHandlers;
+    }
+    readKind[page] = kind;
+    ZAMO_PRGPageChanged(page);
+}
+
+}  // namespace
+
+void ZAMO_PRGPageChanged(uint32_t page) {
+    if (page >= 32) return;
+    switch (readKind[page]) {
+    case kCartridge: ReadBase[page] = Page[page]; break;
+    // The work RAM repeats every 2 KB, so each of its pages reads it from its
+    // own start; the base is formed as an integer, as it lies outside RAM.
+    case kWorkRAM: ReadBase[page] = (uint8_t*)((uintptr_t)RAM - page * kPageSize); break;
+    default: ReadBase[page] = nullptr; break;
+    }
+}
+
+void ZAMO_ReadHandlersChanged(int32_t start, int32_t end) {
+    ClampRange(start, end);
+    for (int32_t page = start / (int32_t)kPageSize; page <= end / (int32_t)kPageSize; page++) ClassifyReadPage(page);
+}
+
 void SetReadHandler(int32_t start, int32_t end, readfunc handler) {
     if (!handler) handler = ANull;
     ClampRange(start, end);
@@ -35,6 +80,7 @@ void SetReadHandler(int32_t start, int32_t end, readfunc handler) {
         else
             ARead[a] = handler;
     }
+    ZAMO_ReadHandlersChanged(start, end);
 }
 
 void SetWriteHandler(int32_t start, int32_t end, writefunc handler) {
@@ -85,6 +131,7 @@ void FlushGenieRW(void) {
         ARead[0x8000 + i] = AReadG[i];
         BWrite[0x8000 + i] = BWriteG[i];
     }
+    ZAMO_ReadHandlersChanged(0x8000, 0xFFFF);
     ZAMO_free(AReadG);
     ZAMO_free(BWriteG);
     AReadG = nullptr;

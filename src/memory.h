@@ -13,6 +13,15 @@ extern int32_t RWWrap;
 extern readfunc* AReadG;
 extern writefunc* BWriteG;
 
+// Where the processor may read a 2 KB page straight from memory, indexed with
+// the full address: set while every address of the page has the plain
+// cartridge reader or the work-RAM readers, null while its reads must go
+// through their handlers. Kept up to date by the handler setters and by the
+// cartridge's page mapping.
+extern uint8_t* ReadBase[32];
+void ZAMO_ReadHandlersChanged(int32_t start, int32_t end);
+void ZAMO_PRGPageChanged(uint32_t page);
+
 void SetReadHandler(int32_t start, int32_t end, readfunc handler);
 void SetWriteHandler(int32_t start, int32_t end, writefunc handler);
 readfunc GetReadHandler(int32_t address);

@@ -95,6 +95,18 @@ void ZAMOSND_Reset(void);
 void ZAMOSND_SaveState(void);
 void ZAMOSND_LoadState(int32_t version);
 void ZAMO_SoundCPUHook(int32_t cycles);
+
+// What the processor calls with each instruction's cycles: the same as
+// ZAMO_SoundCPUHook, done in line while neither the frame counter nor the
+// sample channel has anything to do within those cycles.
+inline void ZAMO_SoundCPUStep(int32_t cycles) {
+    if (fhcnt > cycles * 48 && DMCacc > cycles && (!DMCSize || DMCHaveDMA)) {
+        fhcnt -= cycles * 48;
+        DMCacc -= cycles;
+        return;
+    }
+    ZAMO_SoundCPUHook(cycles);
+}
 void FrameSoundUpdate(void);
 void SetNESSoundMap(void);
 void SetSoundVariables(void);

@@ -1,6 +1,7 @@
 // The console's 6502: an NMOS interpreter with binary arithmetic only, run in
 // budgets of picture dots. Memory goes through the handler tables, except
-// zero page, zero-page pointers and the stack, which come straight from RAM.
+// zero page, zero-page pointers and the stack, which come straight from RAM,
+// and reads of pages with plain readers, which come through ReadBase.
 #include "x6502.h"
 
 #include <cstring>
@@ -90,21 +91,20 @@ CPU_INLINE void StoreRegs(const Regs& r) {
     X.prevP = r.prevP;
 }
 
+// Time is charged to the time stamp alone while a slice runs; the slice works
+// out the budget and the cycles not yet handed over from it (see Slice).
 template <Pass M>
 CPU_INLINE void Charge(int32_t cycles) {
-    if constexpr (M != Pass::Trial) {
-        X.budget -= cycles * 48;
-        timestamp += cycles;
-        X.pendingCycles += cycles;
-    }
+    if constexpr (M != Pass::Trial) timestamp += cycles;
 }
 
 template <Pass M>
 CPU_INLINE uint8_t Rd(uint32_t address) {
     uint8_t value;
-    if constexpr (M == Pass::Normal)
-        value = ARead[address](address);
-    else
+    if constexpr (M == Pass::Normal) {
+        const uint8_t* base = ReadBase[address >> 11];
+        value = base ? base[address] : ARead[address](address);
+    } else
         value = X.readHook ? X.readHook(&X, address) : ARead[address](address);
     X.dataBus = value;
     return value;
@@ -595,33 +595,68 @@ CPU_INLINE void Execute(Regs& r, uint8_t op) {
 #undef RMW_GROUP
 #undef COMBO_GROUP
 
-// Charges the base cycles and hands everything counted since the last
-// hand-over to the board and the sound unit, before the instruction acts.
-CPU_INLINE void ChargeAndHandOver(int32_t cycles) {
-    X.budget -= cycles * 48;
-    timestamp += cycles;
-    int32_t handed = X.pendingCycles + cycles;
-    X.pendingCycles = 0;
-    if (MapIRQHook) MapIRQHook(handed);
-    ZAMO_SoundCPUHook(handed);
-}
-
-template <Pass M>
-CPU_INLINE uint8_t FetchOpcode(Regs& r) {
-    uint8_t op = Rd<M>(r.PC);
-    ChargeAndHandOver(kCycles[op]);
-    r.PC++;
-    return op;
-}
+// One run of the processor. Instructions run while the time stamp is below
+// stop, the first cycle at which the budget (1/48 cycles) is spent; cycles
+// charged after the time stamp reached handedAt have not yet been handed to
+// the board and the sound unit. X.budget and X.pendingCycles follow from the
+// time stamp when the slice ends.
+struct Slice {
+    int32_t start, stop, budget, handedAt;
+};
 
 // Adds a slice to the budget. A restored state may carry any counts, so both
 // counters are held to a sane range here, once per slice, where arithmetic on
 // them cannot overflow for the rest of the slice.
-CPU_INLINE void AddBudget(int32_t dots) {
+bool sliceRunning;
+
+CPU_INLINE Slice BeginSlice(int32_t dots) {
+    sliceRunning = true;
     constexpr int64_t kLimit = 1 << 28;
     int64_t budget = (int64_t)X.budget + (int64_t)dots * (PAL ? 15 : 16);
     X.budget = (int32_t)(budget < -kLimit ? -kLimit : budget > kLimit ? kLimit : budget);
     if (X.pendingCycles < 0 || X.pendingCycles > kLimit) X.pendingCycles = 0;
+    int64_t stop = (int64_t)timestamp + (X.budget > 0 ? (X.budget + 47) / 48 : 0);
+    if (stop > INT32_MAX - (1 << 20)) stop = INT32_MAX - (1 << 20);
+    return Slice{timestamp, (int32_t)stop, X.budget, timestamp - X.pendingCycles};
+}
+
+CPU_INLINE void SyncSlice(const Slice& s) {
+    X.budget = s.budget - 48 * (timestamp - s.start);
+    X.pendingCycles = timestamp - s.handedAt;
+}
+
+CPU_INLINE void EndSlice(const Slice& s) {
+    SyncSlice(s);
+    sliceRunning = false;
+}
+
+// DMA outside a slice charges the record itself.
+void ChargeDMA(void) {
+    timestamp++;
+    if (!sliceRunning) {
+        X.budget -= 48;
+        X.pendingCycles++;
+    }
+}
+
+CPU_INLINE bool SliceSpent(const Slice& s) { return timestamp >= s.stop; }
+
+// Charges the base cycles and hands everything counted since the last
+// hand-over to the board and the sound unit, before the instruction acts.
+CPU_INLINE void ChargeAndHandOver(Slice& s, int32_t cycles) {
+    timestamp += cycles;
+    int32_t handed = timestamp - s.handedAt;
+    s.handedAt = timestamp;
+    if (MapIRQHook) MapIRQHook(handed);
+    ZAMO_SoundCPUStep(handed);
+}
+
+template <Pass M>
+CPU_INLINE uint8_t FetchOpcode(Slice& s, Regs& r) {
+    uint8_t op = Rd<M>(r.PC);
+    ChargeAndHandOver(s, kCycles[op]);
+    r.PC++;
+    return op;
 }
 
 // With the memory hooks set, the debugger first runs the instruction as a
@@ -664,13 +699,13 @@ void X6502_RunNormal(int32_t dots) {
     static void* const labels[256] = {CPU_ALL_OPCODES(CPU_LABEL_ADDRESS)};
 #undef CPU_LABEL_ADDRESS
 
-    AddBudget(dots);
+    Slice s = BeginSlice(dots);
     Regs r = LoadRegs();
     uint8_t op;
 
 #define CPU_NEXT()                                  \
     do {                                            \
-        if (X.budget <= 0) goto done;               \
+        if (SliceSpent(s)) goto done;               \
         if (X.interrupts) goto interrupts;          \
         r.prevP = r.P;                              \
         op = Rd<Pass::Normal>(r.PC++);              \
@@ -680,7 +715,7 @@ void X6502_RunNormal(int32_t dots) {
     CPU_NEXT();
 
 interrupts:
-    if (CheckInterrupts<Pass::Normal>(r) && X.budget <= 0) {
+    if (CheckInterrupts<Pass::Normal>(r) && SliceSpent(s)) {
         r.prevP = r.P;
         goto done;
     }
@@ -690,7 +725,7 @@ interrupts:
 
 #define CPU_OPCODE_BODY(n)                 \
     op_##n:                                \
-    ChargeAndHandOver(kCycles[0x##n]);     \
+    ChargeAndHandOver(s, kCycles[0x##n]);  \
     Execute<Pass::Normal>(r, 0x##n);       \
     CPU_NEXT();
     CPU_ALL_OPCODES(CPU_OPCODE_BODY)
@@ -699,29 +734,33 @@ interrupts:
 
 done:
     StoreRegs(r);
+    EndSlice(s);
 }
 
 #undef CPU_ALL_OPCODES
 #undef CPU_OPCODE_ROW
 
+// The record is kept whole between instructions here, for the hooks.
 void X6502_RunDebug(int32_t dots) {
-    AddBudget(dots);
-    while (X.budget > 0) {
+    Slice s = BeginSlice(dots);
+    while (!SliceSpent(s)) {
         Regs r = LoadRegs();
-        if (X.interrupts && CheckInterrupts<Pass::Debug>(r) && X.budget <= 0) {
+        if (X.interrupts && CheckInterrupts<Pass::Debug>(r) && SliceSpent(s)) {
             r.prevP = r.P;
             StoreRegs(r);
             break;
         }
         StoreRegs(r);
+        SyncSlice(s);
         if (X.cpuHook) X.cpuHook(&X);
         if (X.readHook || X.writeHook) TrialPass();
         r = LoadRegs();
         r.prevP = r.P;
-        uint8_t op = FetchOpcode<Pass::Debug>(r);
+        uint8_t op = FetchOpcode<Pass::Debug>(s, r);
         Execute<Pass::Debug>(r, op);
         StoreRegs(r);
     }
+    EndSlice(s);
 }
 
 void X6502_IRQBegin(uint32_t bits) { X.interrupts |= bits; }
@@ -732,14 +771,14 @@ void ZAMOI_NMI(void) { X.interrupts |= ZAMO_IQNMI; }
 void ZAMOI_IRQ(void) { X.interrupts |= ZAMO_IQTEMP; }
 
 uint8_t X6502_DMR(uint32_t address) {
-    Charge<Pass::Normal>(1);
+    ChargeDMA();
     address &= 0xFFFF;
     X.dataBus = ARead[address](address);
     return X.dataBus;
 }
 
 void X6502_DMW(uint32_t address, uint8_t value) {
-    Charge<Pass::Normal>(1);
+    ChargeDMA();
     address &= 0xFFFF;
     BWrite[address](address, value);
 }

@@ -193,6 +193,22 @@ struct FetchState {
     uint8_t* out;
 };
 
+static inline uint32_t PreviousColumn(uint32_t addr) { return (addr & 0x1F) == 0 ? addr ^ 0x041F : addr - 1; }
+
+// The pattern bytes and attribute of the fetch at name-table address addr.
+struct FetchedTile {
+    uint32_t b0, b1, attribute;
+};
+
+static inline FetchedTile TileAt(uint32_t addr, uint32_t ptbase, uint8_t* const* pages) {
+    const uint8_t* slot = vnapage[(addr >> 10) & 3];
+    if (!slot) slot = ppuZeroBlock;
+    uint32_t p = ((uint32_t)slot[addr & 0x3FF] << 4) + ptbase;
+    const uint8_t* page = pages[p >> 10];
+    if (!page) page = ppuZeroBlock;
+    return {page[p], page[p + 8], AttributeOf(slot, addr)};
+}
+
 static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
                        uint8_t* const* pages) {
     const QuadColours& qc = CurrentQuadColours();
@@ -207,6 +223,13 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
     // in force now, as the pixels they have left are drawn now.
     if (from >= 2) ColourTile(tileAt(from - 2), qc, at & 3, (p0 >> 8) & 0xFF, (p1 >> 8) & 0xFF);
     if (from >= 1) ColourTile(tileAt(from - 1), qc, (at >> 2) & 3, p0 & 0xFF, p1 & 0xFF);
+    // The four pattern pages of the table in use, zero blocks for any
+    // without memory; each is indexed with the full pattern address.
+    const uint8_t* table[4];
+    for (uint32_t k = 0; k < 4; k++) {
+        const uint8_t* page = pages[((ptbase >> 10) & 4) + k];
+        table[k] = page ? page : ppuZeroBlock;
+    }
     // A run of fetches within one name table (and one side of tile 32) at a time.
     for (int32_t x1 = from; x1 < to;) {
         const uint8_t* slot = vnapage[(addr >> 10) & 3];
@@ -220,18 +243,29 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
         if (x1 < 32 && x1 + run > 32) run = 32 - x1;
         uint8_t* dest = tileAt(x1);
         for (uint32_t c = column; c < column + (uint32_t)run; c++, dest += 8) {
-            uint32_t attribute = (attributes[c >> 2] >> ((c & 2) + rowShift)) & 3;
-            at = (at >> 2) | (attribute << 2);
             uint32_t p = ((uint32_t)names[c] << 4) + ptbase;
-            const uint8_t* page = pages[p >> 10];
-            if (!page) page = ppuZeroBlock;
-            uint32_t b0 = page[p], b1 = page[p + 8];
-            p0 = (p0 << 8) | b0;
-            p1 = (p1 << 8) | b1;
-            ColourTile(dest, qc, attribute, b0, b1);
+            const uint8_t* page = table[(p >> 10) & 3];
+            uint32_t attribute = (attributes[c >> 2] >> ((c & 2) + rowShift)) & 3;
+            ColourTile(dest, qc, attribute, page[p], page[p + 8]);
         }
         x1 += run;
         addr = column + (uint32_t)run == 32 ? (addr & ~0x1Fu) ^ 0x400 : addr + (uint32_t)run;
+    }
+    // The shifters and the attribute latch hold the last two fetches (only
+    // their low 16 and 4 bits are ever used), read again here rather than
+    // shifted along at every fetch.
+    if (to - from >= 2) {
+        const uint32_t last = PreviousColumn(addr);
+        const FetchedTile older = TileAt(PreviousColumn(last), ptbase, pages);
+        const FetchedTile newer = TileAt(last, ptbase, pages);
+        p0 = older.b0 << 8 | newer.b0;
+        p1 = older.b1 << 8 | newer.b1;
+        at = older.attribute | newer.attribute << 2;
+    } else if (to - from == 1) {
+        const FetchedTile newer = TileAt(PreviousColumn(addr), ptbase, pages);
+        p0 = (p0 << 8) | newer.b0;
+        p1 = (p1 << 8) | newer.b1;
+        at = (at >> 2) | (newer.attribute << 2);
     }
     const int32_t first = from < 2 ? 2 : from;
     if (to > first) {

@@ -659,6 +659,39 @@ CPU_INLINE uint8_t FetchOpcode(Slice& s, Regs& r) {
     return op;
 }
 
+// A jump or taken branch that lands on itself (a program waiting for an
+// interrupt) changes nothing but the time from one round to the next. While
+// no board hook counts cycles, no interrupt can be entered and the sound unit
+// stays idle, the rounds that fit in the slice are charged at once, with the
+// counts they would have had one by one. at: the instruction, length bytes
+// long, read straight from memory; base and extra: its cycles before and
+// after the hand-over; p: the flags.
+constexpr bool MayLoopOnItself(uint8_t op) { return op == 0x4C || (op & 0x1F) == 0x10; }
+
+CPU_INLINE void SkipIdleRounds(Slice& s, uint32_t at, uint32_t length, int32_t base, int32_t extra,
+                               uint8_t p) {
+    if (MapIRQHook) return;
+    // IRQ requests held off by the I flag leave each round as it is.
+    if (X.interrupts & (ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2)) return;
+    if (X.interrupts && !(p & I_FLAG)) return;
+    if (!ReadBase[at >> 11] || !ReadBase[((at + length - 1) & 0xFFFF) >> 11]) return;
+    // Only the instruction's own cycles since the last hand-over (no DMA).
+    if (timestamp - s.handedAt != extra || timestamp >= s.stop) return;
+    if (DMCSize && !DMCHaveDMA) return;
+    if (fhcnt <= 0 || DMCacc <= 0) return;
+    const int32_t round = base + extra;  // cycles per round, all handed at its start
+    int32_t rounds = (s.stop - timestamp + round - 1) / round;
+    const int32_t frameRounds = (fhcnt - 1) / (48 * round);
+    const int32_t sampleRounds = (DMCacc - 1) / round;
+    if (frameRounds < rounds) rounds = frameRounds;
+    if (sampleRounds < rounds) rounds = sampleRounds;
+    if (rounds <= 0) return;
+    timestamp += rounds * round;
+    fhcnt -= 48 * round * rounds;
+    DMCacc -= round * rounds;
+    s.handedAt = timestamp - extra;
+}
+
 // With the memory hooks set, the debugger first runs the instruction as a
 // trial on a copy of the record, so that breakpoints fire before it acts.
 void TrialPass(void) {
@@ -723,10 +756,23 @@ interrupts:
     op = Rd<Pass::Normal>(r.PC++);
     goto* labels[op];
 
-#define CPU_OPCODE_BODY(n)                 \
-    op_##n:                                \
-    ChargeAndHandOver(s, kCycles[0x##n]);  \
-    Execute<Pass::Normal>(r, 0x##n);       \
+#define CPU_OPCODE_BODY(n)                                                          \
+    op_##n:                                                                         \
+    if constexpr (MayLoopOnItself(0x##n)) {                                         \
+        const uint16_t at = (uint16_t)(r.PC - 1);                                   \
+        ChargeAndHandOver(s, kCycles[0x##n]);                                       \
+        Execute<Pass::Normal>(r, 0x##n);                                            \
+        if (r.PC == at) {                                                           \
+            if (0x##n == 0x4C)                                                      \
+                SkipIdleRounds(s, at, 3, kCycles[0x##n], 0, r.P);                   \
+            else                                                                    \
+                SkipIdleRounds(s, at, 2, kCycles[0x##n],                            \
+                               (at >> 8) == ((at + 2) >> 8) ? 1 : 2, r.P);           \
+        }                                                                           \
+    } else {                                                                        \
+        ChargeAndHandOver(s, kCycles[0x##n]);                                       \
+        Execute<Pass::Normal>(r, 0x##n);                                            \
+    }                                                                               \
     CPU_NEXT();
     CPU_ALL_OPCODES(CPU_OPCODE_BODY)
 #undef CPU_OPCODE_BODY

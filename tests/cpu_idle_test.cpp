@@ -1,0 +1,127 @@
+// Loops that jump or branch to themselves are charged many rounds at a time
+// by the normal interpreter. The debugging interpreter runs every round, so
+// the two must leave the machine in the same state after every frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "memory.h"
+#include "sound.h"
+#include "testhost.h"
+#include "x6502.h"
+#include "zamo.h"
+
+namespace {
+
+struct Snapshot {
+    int32_t timestamp, budget, pendingCycles, fhcnt, DMCacc, DMCSize, DMCAddress;
+    uint64_t timestampbase;
+    uint32_t interrupts;
+    uint16_t PC;
+    uint8_t A, X, Y, S, P, dataBus, frames, irqs, which;
+
+    bool operator==(const Snapshot& o) const { return memcmp(this, &o, sizeof *this) == 0; }
+};
+
+Snapshot Take() {
+    Snapshot s;
+    memset(&s, 0, sizeof s);  // padding too, for the byte comparison
+    s.timestamp = timestamp;
+    s.budget = X.budget;
+    s.pendingCycles = X.pendingCycles;
+    s.fhcnt = fhcnt;
+    s.DMCacc = DMCacc;
+    s.DMCSize = DMCSize;
+    s.DMCAddress = DMCAddress;
+    s.timestampbase = timestampbase;
+    s.interrupts = X.interrupts;
+    s.PC = X.PC;
+    s.A = X.A;
+    s.X = X.X;
+    s.Y = X.Y;
+    s.S = X.S;
+    s.P = X.P;
+    s.dataBus = X.dataBus;
+    s.frames = RAM[0];
+    s.irqs = RAM[1];
+    s.which = RAM[2];
+    return s;
+}
+
+std::string Describe(const Snapshot& s) {
+    char text[256];
+    snprintf(text, sizeof text,
+             "ts=%d budget=%d pending=%d fhcnt=%d DMCacc=%d DMCSize=%d DMCAddress=%04X irq=%X "
+             "PC=%04X A=%02X P=%02X bus=%02X frames=%d irqs=%d",
+             s.timestamp, s.budget, s.pendingCycles, s.fhcnt, s.DMCacc, s.DMCSize, s.DMCAddress, s.interrupts,
+             s.PC, s.A, s.P, s.dataBus, s.frames, s.irqs);
+    return text;
+}
+
+void EveryInstruction(X6502State*) {}
+
+// The state after every slice the frame loop hands the processor.
+std::vector<Snapshot> slices;
+void (*interpreter)(int32_t dots);
+void RunAndRecord(int32_t dots) {
+    interpreter(dots);
+    slices.push_back(Take());
+}
+
+struct IdleLoops : ::testing::Test {
+    std::string dir;
+    void SetUp() override {
+        ASSERT_EQ(ZAMOI_Initialize(), 1);
+        dir = testhost::MakeTempDir("idle");
+        ASSERT_FALSE(dir.empty());
+        ZAMOI_SetBaseDirectory(dir.c_str());
+        testhost::Clear();
+    }
+    void TearDown() override {
+        X6502_Debug(nullptr, nullptr, nullptr);
+        ZAMOI_CloseGame();
+        testhost::RemoveTree(dir);
+    }
+    // Runs count frames; returns the state after every slice.
+    std::vector<Snapshot> Run(bool everyRound, int count) {
+        slices.clear();
+        // Power-on leaves the sample channel's bit timer as it was, so both
+        // runs start it from the same place.
+        DMCacc = 1;
+        DMCBitCount = 0;
+        DMCDMABuf = 0;
+        if (!ZAMOI_LoadGame(ZAMO_ASM_DIR "/idle_loops.bin")) return {};
+        X6502_Debug(everyRound ? EveryInstruction : nullptr, nullptr, nullptr);
+        interpreter = X6502_Run;
+        X6502_Run = RunAndRecord;
+        uint8_t* frame;
+        int32_t* sound;
+        int32_t samples;
+        for (int i = 0; i < count; i++) ZAMOI_Emulate(&frame, &sound, &samples, 0);
+        X6502_Debug(nullptr, nullptr, nullptr);
+        ZAMOI_CloseGame();
+        return slices;
+    }
+};
+
+TEST_F(IdleLoops, ChargedAtOnceAsRoundByRound) {
+    std::vector<Snapshot> skipped = Run(false, 40);
+    std::vector<Snapshot> stepped = Run(true, 40);
+    ASSERT_GT(skipped.size(), 40u * 240);
+    ASSERT_EQ(skipped.size(), stepped.size());
+    for (size_t i = 0; i < skipped.size(); i++)
+        ASSERT_TRUE(skipped[i] == stepped[i]) << "slice " << i << "\n skipped: " << Describe(skipped[i])
+                                              << "\n stepped: " << Describe(stepped[i]);
+    // The program went round its five loops, took frame interrupts in the
+    // ones with I clear and played samples in others.
+    const Snapshot& last = skipped.back();
+    EXPECT_GE(last.frames, 30);
+    EXPECT_GE(last.irqs, 5);
+    EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(), [](const Snapshot& s) { return s.DMCSize > 0; }));
+}
+
+}  // namespace

@@ -165,6 +165,27 @@ static inline void ColourTile(uint8_t* out, const QuadColours& qc, uint32_t attr
     memcpy(out + 4, qc.quad[attribute][((b1 & 0x0F) << 4) | (b0 & 0x0F)], 4);
 }
 
+// Both quad indexes of a tile row at once: byte 0 of nibbles[0][b0] |
+// nibbles[1][b1] indexes the left four pixels, byte 1 the right four.
+struct NibbleTables {
+    uint16_t of[2][256];
+};
+static constexpr NibbleTables MakeNibbleTables() {
+    NibbleTables t{};
+    for (uint32_t b = 0; b < 256; b++) {
+        t.of[0][b] = (uint16_t)((b >> 4) | (b & 0x0F) << 8);
+        t.of[1][b] = (uint16_t)((b & 0xF0) | (b & 0x0F) << 12);
+    }
+    return t;
+}
+static constexpr NibbleTables kNibbles = MakeNibbleTables();
+
+static inline void ColourRow(uint8_t* out, const uint8_t (*quad)[4], uint32_t b0, uint32_t b1) {
+    const uint32_t both = kNibbles.of[0][b0] | kNibbles.of[1][b1];
+    memcpy(out, quad[both & 0xFF], 4);
+    memcpy(out + 4, quad[both >> 8], 4);
+}
+
 // The plain path's fetched tiles, unshifted, eight colours per fetch; the
 // screen pixels of fetch X1 are the eight from byte (X1 - 2) * 8 + fine scroll.
 static uint8_t tileRow[34 * 8 + 8];
@@ -242,12 +263,26 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
         if (run > to - x1) run = to - x1;
         if (x1 < 32 && x1 + run > 32) run = 32 - x1;
         uint8_t* dest = tileAt(x1);
-        for (uint32_t c = column; c < column + (uint32_t)run; c++, dest += 8) {
-            uint32_t p = ((uint32_t)names[c] << 4) + ptbase;
+        auto colour = [&](uint32_t c, const uint8_t(*quad)[4]) {
+            const uint32_t p = ((uint32_t)names[c] << 4) + ptbase;
             const uint8_t* page = table[(p >> 10) & 3];
-            uint32_t attribute = (attributes[c >> 2] >> ((c & 2) + rowShift)) & 3;
-            ColourTile(dest, qc, attribute, page[p], page[p + 8]);
+            ColourRow(dest, quad, page[p], page[p + 8]);
+            dest += 8;
+        };
+        auto quadOf = [&](uint32_t c) { return qc.quad[(attributes[c >> 2] >> ((c & 2) + rowShift)) & 3]; };
+        // Columns 2k and 2k + 1 share their attribute.
+        uint32_t c = column;
+        const uint32_t end = column + (uint32_t)run;
+        if (c & 1) {
+            colour(c, quadOf(c));
+            c++;
         }
+        for (; c + 1 < end; c += 2) {
+            const uint8_t(*quad)[4] = quadOf(c);
+            colour(c, quad);
+            colour(c + 1, quad);
+        }
+        if (c < end) colour(c, quadOf(c));
         x1 += run;
         addr = column + (uint32_t)run == 32 ? (addr & ~0x1Fu) ^ 0x400 : addr + (uint32_t)run;
     }

@@ -332,6 +332,16 @@ CPU_INLINE bool CheckInterrupts(Regs& r) {
     return entered;
 }
 
+// Whether the check before the next instruction can do anything: IRQ lines
+// held off by the I flag in force (prevP) leave it nothing to do, so a game
+// running with the sound unit's frame interrupt pending and masked does not
+// take the check at every instruction.
+CPU_INLINE bool MayInterrupt(const Regs& r) {
+    constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
+    const uint32_t requests = X.interrupts;
+    return (requests & kAlways) || (requests && !(r.prevP & I_FLAG));
+}
+
 // The eight addressing modes of the arithmetic group (ORA, AND, EOR, ADC,
 // LDA, CMP, SBC) around opcode base B; BODY uses the fetched byte v.
 #define READ_GROUP(B, BODY)                                                        \
@@ -739,7 +749,7 @@ void X6502_RunNormal(int32_t dots) {
 #define CPU_NEXT()                                  \
     do {                                            \
         if (SliceSpent(s)) goto done;               \
-        if (X.interrupts) goto interrupts;          \
+        if (MayInterrupt(r)) goto interrupts;       \
         r.prevP = r.P;                              \
         op = Rd<Pass::Normal>(r.PC++);              \
         goto* labels[op];                           \

@@ -22,13 +22,7 @@ which  = $02
 
 .segment "CODE"
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
-    lda #0
-    sta PPUCTRL
-    sta PPUMASK
+    start_quiet
     sta frames
     sta irqs
     sta which

@@ -3,16 +3,15 @@
 ; second write, so that five writes to $E000 afterwards load the PRG register
 ; with exactly their bits. The bank then seen at $8000 is stored at $6000:
 ; 3 when the $41 was ignored, 7 when it was shifted in.
+.include "ppu_common.inc"
+
 .segment "HEADER"
     .byte "NES", $1A, 8, 0, $10, $00
     .res 8, 0
 
 .segment "CODE"
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
+    start_cpu
     lda #$00
     sta $6000
     lsr resetByte       ; writes $83, then $41 one cycle later

@@ -21,13 +21,7 @@ mode    = $01
 
 .segment "CODE"
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
-    lda #0
-    sta PPUCTRL
-    sta PPUMASK
+    start_quiet
     sta frame
     lda #$40
     sta $4017           ; no frame interrupt from the sound unit

@@ -3,16 +3,15 @@
 ; 0x4017 (pads 2 and 4) into $01 and $03, A in bit 0. $10 counts frames since
 ; the last reset or power-on, $11 counts soft resets since power-on (the
 ; signature $12/$13 survives a reset but not the power-on fill).
+.include "ppu_common.inc"
+
 
 .segment "HEADER"
     .byte "NES", $1A, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
 
 .segment "CODE"
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
+    start_cpu
     lda #$00
     sta $2000
     sta $00

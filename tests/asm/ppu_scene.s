@@ -7,13 +7,7 @@ ppu_header
 
 .segment "CODE"
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
-    lda #0
-    sta PPUCTRL
-    sta PPUMASK
+    start_quiet
     wait_two_vblanks
     load_palette
 

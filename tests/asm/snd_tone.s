@@ -2,15 +2,14 @@
 ; before the reset: 0 a square of period $FD, 1 a triangle of period $FD,
 ; 2 short-mode noise of period index 13. Each at full constant volume with its
 ; length counter halted.
+.include "ppu_common.inc"
+
 .segment "HEADER"
     .byte "NES", $1A, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
 
 .segment "CODE"
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
+    start_cpu
     lda #$40
     sta $4017           ; no frame interrupt
     lda $00

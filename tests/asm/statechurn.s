@@ -2,6 +2,8 @@
 ; pseudo-random sequence, through zero page, the stack, indirect and indexed
 ; stores and subroutine calls, so that any state not saved or restored shows
 ; as a different memory image a few frames later.
+.include "ppu_common.inc"
+
 seed = $00
 ptr  = $02
 mix  = $05
@@ -11,10 +13,7 @@ mix  = $05
 
 .segment "CODE"
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
+    start_cpu
     lda #$5A
     sta seed
     lda #$00

@@ -75,10 +75,8 @@ void RunAndRecord(int32_t dots) {
 struct IdleLoops : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        ASSERT_EQ(ZAMOI_Initialize(), 1);
-        dir = testhost::MakeTempDir("idle");
+        dir = testhost::StartCore("idle");
         ASSERT_FALSE(dir.empty());
-        ZAMOI_SetBaseDirectory(dir.c_str());
         testhost::Clear();
     }
     void TearDown() override {

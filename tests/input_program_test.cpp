@@ -15,10 +15,8 @@ struct PortProgram : ::testing::Test {
     std::string dir;
     uint32_t pads = 0;
     void SetUp() override {
-        ASSERT_EQ(ZAMOI_Initialize(), 1);
-        dir = testhost::MakeTempDir("inp");
+        dir = testhost::StartCore("inp");
         ASSERT_FALSE(dir.empty());
-        ZAMOI_SetBaseDirectory(dir.c_str());
         testhost::Clear();
     }
     void TearDown() override {

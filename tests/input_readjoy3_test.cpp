@@ -30,9 +30,8 @@ std::string ScreenText() {
 struct ReadJoy3 : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        ASSERT_EQ(ZAMOI_Initialize(), 1);
-        dir = testhost::MakeTempDir("readjoy3");
-        ZAMOI_SetBaseDirectory(dir.c_str());
+        dir = testhost::StartCore("readjoy3");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
         ZAMOI_CloseGame();

@@ -25,10 +25,8 @@ using ppuscene::StandInCpu;
 struct PpuScene : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        ASSERT_EQ(ZAMOI_Initialize(), 1);
-        dir = testhost::MakeTempDir("ppu");
+        dir = testhost::StartCore("ppu");
         ASSERT_FALSE(dir.empty());
-        ZAMOI_SetBaseDirectory(dir.c_str());
     }
     void TearDown() override {
         ZAMOI_CloseGame();

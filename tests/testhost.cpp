@@ -30,6 +30,13 @@ std::string MakeTempDir(const char* tag) {
     return std::string(buf.data());
 }
 
+std::string StartCore(const char* tag) {
+    if (ZAMOI_Initialize() != 1) return "";
+    std::string dir = MakeTempDir(tag);
+    if (!dir.empty()) ZAMOI_SetBaseDirectory(dir.c_str());
+    return dir;
+}
+
 void RemoveTree(const std::string& path) {
     if (path.empty() || path == "/") return;
     std::string cmd = "rm -rf '" + path + "'";

@@ -19,6 +19,10 @@ void Clear();
 std::string MakeTempDir(const char* tag);
 void RemoveTree(const std::string& path);
 
+// Initializes the core with a fresh temporary folder as its base folder;
+// returns the folder, empty when either step failed.
+std::string StartCore(const char* tag);
+
 // Reads a whole file; empty when it cannot be read.
 std::vector<uint8_t> ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& data);

@@ -42,10 +42,8 @@ namespace {
 struct FrameEnd : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        ASSERT_EQ(ZAMOI_Initialize(), 1);
-        dir = testhost::MakeTempDir("frameend");
+        dir = testhost::StartCore("frameend");
         ASSERT_FALSE(dir.empty());
-        ZAMOI_SetBaseDirectory(dir.c_str());
         ZAMOI_SetRenderedLines(8, 231, 0, 239);
         ZAMOGameInfo = (GameInfo*)calloc(1, sizeof(GameInfo));
         lastu = 0;

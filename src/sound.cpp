@@ -49,6 +49,8 @@ uint8_t DMCShift;
 uint8_t DMCHaveSample;
 uint8_t DMCBitCount;
 int32_t DMCacc = 1;
+int32_t soundHanded;
+int32_t soundHandedLimit = -1;
 
 // Until the console first powers on, the unit runs quietly: the sample
 // channel's period is valid and the frame counter's interrupt is inhibited.
@@ -376,6 +378,23 @@ static void FrameSoundStuff(int step) {
     for (EnvelopeUnit& env : EnvUnits) ClockEnvelope(env);
 }
 
+// The cycles handed over in line come off the two counters here.
+static void ApplyHanded(void) {
+    fhcnt -= soundHanded * 48;
+    DMCacc -= soundHanded;
+    soundHanded = 0;
+}
+
+// The most cycles that can wait in soundHanded: while the total stays within
+// it, every step leaves the frame counter and DMCacc above zero and no fetch
+// is due, so each would have been a plain subtraction.
+static void SetHandedLimit(void) {
+    if ((DMCSize && !DMCHaveDMA) || fhcnt <= 0 || DMCacc <= 0)
+        soundHandedLimit = -1;
+    else
+        soundHandedLimit = std::min((fhcnt - 1) / 48, DMCacc - 1);
+}
+
 static void FrameCounterStep(void) {
     if (fcnt == 0 && !(IRQFrameMode & 3)) {
         SIRQStat |= 0x40;
@@ -387,7 +406,11 @@ static void FrameCounterStep(void) {
     fcnt = (fcnt + 1) & 3;
 }
 
-void FrameSoundUpdate(void) { FrameCounterStep(); }
+void FrameSoundUpdate(void) {
+    ApplyHanded();
+    FrameCounterStep();
+    SetHandedLimit();
+}
 
 // ---- Sample channel ---------------------------------------------------------
 
@@ -442,7 +465,13 @@ static void DMCOutput(void) {
     }
 }
 
+void ZAMO_SoundSync(void) {
+    ApplyHanded();
+    SetHandedLimit();
+}
+
 void ZAMO_SoundCPUHook(int32_t cycles) {
+    ApplyHanded();
     fhcnt -= cycles * 48;
     if (fhcnt <= 0) {
         FrameCounterStep();
@@ -451,6 +480,7 @@ void ZAMO_SoundCPUHook(int32_t cycles) {
     if (DMCSize && !DMCHaveDMA) DMCFetch();
     DMCacc -= cycles;
     if (DMCacc <= 0) DMCOutput();
+    SetHandedLimit();
 }
 
 // ---- Registers ----------------------------------------------------------------
@@ -551,6 +581,7 @@ static void Write_DMCRegs(uint32_t A, uint8_t V) {
 }
 
 static void StatusWrite(uint32_t, uint8_t V) {
+    ApplyHanded();
     DoSQ1();
     DoSQ2();
     DoTriangle();
@@ -566,6 +597,7 @@ static void StatusWrite(uint32_t, uint8_t V) {
     SIRQStat &= ~0x80;
     X6502_IRQEnd(ZAMO_IQDPCM);
     EnabledChannels = V & 0x1F;
+    SetHandedLimit();
 }
 
 static uint8_t StatusRead(uint32_t) {
@@ -581,6 +613,7 @@ static uint8_t StatusRead(uint32_t) {
 }
 
 static void Write_IRQFM(uint32_t, uint8_t V) {
+    ApplyHanded();
     uint8_t m = V >> 6;
     fcnt = 0;
     if (m & 2) FrameSoundStuff(0);
@@ -589,6 +622,7 @@ static void Write_IRQFM(uint32_t, uint8_t V) {
     X6502_IRQEnd(ZAMO_IQFCOUNT);
     SIRQStat &= ~0x40;
     IRQFrameMode = m;
+    SetHandedLimit();
 }
 
 void SetNESSoundMap(void) {
@@ -610,6 +644,7 @@ static void ResetRenderState(void) {
 }
 
 static void ResetChannels(void) {
+    ApplyHanded();
     nreg = 1;
     fhcnt = fhinc;
     fcnt = 0;
@@ -631,6 +666,7 @@ static void ResetChannels(void) {
     RawDALatch = 0;
     SIRQStat = 0;
     ResetRenderState();
+    SetHandedLimit();
 }
 
 void ZAMOSND_Power(void) {
@@ -647,11 +683,12 @@ void ZAMOSND_Power(void) {
 
 void ZAMOSND_Reset(void) { ResetChannels(); }
 
-void ZAMOSND_SaveState(void) {}
+void ZAMOSND_SaveState(void) { ZAMO_SoundSync(); }
 
 // A state file is outside data: every field that indexes a table or bounds a
 // loop is brought back into its range here.
 void ZAMOSND_LoadState(int32_t) {
+    soundHanded = 0;  // cycles of the state replaced
     DMCPeriod = DMCRate(DMCFormat);
     RawDALatch &= 0x7F;
     DMCAddress &= 0x7FFF;
@@ -675,6 +712,7 @@ void ZAMOSND_LoadState(int32_t) {
         env.mode &= 3;
         env.decay &= 15;
     }
+    SetHandedLimit();
 }
 
 StateField ZAMOSND_STATEINFO[] = {

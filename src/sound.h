@@ -73,6 +73,10 @@ extern uint8_t DMCShift;
 extern uint8_t DMCHaveSample;
 extern uint8_t DMCBitCount;
 extern int32_t DMCacc;
+// Cycles handed to the unit in line and not yet taken off fhcnt and DMCacc,
+// and how many may wait so (-1: the next hand-over goes to the hook).
+extern int32_t soundHanded;
+extern int32_t soundHandedLimit;
 
 extern int32_t fhcnt;
 extern int32_t fhinc;
@@ -97,16 +101,20 @@ void ZAMOSND_LoadState(int32_t version);
 void ZAMO_SoundCPUHook(int32_t cycles);
 
 // What the processor calls with each instruction's cycles: the same as
-// ZAMO_SoundCPUHook, done in line while neither the frame counter nor the
-// sample channel has anything to do within those cycles.
+// ZAMO_SoundCPUHook. While neither the frame counter nor the sample channel
+// has anything to do within them, the cycles only wait in soundHanded; the
+// hook takes them off first.
 inline void ZAMO_SoundCPUStep(int32_t cycles) {
-    if (fhcnt > cycles * 48 && DMCacc > cycles && (!DMCSize || DMCHaveDMA)) {
-        fhcnt -= cycles * 48;
-        DMCacc -= cycles;
+    const int32_t handed = soundHanded + cycles;
+    if (handed <= soundHandedLimit) {
+        soundHanded = handed;
         return;
     }
     ZAMO_SoundCPUHook(cycles);
 }
+
+// Takes the waiting cycles off fhcnt and DMCacc, for whoever reads them.
+void ZAMO_SoundSync(void);
 void FrameSoundUpdate(void);
 void SetNESSoundMap(void);
 void SetSoundVariables(void);

@@ -687,18 +687,14 @@ CPU_INLINE void SkipIdleRounds(Slice& s, uint32_t at, uint32_t length, int32_t b
     if (!ReadBase[at >> 11] || !ReadBase[((at + length - 1) & 0xFFFF) >> 11]) return;
     // Only the instruction's own cycles since the last hand-over (no DMA).
     if (timestamp - s.handedAt != extra || timestamp >= s.stop) return;
-    if (DMCSize && !DMCHaveDMA) return;
-    if (fhcnt <= 0 || DMCacc <= 0) return;
+    if (soundHandedLimit < 0) return;
     const int32_t round = base + extra;  // cycles per round, all handed at its start
     int32_t rounds = (s.stop - timestamp + round - 1) / round;
-    const int32_t frameRounds = (fhcnt - 1) / (48 * round);
-    const int32_t sampleRounds = (DMCacc - 1) / round;
-    if (frameRounds < rounds) rounds = frameRounds;
-    if (sampleRounds < rounds) rounds = sampleRounds;
+    const int32_t soundRounds = (soundHandedLimit - soundHanded) / round;
+    if (soundRounds < rounds) rounds = soundRounds;
     if (rounds <= 0) return;
     timestamp += rounds * round;
-    fhcnt -= 48 * round * rounds;
-    DMCacc -= round * rounds;
+    soundHanded += round * rounds;
     s.handedAt = timestamp - extra;
 }
 

@@ -28,6 +28,7 @@ struct Snapshot {
 };
 
 Snapshot Take() {
+    ZAMO_SoundSync();
     Snapshot s;
     memset(&s, 0, sizeof s);  // padding too, for the byte comparison
     s.timestamp = timestamp;

@@ -1,6 +1,8 @@
 // The sound unit's registers, channel state and frame counter.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "sound_fixture.h"
@@ -340,6 +342,60 @@ TEST_F(SampleChannel, LoopRestartsAndInterruptFires) {
     EXPECT_EQ(DMCSize, 1);
     Write(0x4015, 0x00);
     EXPECT_EQ(DMCSize, 0);
+}
+
+// The processor hands its cycles over through ZAMO_SoundCPUStep, which lets
+// them wait while nothing is due. Stepped that way or through the hook at
+// every step, the unit must do the same things at the same steps: fetches,
+// frame steps, interrupts, and the counters once the waiting cycles are
+// taken off.
+struct HandOverTrace {
+    std::vector<std::string> steps;
+    void Record(int step) {
+        ZAMO_SoundSync();
+        char line[160];
+        snprintf(line, sizeof line, "%d ts=%d fh=%d acc=%d size=%d dma=%d addr=%04X irq=%X bits=%d", step,
+                 timestamp, fhcnt, DMCacc, DMCSize, DMCHaveDMA, DMCAddress, X.interrupts, DMCBitCount);
+        steps.push_back(line);
+    }
+};
+
+HandOverTrace PlayWithHandOvers(bool inLine) {
+    HandOverTrace trace;
+    DMCBitCount = 0;  // power-on keeps it; both runs start from the same place
+    Write(0x4017, 0x00);  // four steps, frame interrupt on
+    Write(0x4010, 0x4E);  // looping, a fast rate
+    Write(0x4012, 0x00);
+    Write(0x4013, 0x01);  // 17 bytes
+    Write(0x4015, 0x10);
+    // Instruction-sized hand-overs of 2 to 7 cycles.
+    size_t reads = dmaReads.size();
+    for (int i = 0; i < 40000; i++) {
+        const int32_t cycles = 2 + (i * 7 + i / 5) % 6;
+        timestamp += cycles;
+        if (inLine)
+            ZAMO_SoundCPUStep(cycles);
+        else
+            ZAMO_SoundCPUHook(cycles);
+        if (i == 20000) Write(0x4015, 0x00);  // the sample stops, then starts again
+        if (i == 20500) Write(0x4015, 0x10);
+        if (i == 30000) Write(0x4017, 0x80);  // five steps, restarted mid-way
+        if (i % 97 == 0 || dmaReads.size() != reads) trace.Record(i);
+        reads = dmaReads.size();
+    }
+    return trace;
+}
+
+TEST_F(SampleChannel, InLineHandOverDoesWhatTheHookDoes) {
+    HandOverTrace hook = PlayWithHandOvers(false);
+    const size_t fetches = dmaReads.size();
+    Quiet();
+    SetUp();
+    HandOverTrace inLine = PlayWithHandOvers(true);
+    EXPECT_GT(fetches, 4u * 100);
+    EXPECT_EQ(dmaReads.size(), fetches);
+    ASSERT_EQ(inLine.steps.size(), hook.steps.size());
+    for (size_t i = 0; i < hook.steps.size(); i++) ASSERT_EQ(inLine.steps[i], hook.steps[i]);
 }
 
 struct LevelCase {

@@ -35,6 +35,7 @@ inline void PowerOn(int32_t rate = 0, int32_t quality = 0, uint8_t pal = 0) {
     ZAMO_ResetMemoryMap();
     ZAMOSND_Power();
     DMCacc = 1;
+    ZAMO_SoundSync();  // the in-line limit follows the counter set here
     X.interrupts = 0;
     timestamp = 0;
     acc1 = acc2 = acc = 0;

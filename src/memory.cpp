@@ -68,7 +68,8 @@ void ZAMO_PRGPageChanged(uint32_t page) {
 
 void ZAMO_ReadHandlersChanged(int32_t start, int32_t end) {
     ClampRange(start, end);
-    for (int32_t page = start / (int32_t)kPageSize; page <= end / (int32_t)kPageSize; page++) ClassifyReadPage(page);
+    for (int32_t page = start / (int32_t)kPageSize; page <= end / (int32_t)kPageSize; page++)
+        ClassifyReadPage(page);
 }
 
 void SetReadHandler(int32_t start, int32_t end, readfunc handler) {

@@ -614,11 +614,12 @@ struct Slice {
     int32_t start, stop, budget, handedAt;
 };
 
+// Set while a slice runs: DMA then charges the time stamp alone.
+bool sliceRunning;
+
 // Adds a slice to the budget. A restored state may carry any counts, so both
 // counters are held to a sane range here, once per slice, where arithmetic on
 // them cannot overflow for the rest of the slice.
-bool sliceRunning;
-
 CPU_INLINE Slice BeginSlice(int32_t dots) {
     sliceRunning = true;
     constexpr int64_t kLimit = 1 << 28;

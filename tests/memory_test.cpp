@@ -2,6 +2,7 @@
 // zero-page shortcut and the Game Genie side tables.
 #include <gtest/gtest.h>
 
+#include "cart.h"
 #include "cpu_testbus.h"
 #include "testhost.h"
 
@@ -58,6 +59,54 @@ TEST_F(MemoryMap, ProgramSeesOpenBusMirrorsAndZeroPageShortcut) {
         {0x0308, 0x60, "(zp),Y from nowhere gives the pointer's high byte"},
     };
     for (const Result& r : results) EXPECT_EQ(RAM[r.address], r.value) << r.what;
+}
+
+// Cartridge pages with the plain reader are read straight from the chip by
+// the processor; that must follow bank switches and any handler put on one
+// of their addresses, and taking it off again.
+std::vector<uint8_t> bankedChip;
+void SwitchUpperBank(uint32_t, uint8_t value) { setprg16(0xC000, value); }
+
+TEST_F(MemoryMap, PlainCartridgeReadsFollowBanksAndHandlers) {
+    // Four 16 KB banks, every byte of bank k = 0x10 + k; the program in bank 0.
+    bankedChip.assign(0x10000, 0);
+    for (uint32_t k = 0; k < 4; k++) memset(bankedChip.data() + k * 0x4000, 0x10 + k, 0x4000);
+    const std::vector<uint8_t> program = {
+        0xAD, 0x05, 0xC0, 0x8D, 0x00, 0x03,  // LDA $C005, STA $0300
+        0xA9, 0x02, 0x8D, 0x00, 0x80,        // LDA #2, STA $8000: bank 2 at $C000
+        0xAD, 0x05, 0xC0, 0x8D, 0x01, 0x03,  // LDA $C005, STA $0301
+        0xAD, 0x06, 0xC0, 0x8D, 0x02, 0x03,  // LDA $C006, STA $0302
+        0x02,                                // jam
+    };
+    memcpy(bankedChip.data(), program.data(), program.size());
+    ResetCartMapping();
+    SetupCartPRGMapping(0, bankedChip.data(), (uint32_t)bankedChip.size(), 0);
+    setprg16(0x8000, 0);
+    setprg16(0xC000, 1);
+    SetReadHandler(0x8000, 0xFFFF, CartBR);
+    SetWriteHandler(0x8000, 0xBFFF, SwitchUpperBank);
+    struct Round {
+        readfunc at0xC005;
+        uint8_t first, second, third;
+    };
+    const Round rounds[] = {
+        {CartBR, 0x11, 0x12, 0x12},
+        {Answer99, 0x99, 0x99, 0x12},
+        {CartBR, 0x11, 0x12, 0x12},
+    };
+    for (const Round& round : rounds) {
+        setprg16(0xC000, 1);
+        SetReadHandler(0xC005, 0xC005, round.at0xC005);
+        // The reset vector, $8000.
+        SetReadHandler(0xFFFC, 0xFFFD, [](uint32_t a) -> uint8_t { return a == 0xFFFC ? 0x00 : 0x80; });
+        X6502_Power();
+        for (int slice = 0; slice < 10 && !X.jammed; slice++) X6502_Run(341);
+        ASSERT_TRUE(X.jammed);
+        EXPECT_EQ(RAM[0x300], round.first);
+        EXPECT_EQ(RAM[0x301], round.second);
+        EXPECT_EQ(RAM[0x302], round.third);
+    }
+    ResetCartMapping();
 }
 
 TEST_F(MemoryMap, PowerOnMapHasRamMirrorsAndNothingElse) {

@@ -288,3 +288,12 @@ void GenMMC3_Init(CartBoardInfo* info, int32_t, int32_t chrKB, int32_t wramKB, i
         default: GameHBIRQHook = MMC3_hb; break;
     }
 }
+
+void GenMMC3_InitWrapped(CartBoardInfo* info, int32_t wramKB, int32_t battery, void (*pw)(uint32_t, uint8_t),
+                         void (*cw)(uint32_t, uint8_t), void (*power)(void), uint32_t count) {
+    GenMMC3_Init(info, 512, 256, wramKB, battery);
+    pwrap = pw;
+    cwrap = cw;
+    info->Power = power;
+    AddExState(EXPREGS, count, 0, "EXPR");
+}

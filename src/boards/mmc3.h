@@ -33,6 +33,11 @@ extern StateField MMC3_StateRegs[];
 // prgKB and chrKB are the board's nominal sizes (chrKB 0: 8 KB of CHR RAM);
 // banks wrap at the loaded chips' sizes. wramKB 1 is the MMC6's 1 KB.
 void GenMMC3_Init(CartBoardInfo* info, int32_t prgKB, int32_t chrKB, int32_t wramKB, int32_t battery);
+// The boards that wrap the MMC3 (512 KB PRG, 256 KB CHR) with outer
+// registers in EXPREGS: their bank wrappers, their power-on, and the first
+// count registers saved as "EXPR".
+void GenMMC3_InitWrapped(CartBoardInfo* info, int32_t wramKB, int32_t battery, void (*pw)(uint32_t, uint8_t),
+                         void (*cw)(uint32_t, uint8_t), void (*power)(void), uint32_t count);
 // A variant's CHR RAM beside CHR ROM: chip 16, writable, saved under tag,
 // recorded in CHRRAM so that power-on clears it and close frees it.
 void GenMMC3_AddCHRRAM(int32_t bytes, const char* tag);

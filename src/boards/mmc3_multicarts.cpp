@@ -66,11 +66,7 @@ static void M44_Power(void) {
 }
 
 void Mapper44_Init(CartBoardInfo* info) {
-    GenMMC3_Init(info, 512, 256, 8, info->battery);
-    pwrap = M44PW;
-    cwrap = M44CW;
-    info->Power = M44_Power;
-    AddExState(EXPREGS, 1, 0, "EXPR");
+    GenMMC3_InitWrapped(info, 8, info->battery, M44PW, M44CW, M44_Power, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -137,11 +133,7 @@ static void M47_Power(void) {
 }
 
 void Mapper47_Init(CartBoardInfo* info) {
-    GenMMC3_Init(info, 512, 256, 8, info->battery);
-    pwrap = M47PW;
-    cwrap = M47CW;
-    info->Power = M47_Power;
-    AddExState(EXPREGS, 1, 0, "EXPR");
+    GenMMC3_InitWrapped(info, 8, info->battery, M47PW, M47CW, M47_Power, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -257,11 +249,7 @@ static void M115Power(void) {
 }
 
 void Mapper115_Init(CartBoardInfo* info) {
-    GenMMC3_Init(info, 512, 256, 0, 0);
-    pwrap = M115PW;
-    cwrap = M115CW;
-    info->Power = M115Power;
-    AddExState(EXPREGS, 2, 0, "EXPR");
+    GenMMC3_InitWrapped(info, 0, 0, M115PW, M115CW, M115Power, 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -301,9 +289,5 @@ static void M116Power(void) {
 }
 
 void Mapper116_Init(CartBoardInfo* info) {
-    GenMMC3_Init(info, 512, 256, 0, 0);
-    pwrap = M116PW;
-    cwrap = M116CW;
-    info->Power = M116Power;
-    AddExState(EXPREGS, 4, 0, "EXPR");
+    GenMMC3_InitWrapped(info, 0, 0, M116PW, M116CW, M116Power, 4);
 }

@@ -88,11 +88,7 @@ static void M245Power(void) {
 }
 
 void Mapper245_Init(CartBoardInfo* info) {
-    GenMMC3_Init(info, 512, 256, 8, info->battery);
-    pwrap = M245PW;
-    cwrap = M245CW;
-    info->Power = M245Power;
-    AddExState(EXPREGS, 1, 0, "EXPR");
+    GenMMC3_InitWrapped(info, 8, info->battery, M245PW, M245CW, M245Power, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -131,11 +127,7 @@ static void M249Power(void) {
 }
 
 void Mapper249_Init(CartBoardInfo* info) {
-    GenMMC3_Init(info, 512, 256, 8, info->battery);
-    pwrap = M249PW;
-    cwrap = M249CW;
-    info->Power = M249Power;
-    AddExState(EXPREGS, 1, 0, "EXPR");
+    GenMMC3_InitWrapped(info, 8, info->battery, M249PW, M249CW, M249Power, 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,23 +10,6 @@
 
 namespace {
 
-std::string ScreenText() {
-    std::string text;
-    if (!vnapage[0]) return text;
-    for (int row = 0; row < 30; row++) {
-        std::string line;
-        for (int col = 0; col < 32; col++) {
-            uint8_t c = vnapage[0][row * 32 + col];
-            line += (c >= 0x20 && c < 0x7F) ? (char)c : ' ';
-        }
-        size_t end = line.find_last_not_of(' ');
-        if (end == std::string::npos) continue;
-        size_t start = line.find_first_not_of(' ');
-        text += line.substr(start, end + 1 - start) + "\n";
-    }
-    return text;
-}
-
 struct ReadJoy3 : ::testing::Test {
     std::string dir;
     void SetUp() override {
@@ -56,7 +39,7 @@ TEST_F(ReadJoy3, ButtonsTestPassesWhenEachAskedButtonIsPressed) {
     for (int f = 0; f < 1200 && text.find("Passed") == std::string::npos && text.find("Failed") == std::string::npos;
          f++) {
         ZAMOI_Emulate(&frame, &sound, &count, 0);
-        text = ScreenText();
+        text = testhost::ScreenText(true);
         if (text.empty()) continue;
         size_t from = text.rfind('\n', text.size() - 2);
         std::string lastLine = text.substr(from == std::string::npos ? 0 : from + 1);

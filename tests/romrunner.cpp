@@ -68,23 +68,6 @@ uint8_t Peek(uint32_t address) {
     return value;
 }
 
-// The text a test printed into name table 0, one line per tile row, trimmed.
-std::string ScreenText() {
-    std::string text;
-    if (!vnapage[0]) return text;
-    for (int row = 0; row < 30; row++) {
-        std::string line;
-        for (int col = 0; col < 32; col++) {
-            uint8_t c = vnapage[0][row * 32 + col];
-            line += (c >= 0x20 && c < 0x7F) ? (char)c : ' ';
-        }
-        size_t end = line.find_last_not_of(' ');
-        if (end == std::string::npos) continue;
-        text += line.substr(0, end + 1) + "\n";
-    }
-    return text;
-}
-
 void RunFrame() {
     uint8_t* frame;
     int32_t* sound;
@@ -145,7 +128,7 @@ Verdict RunScreen(const ManifestRow& row) {
         RunFrame();
         if (X.PC == donePC) break;
     }
-    std::string text = ScreenText();
+    std::string text = testhost::ScreenText(false);
     if (frame == kFrameCap) {
         v.detail = "did not finish within " + std::to_string(kFrameCap) + " frames; screen:\n" + text;
         return v;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver.h"
+#include "ppu.h"
 
 namespace testhost {
 
@@ -28,6 +29,23 @@ std::string MakeTempDir(const char* tag) {
     buf.push_back(0);
     if (!mkdtemp(buf.data())) return std::string();
     return std::string(buf.data());
+}
+
+std::string ScreenText(bool trimLeading) {
+    std::string text;
+    if (!vnapage[0]) return text;
+    for (int row = 0; row < 30; row++) {
+        std::string line;
+        for (int col = 0; col < 32; col++) {
+            uint8_t c = vnapage[0][row * 32 + col];
+            line += (c >= 0x20 && c < 0x7F) ? (char)c : ' ';
+        }
+        size_t end = line.find_last_not_of(' ');
+        if (end == std::string::npos) continue;
+        size_t start = trimLeading ? line.find_first_not_of(' ') : 0;
+        text += line.substr(start, end + 1 - start) + "\n";
+    }
+    return text;
 }
 
 std::string StartCore(const char* tag) {

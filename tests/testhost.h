@@ -19,6 +19,10 @@ void Clear();
 std::string MakeTempDir(const char* tag);
 void RemoveTree(const std::string& path);
 
+// The text a program printed into name table 0, one line per tile row with
+// something on it, trailing blanks (and leading ones when asked) cut.
+std::string ScreenText(bool trimLeading);
+
 // Initializes the core with a fresh temporary folder as its base folder;
 // returns the folder, empty when either step failed.
 std::string StartCore(const char* tag);

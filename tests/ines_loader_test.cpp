@@ -16,16 +16,6 @@ namespace {
 
 using romimage::Spec;
 
-std::string Hex(const uint8_t* digest) {
-    std::string s;
-    char byte[3];
-    for (int i = 0; i < 16; i++) {
-        snprintf(byte, sizeof byte, "%02x", digest[i]);
-        s += byte;
-    }
-    return s;
-}
-
 // The PRG and CHR buffers as the loader should hold them: the file's banks,
 // then 0xFF up to the next power of two.
 std::vector<uint8_t> Padded(const std::vector<uint8_t>& image, uint32_t prgBytes, uint32_t chrBytes) {
@@ -44,7 +34,7 @@ std::string Description(int prg, int chr, uint32_t crc, const uint8_t* md5, int 
     snprintf(text, sizeof text,
              " PRG ROM:  %3d x 16KiB\n CHR ROM:  %3d x  8KiB\n ROM CRC32:  0x%08x\n ROM MD5:  0x%s\n Mapper:  %d\n"
              " Mirroring: %s\n%s",
-             prg, chr, crc, Hex(md5).c_str(), mapper, mirroring, extra);
+             prg, chr, crc, testhost::HexDigest(md5).c_str(), mapper, mirroring, extra);
     return text;
 }
 

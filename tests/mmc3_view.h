@@ -54,21 +54,7 @@ inline Chr Pages(int first) {
 // The tags of the game's own fields (chunk 0x10) in the order of the file.
 inline std::vector<std::string> FieldOrder(const std::vector<uint8_t>& state) {
     std::vector<std::string> tags;
-    size_t pos = 16;
-    while (pos + 5 <= state.size()) {
-        const uint8_t type = state[pos];
-        const uint32_t length = romimage::Le32(&state[pos + 1]);
-        pos += 5;
-        if (type == 0x10) {
-            const size_t end = pos + length;
-            while (pos + 8 <= end && end <= state.size()) {
-                tags.emplace_back((const char*)&state[pos], strnlen((const char*)&state[pos], 4));
-                pos += 8 + romimage::Le32(&state[pos + 4]);
-            }
-            break;
-        }
-        pos += length;
-    }
+    for (const romimage::GameField& f : romimage::GameFieldList(state)) tags.push_back(f.tag);
     return tags;
 }
 

@@ -152,26 +152,43 @@ inline uint32_t Le32(const uint8_t* p) {
     return p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
-// The tags and sizes of the game's own fields (chunk 0x10) in a state.
-inline std::map<std::string, uint32_t> GameFields(const std::vector<uint8_t>& state) {
-    std::map<std::string, uint32_t> fields;
+// One of the game's own fields (chunk 0x10) in a state: its tag, and where
+// and how long its bytes are.
+struct GameField {
+    std::string tag;
+    size_t offset;
+    uint32_t size;
+};
+
+// The game's own fields of a state, in the order of the file; a field that
+// would run past its chunk ends the list.
+inline std::vector<GameField> GameFieldList(const std::vector<uint8_t>& state) {
+    std::vector<GameField> fields;
     size_t pos = 16;
     while (pos + 5 <= state.size()) {
-        uint8_t type = state[pos];
-        uint32_t length = Le32(&state[pos + 1]);
+        const uint8_t type = state[pos];
+        const uint32_t length = Le32(&state[pos + 1]);
         pos += 5;
         if (type == 0x10) {
-            size_t end = pos + length;
+            const size_t end = pos + length;
             while (pos + 8 <= end && end <= state.size()) {
-                std::string tag((const char*)&state[pos], strnlen((const char*)&state[pos], 4));
-                uint32_t size = Le32(&state[pos + 4]);
-                fields[tag] = size;
+                const uint32_t size = Le32(&state[pos + 4]);
+                if (pos + 8 + size > end) break;
+                fields.push_back({std::string((const char*)&state[pos], strnlen((const char*)&state[pos], 4)), pos + 8,
+                                  size});
                 pos += 8 + size;
             }
             return fields;
         }
         pos += length;
     }
+    return fields;
+}
+
+// The tags and sizes of the game's own fields.
+inline std::map<std::string, uint32_t> GameFields(const std::vector<uint8_t>& state) {
+    std::map<std::string, uint32_t> fields;
+    for (const GameField& f : GameFieldList(state)) fields[f.tag] = f.size;
     return fields;
 }
 

@@ -31,6 +31,16 @@ std::string MakeTempDir(const char* tag) {
     return std::string(buf.data());
 }
 
+std::string HexDigest(const uint8_t* digest) {
+    std::string text;
+    char byte[3];
+    for (int i = 0; i < 16; i++) {
+        snprintf(byte, sizeof byte, "%02x", digest[i]);
+        text += byte;
+    }
+    return text;
+}
+
 std::string ScreenText(bool trimLeading) {
     std::string text;
     if (!vnapage[0]) return text;

@@ -19,6 +19,10 @@ void Clear();
 std::string MakeTempDir(const char* tag);
 void RemoveTree(const std::string& path);
 
+// A 16-byte digest as 32 lower-case hex digits, most significant nibble
+// first (as the loaders print it, not the file-name form).
+std::string HexDigest(const uint8_t* digest);
+
 // The text a program printed into name table 0, one line per tile row with
 // something on it, trailing blanks (and leading ones when asked) cut.
 std::string ScreenText(bool trimLeading);

@@ -167,23 +167,8 @@ TEST_F(UnifBoards, EveryBuiltBoardAttachesMapsAndRoundTripsItsState) {
 
 // The bytes of one of the game's fields in a state; empty when absent.
 std::vector<uint8_t> Field(const std::vector<uint8_t>& state, const std::string& tag) {
-    size_t pos = 16;
-    while (pos + 5 <= state.size()) {
-        const uint8_t type = state[pos];
-        const uint32_t length = romimage::Le32(&state[pos + 1]);
-        pos += 5;
-        if (type == 0x10) {
-            const size_t end = pos + length;
-            while (pos + 8 <= end && end <= state.size()) {
-                const std::string name((const char*)&state[pos], strnlen((const char*)&state[pos], 4));
-                const uint32_t size = romimage::Le32(&state[pos + 4]);
-                if (name == tag) return std::vector<uint8_t>(state.begin() + pos + 8, state.begin() + pos + 8 + size);
-                pos += 8 + size;
-            }
-            return {};
-        }
-        pos += length;
-    }
+    for (const romimage::GameField& f : romimage::GameFieldList(state))
+        if (f.tag == tag) return std::vector<uint8_t>(state.begin() + f.offset, state.begin() + f.offset + f.size);
     return {};
 }
 

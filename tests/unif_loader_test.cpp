@@ -25,16 +25,6 @@ namespace {
 using unifimage::Game;
 using unifimage::Image;
 
-std::string Hex(const uint8_t* digest) {
-    std::string s;
-    char byte[3];
-    for (int i = 0; i < 16; i++) {
-        snprintf(byte, sizeof byte, "%02x", digest[i]);
-        s += byte;
-    }
-    return s;
-}
-
 struct UnifLoader : ::testing::Test {
     romimage::Session session;
 
@@ -94,7 +84,7 @@ TEST_F(UnifLoader, EveryChunkPrintsItsLineInFileOrder) {
               " PRG ROM 0 size: 24576\n"
               " CHR ROM 0 size: 8192\n"
               " ROM MD5:  0x" +
-                  Hex(game->md5) + "\n");
+                  testhost::HexDigest(game->md5) + "\n");
     EXPECT_STREQ(game->title, "Test Game");
     EXPECT_EQ(game->videoSystem, GIV_PAL);
     EXPECT_EQ(game->portDevice[0], 1);
@@ -109,8 +99,8 @@ TEST_F(UnifLoader, EveryChunkPrintsItsLineInFileOrder) {
 TEST_F(UnifLoader, DigestCoversPaddedPiecesInSlotOrder) {
     GameInfo* game = Load(Game("NROM", 24576, 0));
     ASSERT_NE(game, nullptr);
-    EXPECT_EQ(Hex(game->md5), "cbe104e561013b13477828d1c39c914f");
-    EXPECT_EQ(Hex(UNIFCart.MD5), "cbe104e561013b13477828d1c39c914f");
+    EXPECT_EQ(testhost::HexDigest(game->md5), "cbe104e561013b13477828d1c39c914f");
+    EXPECT_EQ(testhost::HexDigest(UNIFCart.MD5), "cbe104e561013b13477828d1c39c914f");
     EXPECT_NE(Printed().find(" PRG ROM 0 size: 24576\n ROM MD5:  0xcbe104e561013b13477828d1c39c914f\n"),
               std::string::npos);
     ASSERT_EQ(PRGsize[0], 32768u);
@@ -120,7 +110,7 @@ TEST_F(UnifLoader, DigestCoversPaddedPiecesInSlotOrder) {
     shuffled.Chr(0, 8192).Chunk("PRG1", {0x11, 0x11}).Mapr("NROM").Prg(0, 16384);
     game = Load(shuffled);
     ASSERT_NE(game, nullptr);
-    EXPECT_EQ(Hex(game->md5), "d8068486a85b3c8a5cf8f05bb139f610");
+    EXPECT_EQ(testhost::HexDigest(game->md5), "d8068486a85b3c8a5cf8f05bb139f610");
     EXPECT_EQ(PRGsize[1], 2048u) << "pieces are at least 2 KB";
     EXPECT_EQ(PRGptr[1][0], 0x11);
     EXPECT_EQ(PRGptr[1][2], 0xFF);
@@ -158,7 +148,7 @@ TEST_F(UnifLoader, PiecesBecomeChipsOfTheirOwnNumber) {
     md5_starts(&ctx);
     md5_update(&ctx, all.data(), (uint32_t)all.size());
     md5_finish(&ctx, digest);
-    EXPECT_EQ(Hex(ZAMOGameInfo->md5), Hex(digest));
+    EXPECT_EQ(testhost::HexDigest(ZAMOGameInfo->md5), testhost::HexDigest(digest));
 }
 
 TEST_F(UnifLoader, TvStandardChunk) {

@@ -106,12 +106,8 @@ static void M45Reset(void) {
 }
 
 void Mapper45_Init(CartBoardInfo* info) {
-    GenMMC3_Init(info, 512, 256, 8, info->battery);
-    pwrap = M45PW;
-    cwrap = M45CW;
-    info->Power = M45Power;
+    GenMMC3_InitWrapped(info, 8, info->battery, M45PW, M45CW, M45Power, 5);
     info->Reset = M45Reset;
-    AddExState(EXPREGS, 5, 0, "EXPR");
 }
 
 // ---------------------------------------------------------------------------
@@ -169,12 +165,8 @@ static void M49Reset(void) {
 }
 
 void Mapper49_Init(CartBoardInfo* info) {
-    GenMMC3_Init(info, 512, 256, 0, 0);
-    pwrap = M49PW;
-    cwrap = M49CW;
-    info->Power = M49Power;
+    GenMMC3_InitWrapped(info, 0, 0, M49PW, M49CW, M49Power, 1);
     info->Reset = M49Reset;
-    AddExState(EXPREGS, 1, 0, "EXPR");
 }
 
 // ---------------------------------------------------------------------------
@@ -215,12 +207,8 @@ static void M52Reset(void) {
 }
 
 void Mapper52_Init(CartBoardInfo* info) {
-    GenMMC3_Init(info, 512, 256, 8, info->battery);
-    pwrap = M52PW;
-    cwrap = M52CW;
-    info->Power = M52Power;
+    GenMMC3_InitWrapped(info, 8, info->battery, M52PW, M52CW, M52Power, 2);
     info->Reset = M52Reset;
-    AddExState(EXPREGS, 2, 0, "EXPR");
 }
 
 // ---------------------------------------------------------------------------

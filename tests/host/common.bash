@@ -41,19 +41,25 @@ start_game() {
   fail "the game did not start: $*"
 }
 
-# stop_game SIGNAL: sends the signal and waits for the end (status in $status).
-stop_game() {
-  kill -"$1" "$pid"
+# wait_exit [AFTER]: waits up to 10 s for the program to end (status in
+# $status); AFTER names what should have ended it.
+wait_exit() {
   for _ in $(seq 200); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
-  if kill -0 "$pid" 2>/dev/null; then fail "still running 10 s after SIG$1"; fi
+  if kill -0 "$pid" 2>/dev/null; then fail "still running${1:+ 10 s after $1}"; fi
   set +e
   wait "$pid"
   status=$?
   set -e
   pid=""
+}
+
+# stop_game SIGNAL: sends the signal and waits for the end (status in $status).
+stop_game() {
+  kill -"$1" "$pid"
+  wait_exit "SIG$1"
 }
 
 # cfg_keys FILE: the records' keys and lengths, one "key length" per line.

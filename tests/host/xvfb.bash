@@ -91,19 +91,6 @@ press_with() {
 # traces ERR: the logged core calls and messages, without the frame clock
 # and pad lines.
 traces() { grep '^trace: ' "$1" | grep -v ' at [0-9]* ms$' | grep -v ' pads ' | sed 's/^trace: //'; }
-# wait_exit: waits up to 10 s for the program to end (status in $status).
-wait_exit() {
-  for _ in $(seq 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if kill -0 "$pid" 2>/dev/null; then fail "still running"; fi
-  set +e
-  wait "$pid"
-  status=$?
-  set -e
-  pid=""
-}
 
 # run_keys NAME ENV... -- KEYS...: one run of the demo with the environment,
 # the keys pressed in turn ("shift+F5" style for Shift, "alt+Return" for Alt),

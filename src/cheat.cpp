@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver.h"
+#include "file.h"
 #include "filenames.h"
 
 CheatEntry* cheats;
@@ -289,7 +290,7 @@ void ZAMO_LoadGameCheats(const char* path) {
     fclose(fp);
 }
 
-static void WriteCheatList(FILE* fp) {
+static bool WriteCheatList(FILE* fp, void*) {
     for (CheatEntry* c = cheats; c; c = c->next) {
         if (c->kind == 1) fputc('S', fp);
         if (c->compare >= 0) fputc('C', fp);
@@ -302,23 +303,18 @@ static void WriteCheatList(FILE* fp) {
         for (const char* p = c->name; *p; p++) fputc((unsigned char)*p < 32 ? ' ' : *p, fp);
         fputc('\n', fp);
     }
+    return ferror(fp) == 0;
 }
 
 void ZAMO_FlushGameCheats(FILE* file, int32_t nosave) {
     free(CheatComp);
     CheatComp = nullptr;
     if (file) {
-        WriteCheatList(file);
+        WriteCheatList(file, nullptr);
     } else if (savecheats && !nosave) {
         char* path = ZAMO_MakeFName(ZAMOMKF_CHEAT, 0, nullptr);
         if (cheats) {
-            FILE* fp = path ? ZAMOD_UTF8fopen(path, "wb") : nullptr;
-            if (fp) {
-                WriteCheatList(fp);
-                if (fclose(fp) != 0) ZAMOD_PrintError("Error saving cheats.");
-            } else {
-                ZAMOD_PrintError("Error saving cheats.");
-            }
+            if (!path || !ZAMO_WriteReplacing(path, WriteCheatList, nullptr)) ZAMOD_PrintError("Error saving cheats.");
         } else if (path) {
             remove(path);
         }
@@ -334,14 +330,8 @@ void ZAMO_FlushGameCheats(const char* path) {
         ZAMO_FlushGameCheats((FILE*)nullptr, 0);
         return;
     }
-    FILE* fp = ZAMOD_UTF8fopen(path, "wb");
-    if (!fp) {
-        ZAMOD_PrintError("Error saving cheats.");
-        ZAMO_FlushGameCheats((FILE*)nullptr, 1);
-        return;
-    }
-    ZAMO_FlushGameCheats(fp, 0);
-    if (fclose(fp) != 0) ZAMOD_PrintError("Error saving cheats.");
+    if (!ZAMO_WriteReplacing(path, WriteCheatList, nullptr)) ZAMOD_PrintError("Error saving cheats.");
+    ZAMO_FlushGameCheats((FILE*)nullptr, 1);
 }
 
 // ---- Codes ----

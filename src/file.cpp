@@ -3,10 +3,12 @@
 #include "file.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <minizip/unzip.h>
 #include <zlib.h>
@@ -143,9 +145,29 @@ bool ReadExact(GameFile* file, uint8_t* bytes, uint32_t count) {
     return ZAMO_fread(bytes, 1, count, file) == count;
 }
 
+// Only a regular file is an image: opening a FIFO would wait for a writer
+// forever, and a folder opens but reads nothing.
+bool IsRegularFile(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace
 
+bool ZAMO_WriteReplacing(const char* path, bool (*write)(FILE* fp, void* context), void* context) {
+    const std::string temp = std::string(path) + ".tmp";
+    FILE* fp = ZAMOD_UTF8fopen(temp.c_str(), "wb");
+    if (!fp) return false;
+    bool ok = write(fp, context);
+    ok = fflush(fp) == 0 && !ferror(fp) && ok;
+    ok = fclose(fp) == 0 && ok;
+    ok = ok && rename(temp.c_str(), path) == 0;
+    if (!ok) remove(temp.c_str());
+    return ok;
+}
+
 GameFile* ZAMO_fopen(const char* path, const char* ipsPath, const char* mode, const char* ext) {
+    if (strchr(mode, 'r') && !IsRegularFile(path)) return nullptr;
     FILE* ips = nullptr;
     if (ipsPath && strchr(mode, 'r')) ips = ZAMOD_UTF8fopen(ipsPath, "rb");
 

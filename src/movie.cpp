@@ -263,6 +263,13 @@ void ZAMOMOV_Stop(void) {
     if (Playing()) StopPlayback();
 }
 
+void ZAMOMOV_Close(void) {
+    if (Recording())
+        StopRecording();
+    else
+        ZAMOMOV_Stop();
+}
+
 int32_t ZAMOMOV_IsPlaying(void) { return Playing() ? 1 : 0; }
 
 void ZAMOMOV_AddCommand(int32_t command) {

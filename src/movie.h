@@ -18,6 +18,9 @@ void ZAMOI_SelectMovie(int32_t slot);
 void ZAMOMOV_AddCommand(int32_t command);
 void ZAMOMOV_CheckMovies(void);
 void ZAMOMOV_Stop(void);
+// At game close: a recording ends as ZAMOI_SaveMovie ends it, so that the
+// movie is kept; playback stops.
+void ZAMOMOV_Close(void);
 // Once per frame, before it runs: records the four pad bytes, or replaces
 // them while a movie plays.
 void ZAMOMOV_AddJoy(uint8_t* pads);

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "driver.h"
+#include "file.h"
 
 int32_t CurrentState;
 int32_t SaveStateStatus[10];
@@ -205,17 +205,10 @@ void SetSlotFlag(int32_t value) {
     if (SlotInRange(CurrentState)) SaveStateStatus[CurrentState] = value;
 }
 
-// The file beside the slot is written first and replaces the slot only once
-// every byte is out and the file is closed; any failure keeps the old one.
+// Any failure keeps the slot's old file.
 bool WriteStateFile(const char* path) {
-    const std::string temp = std::string(path) + ".tmp";
-    FILE* fp = ZAMOD_UTF8fopen(temp.c_str(), "wb");
-    if (!fp) return false;
-    bool ok = ZAMOSS_SaveFP(fp) != 0;
-    ok = fclose(fp) == 0 && ok;
-    ok = ok && rename(temp.c_str(), path) == 0;
-    if (!ok) remove(temp.c_str());
-    return ok;
+    return ZAMO_WriteReplacing(
+        path, [](FILE* fp, void*) { return ZAMOSS_SaveFP(fp) != 0; }, nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "driver.h"
+#include "file.h"
 #include "filenames.h"
 #include "input.h"
 #include "loaders.h"
@@ -351,13 +352,20 @@ static bool PackDrawnRows(uint32_t* rows, uint8_t** packed, uint32_t* packedLeng
     return *packedLength != 0;
 }
 
-// Writes a 256-colour PNG of the packed rows with the host palette and
-// closes the file; false when any write or the close fails.
-static bool WritePNG(FILE* file, uint32_t rows, const uint8_t* packed, uint32_t packedLength) {
+struct PackedImage {
+    uint32_t rows;
+    uint8_t* packed;
+    uint32_t packedLength;
+};
+
+// Writes a 256-colour PNG of the packed rows with the host palette; false
+// when any write fails.
+static bool WritePNG(FILE* file, void* context) {
+    const PackedImage* image = (const PackedImage*)context;
     static const uint8_t signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     uint8_t header[13];
     PutBE32(header, 256);
-    PutBE32(header + 4, rows);
+    PutBE32(header + 4, image->rows);
     header[8] = 8;   // bits per pixel
     header[9] = 3;   // palette colours
     header[10] = 0;  // deflate
@@ -366,37 +374,32 @@ static bool WritePNG(FILE* file, uint32_t rows, const uint8_t* packed, uint32_t 
     uint8_t colours[256 * 3];
     for (int i = 0; i < 256; i++) ZAMOD_GetPalette((uint8_t)i, &colours[3 * i], &colours[3 * i + 1], &colours[3 * i + 2]);
 
-    bool ok = fwrite(signature, 1, 8, file) == 8 && WriteChunk(file, "IHDR", header, sizeof header) &&
-              WriteChunk(file, "PLTE", colours, sizeof colours) && WriteChunk(file, "IDAT", packed, packedLength) &&
-              WriteChunk(file, "IEND", nullptr, 0);
-    return (fclose(file) == 0) && ok;
+    return fwrite(signature, 1, 8, file) == 8 && WriteChunk(file, "IHDR", header, sizeof header) &&
+           WriteChunk(file, "PLTE", colours, sizeof colours) &&
+           WriteChunk(file, "IDAT", image->packed, image->packedLength) && WriteChunk(file, "IEND", nullptr, 0);
+}
+
+// Writes the drawn rows of XBuf as a PNG at path; a failed write leaves no
+// file behind.
+static bool WriteFrame(const char* path) {
+    PackedImage image = {0, nullptr, 0};
+    if (!PackDrawnRows(&image.rows, &image.packed, &image.packedLength)) return false;
+    bool ok = ZAMO_WriteReplacing(path, WritePNG, &image);
+    ZAMO_free(image.packed);
+    return ok;
 }
 
 // Writes the drawn rows of XBuf as a 256-colour PNG; the file's number, or
 // -1 on failure.
 static int32_t SaveSnapshot(void) {
-    uint32_t rows = 0, packedLength = 0;
-    uint8_t* packed = nullptr;
-    if (!PackDrawnRows(&rows, &packed, &packedLength)) return -1;
-
     int32_t number = -1;
     char* name = FindSnapshotName(&number);
-    FILE* file = name ? ZAMOD_UTF8fopen(name, "wb") : nullptr;
+    bool ok = name && WriteFrame(name);
     free(name);
-    bool ok = file && WritePNG(file, rows, packed, packedLength);
-    ZAMO_free(packed);
     return ok ? number : -1;
 }
 
-int32_t ZAMO_WriteFramePNG(const char* path) {
-    uint32_t rows = 0, packedLength = 0;
-    uint8_t* packed = nullptr;
-    if (!PackDrawnRows(&rows, &packed, &packedLength)) return 0;
-    FILE* file = ZAMOD_UTF8fopen(path, "wb");
-    bool ok = file && WritePNG(file, rows, packed, packedLength);
-    ZAMO_free(packed);
-    return ok ? 1 : 0;
-}
+int32_t ZAMO_WriteFramePNG(const char* path) { return WriteFrame(path) ? 1 : 0; }
 
 static void TakeRequestedSnapshot(void) {
     if (!dosnapsave) return;

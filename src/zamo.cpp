@@ -131,6 +131,7 @@ void ZAMOI_CloseGame(void) { CloseGame(); }
 
 void CloseGame(void) {
     if (!ZAMOGameInfo) return;
+    ZAMOMOV_Close();
     free(ZAMOGameInfo->title);
     ZAMOGameInfo->title = nullptr;
     if (ZAMOGameInfo->kind != GIT_NSF) ZAMO_FlushGameCheats(nullptr);

@@ -175,6 +175,21 @@ TEST_F(CheatList, UnwritableFileIsReportedAndTheListDropped) {
     EXPECT_TRUE(Listed().empty());
 }
 
+TEST_F(CheatList, FailedRewriteKeepsTheOldFileWhole) {
+    const std::vector<uint8_t> old = {'0', '3', '0', '0', ':', '0', '9', ':', 'L', '\n'};
+    for (const std::string& path : {cheatFile, base + "/given.cht"}) {
+        testhost::Clear();
+        ASSERT_TRUE(testhost::WriteFile(path, old));
+        ZAMO_LoadGameCheats(path.c_str());
+        ZAMOI_AddCheat("More", 0x0301, 0x05, -1, 0);
+        if (!testhost::FullDiskAt(path + ".tmp")) return;
+        ZAMO_FlushGameCheats(path == cheatFile ? nullptr : path.c_str());
+        EXPECT_EQ(testhost::errors, std::vector<std::string>{"Error saving cheats."}) << path;
+        EXPECT_EQ(testhost::ReadFile(path), old) << path;
+        EXPECT_TRUE(Listed().empty());
+    }
+}
+
 TEST_F(CheatList, NosaveDropsAChangedListUnwritten) {
     ZAMOI_AddCheat("Lives", 0x0300, 0x09, -1, 0);
     ZAMO_FlushGameCheats((FILE*)nullptr, 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -223,12 +224,23 @@ TEST_F(ConfigFile, SavingReplacesTheFileWholeAndLeavesNoTemporary) {
     struct stat st;
     EXPECT_NE(stat((path + ".tmp").c_str(), &st), 0);
 
-    // A folder that cannot be written: no file, no message.
+    // A folder that cannot be written: no file, and the loss is reported.
     std::string missing = dir + "/no/such/folder/zamo98.cfg";
-    testhost::Clear();
+    testing::internal::CaptureStderr();
     SaveZAMOConfig(missing.c_str(), rootTable);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error writing configuration file \"" + missing + "\"!\n");
     EXPECT_NE(stat(missing.c_str(), &st), 0);
-    EXPECT_TRUE(testhost::errors.empty());
+
+    // A full disk: the old file stays whole and the loss is reported.
+    const Bytes before = testhost::ReadFile(path);
+    const std::string temp = path + ".tmp";
+    if (testhost::FullDiskAt(temp)) {
+        testing::internal::CaptureStderr();
+        SaveZAMOConfig(path.c_str(), rootTable);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error writing configuration file \"" + path + "\"!\n");
+        EXPECT_EQ(testhost::ReadFile(path), before);
+        unlink(temp.c_str());
+    }
 }
 
 }  // namespace

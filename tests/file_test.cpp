@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <minizip/zip.h>
 #include <zlib.h>
 
@@ -287,6 +290,20 @@ TEST_F(GameFiles, MissingImageFailsAndClosesThePatch) {
     ASSERT_TRUE(testhost::WriteFile(Path("none.nes.ips"), Ips().End().bytes));
     EXPECT_EQ(Open("none.nes"), nullptr);
     EXPECT_EQ(ZAMO_fopen(Path("none.nes").c_str(), nullptr, "rb", nullptr), nullptr);
+}
+
+TEST_F(GameFiles, AnythingButARegularFileIsRefusedUnread) {
+    // A FIFO with a writer and bytes waiting: opening it would not block, but
+    // a loader reading it would wait for more forever.
+    ASSERT_EQ(mkfifo(Path("pipe.nes").c_str(), 0600), 0);
+    const int writer = open(Path("pipe.nes").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "NES\x1a", 4), 4);
+    EXPECT_EQ(Open("pipe.nes"), nullptr);
+    close(writer);
+
+    ASSERT_EQ(mkdir(Path("folder.nes").c_str(), 0700), 0);
+    EXPECT_EQ(Open("folder.nes"), nullptr);
 }
 
 TEST_F(GameFiles, MemoryCopyReadsAndSeeks) {

@@ -322,6 +322,34 @@ TEST_F(Movie, OldMovieSurvivesUntilTheNewRecordingIsComplete) {
     testhost::RemoveTree(folder);
 }
 
+TEST_F(Movie, ClosingTheGameKeepsTheRecordingAndStopsPlayback) {
+    const std::string path = SlotPath(1);
+    ZAMOI_SelectMovie(1);
+    ZAMOI_SaveMovie(nullptr);
+    std::vector<Seen> recorded;
+    for (int f = 0; f < 60; f++) {
+        pads = Script(f);
+        recorded.push_back(Frame());
+    }
+    ZAMOI_CloseGame();
+    struct stat info;
+    EXPECT_NE(stat((path + ".tmp").c_str(), &info), 0);
+    const Bytes records = Records(testhost::ReadFile(path));
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(Bytes(records.end() - 2, records.end()), (Bytes{0xA0, 0x01})) << "the end record";
+
+    ASSERT_NE(ZAMOI_LoadGame(ZAMO_ASM_DIR "/movie_pads.bin"), nullptr);
+    EXPECT_EQ(MovieStatus[1], 1);
+    ZAMOI_SelectMovie(1);
+    ZAMOI_LoadMovie(nullptr);
+    ASSERT_EQ(ZAMOMOV_IsPlaying(), 1);
+    for (int f = 0; f < 60; f++) ASSERT_EQ(Frame(), recorded[f]) << "frame " << f;
+
+    // Loading another game while a movie plays stops it.
+    ASSERT_NE(ZAMOI_LoadGame(ZAMO_ASM_DIR "/movie_pads.bin"), nullptr);
+    EXPECT_EQ(ZAMOMOV_IsPlaying(), 0);
+}
+
 TEST_F(Movie, SelectingShowsTheRowAndTheModeAndIgnoresBadSlots) {
     ZAMOI_SelectState(1);
     ZAMOI_SelectMovie(5);

@@ -1,5 +1,8 @@
 #include "testhost.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +90,11 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
     if (!f) return false;
     bool ok = data.empty() || fwrite(data.data(), 1, data.size(), f) == data.size();
     return fclose(f) == 0 && ok;
+}
+
+bool FullDiskAt(const std::string& path) {
+    struct stat info;
+    return stat("/dev/full", &info) == 0 && symlink("/dev/full", path.c_str()) == 0;
 }
 
 }  // namespace testhost

@@ -35,4 +35,8 @@ std::string StartCore(const char* tag);
 std::vector<uint8_t> ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& data);
 
+// Makes path a link to /dev/full, so that a file written there opens and
+// then fails as on a full disk; false when the machine has no /dev/full.
+bool FullDiskAt(const std::string& path);
+
 }  // namespace testhost

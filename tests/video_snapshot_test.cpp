@@ -159,7 +159,12 @@ TEST_F(Snapshot, LastNumberTakenFailsWithoutOverwriting) {
     EXPECT_FALSE(Exists(dir + "/snaps/99999.png"));
 }
 
-TEST_F(Snapshot, UnwritableFolderReportsFailure) {
+TEST_F(Snapshot, UnwritableFolderOrFullDiskReportsFailureAndLeavesNoFile) {
+    if (testhost::FullDiskAt(dir + "/snaps/0.png.tmp")) {
+        Take(8, 231);
+        EXPECT_STREQ(errmsg, "Error saving screen snapshot.");
+        EXPECT_FALSE(Exists(dir + "/snaps/0.png"));
+    }
     testhost::RemoveTree(dir + "/snaps");
     Take(8, 231);
     EXPECT_STREQ(errmsg, "Error saving screen snapshot.");

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "file.h"
+
 namespace {
 
 bool WriteRecord(FILE* file, const char* key, const void* value, uint32_t length) {
@@ -55,14 +57,17 @@ void SaveParse(const ConfigEntry* table, FILE* file) {
     }
 }
 
+// A failed write keeps the old file and says so: the settings of this run
+// are lost.
 void SaveZAMOConfig(const char* path, const ConfigEntry* table) {
-    std::string temporary = std::string(path) + ".tmp";
-    FILE* file = fopen(temporary.c_str(), "wb");
-    if (!file) return;
-    SaveParse(table, file);
-    bool written = !ferror(file);
-    if (fclose(file) != 0) written = false;
-    if (!written || rename(temporary.c_str(), path) != 0) remove(temporary.c_str());
+    const bool written = ZAMO_WriteReplacing(
+        path,
+        [](FILE* file, void* context) {
+            SaveParse((const ConfigEntry*)context, file);
+            return true;
+        },
+        (void*)table);
+    if (!written) fprintf(stderr, "Error writing configuration file \"%s\"!\n", path);
 }
 
 void GetValueR(FILE* file, const char* key, void* variable, int32_t size) {

@@ -29,10 +29,16 @@ int32_t ZAMOI_BeginWaveRecord(const char* path) {
     // its lengths.
     ZAMOI_EndWaveRecord();
 
+    // With the sound unit silent no sample would follow, and a header with
+    // rate 0 is refused by every player.
+    if (FSettings.soundRate <= 0) {
+        ZAMO_PrintError("Sound is off, so \"%s\" is not recorded.", path);
+        return 0;
+    }
     FILE* file = ZAMOD_UTF8fopen(path, "wb");
     if (!file) return 0;
 
-    uint32_t rate = (uint32_t)(FSettings.soundRate > 0 ? FSettings.soundRate : 0);
+    const uint32_t rate = (uint32_t)FSettings.soundRate;
     uint8_t header[44] = {};
     memcpy(header, "RIFF", 4);
     memcpy(header + 8, "WAVEfmt ", 8);

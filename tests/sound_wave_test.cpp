@@ -111,15 +111,15 @@ TEST_F(WaveRecorder, EmptyRecordingIsA44ByteFile) {
     EXPECT_EQ(report, "44100 0\n");
 }
 
-TEST_F(WaveRecorder, RecordingWithSoundOffHasRateZeroAndNoSamples) {
+TEST_F(WaveRecorder, RecordingWithSoundOffIsRefusedAndCreatesNoFile) {
     PowerOn(0);
     std::string path = dir + "/off.wav";
-    ASSERT_EQ(ZAMOI_BeginWaveRecord(path.c_str()), 1);
-    timestamp = 29781;
-    EXPECT_EQ(FlushEmulateSound(), 0);
-    timestamp = 0;
-    ZAMOI_EndWaveRecord();
-    CheckHeader(testhost::ReadFile(path), 0, 0);
+    EXPECT_EQ(ZAMOI_BeginWaveRecord(path.c_str()), 0);
+    EXPECT_EQ(testhost::errors, std::vector<std::string>{"Sound is off, so \"" + path + "\" is not recorded."});
+    EXPECT_EQ(ZAMOI_EndWaveRecord(), 0);
+    FILE* fp = fopen(path.c_str(), "rb");
+    EXPECT_EQ(fp, nullptr);
+    if (fp) fclose(fp);
 }
 
 TEST_F(WaveRecorder, SecondBeginFinishesTheOpenFile) {
@@ -136,6 +136,7 @@ TEST_F(WaveRecorder, SecondBeginFinishesTheOpenFile) {
 }
 
 TEST_F(WaveRecorder, FailuresAreReported) {
+    FSettings.soundRate = 48000;
     EXPECT_EQ(ZAMOI_BeginWaveRecord((dir + "/missing/x.wav").c_str()), 0);
     EXPECT_EQ(ZAMOI_EndWaveRecord(), 0);
     // A device that takes no bytes fails the header.

@@ -117,7 +117,8 @@ start_xvfb() {
 }
 
 # press KEY...: X key symbol names, each pressed and released through XTest
-# with the pointer over the top-left corner, where the window opens.
+# with the pointer over the top-left corner, where the window opens; keys
+# joined by + (Shift_L+F5) are held together.
 press() {
   python3 - "$@" <<'PY'
 import ctypes, sys, time
@@ -133,14 +134,20 @@ x.XFlush.argtypes = [ctypes.c_void_p]
 d = x.XOpenDisplay(None)
 assert d, "no display"
 xt.XTestFakeMotionEvent(d, 0, 5, 0, 0)
-for name in sys.argv[1:]:
-    code = x.XKeysymToKeycode(d, x.XStringToKeysym(name.encode()))
-    assert code, "no key " + name
-    xt.XTestFakeKeyEvent(d, code, 1, 0)
-    x.XFlush(d)
+for chord in sys.argv[1:]:
+    codes = []
+    for name in chord.split("+"):
+        code = x.XKeysymToKeycode(d, x.XStringToKeysym(name.encode()))
+        assert code, "no key " + name
+        codes.append(code)
+    for code in codes:
+        xt.XTestFakeKeyEvent(d, code, 1, 0)
+        x.XFlush(d)
+        time.sleep(0.05)
     time.sleep(0.15)
-    xt.XTestFakeKeyEvent(d, code, 0, 0)
-    x.XFlush(d)
+    for code in reversed(codes):
+        xt.XTestFakeKeyEvent(d, code, 0, 0)
+        x.XFlush(d)
     time.sleep(0.05)
 PY
 }

@@ -10,6 +10,7 @@ cases=(
   "ALRM|Don't throw your clock at the meowing cats!"
   "USR1|Killing your processes is not nice."
   "USR2|Killing your processes is not nice."
+  "QUIT|Killing your processes is not nice."
   "SEGV|Iyeeeeeeeee!!!  A segmentation fault has occurred.  Have a fluffy day."
   "FPE|Those darn floating points.  Ne'er know when they'll bite!"
   "ABRT|Abort, Retry, Ignore, Fail?"

@@ -5,11 +5,13 @@ source "$(dirname "$0")/common.bash"
 
 # mode WANTED-LINE ARGS...: the run opens that mode (a line beginning with
 # " Video Mode:" is matched after "Initializing video..."); a wanted line
-# without it is a refusal: printed, and the run ends with status -1.
+# without it is a refusal: printed, and the run ends with status -1. Each
+# run starts without a configuration unless keep is set.
+keep=""
 mode() {
   local want=$1
   shift
-  rm -f "$cfg"
+  [ -n "$keep" ] || rm -f "$cfg"
   local out="$tmp/mode.txt"
   if [[ $want == " Video Mode:"* ]]; then
     start_game "$out" -sound 0 "$@" "$demo"
@@ -57,6 +59,19 @@ mode "yscale out of bounds." -fs 1 -yscalefs 0.5
 mode "xscale out of bounds." -fs 1 -bpp 32 -specialfs 3 -xscalefs 1 -yscalefs 1
 mode " Video Mode: 800 x 700 x 32 bpp full screen" -fs 1 -bpp 32 -specialfs 3 -xres 800 -yres 700
 mode " Video Mode: 800 x 700 x 16 bpp full screen" -fs 1 -bpp 16 -specialfs 4 -xres 800 -yres 700
+# A refused value is not kept: the next plain start opens the mode that last
+# worked, or the default one when the configuration's own value was refused.
+mode " Video Mode: 768 x 448 x 8 bpp " -xscale 3
+keep=1
+mode "xscale out of bounds." -xscale abc
+mode " Video Mode: 768 x 448 x 8 bpp "
+mode "yscale out of bounds." -fs 1 -yscalefs 3
+mode " Video Mode: 768 x 448 x 8 bpp "
+printf '_xscale\0\x08\0\0\0' >"$cfg"
+python3 -c 'import struct,sys; sys.stdout.buffer.write(struct.pack("<d", 0.5))' >>"$cfg"
+mode "xscale out of bounds."
+mode " Video Mode: 512 x 448 x 8 bpp "
+keep=""
 # A depth the blitter does not serve.
 rm -f "$cfg"
 set +e

@@ -41,7 +41,16 @@ int32_t DrNTSCCol, DrNTSCTint, DrNTSCHue;
 // A stopping signal that arrived during the run; the frame loop ends on it.
 volatile sig_atomic_t pendingSignal;
 
-const int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGSEGV, SIGFPE, SIGALRM, SIGABRT, SIGUSR1, SIGUSR2};
+// SIGQUIT stops the run like SIGTERM: left to its default it would end the
+// program without the battery save and the configuration.
+const int handledSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE, SIGSEGV, SIGFPE,
+                              SIGALRM, SIGABRT, SIGUSR1, SIGUSR2, SIGQUIT};
+
+// The video settings as the configuration file gave them, and whether an
+// option changed any of them, so that settings the video start refuses are
+// not saved (see DropRefusedVideoSettings).
+DriverSettings fileSettings;
+int32_t videoOptionGiven;
 
 ArgEntry InputArgs[] = {
     {"-inputcfg", nullptr, (void*)&InputCfg, ARG_HANDLER},
@@ -52,19 +61,19 @@ ArgEntry InputArgs[] = {
 };
 
 ArgEntry DriverArgs[] = {
-    {"-special", nullptr, &Settings.special, ARG_INT},
-    {"-specialfs", nullptr, &Settings.specialfs, ARG_INT},
-    {"-doublebuf", nullptr, &Settings.doublebuf, ARG_INT},
-    {"-bpp", nullptr, &Settings.bpp, ARG_INT},
-    {"-xscale", nullptr, &Settings.xscale, ARG_DOUBLE},
-    {"-yscale", nullptr, &Settings.yscale, ARG_DOUBLE},
-    {"-efx", nullptr, &Settings.efx, ARG_INT},
-    {"-xscalefs", nullptr, &Settings.xscalefs, ARG_DOUBLE},
-    {"-yscalefs", nullptr, &Settings.yscalefs, ARG_DOUBLE},
-    {"-efxfs", nullptr, &Settings.efxfs, ARG_INT},
-    {"-xres", nullptr, &Settings.xres, ARG_INT},
-    {"-yres", nullptr, &Settings.yres, ARG_INT},
-    {"-fs", nullptr, &Settings.fullscreen, ARG_INT},
+    {"-special", &videoOptionGiven, &Settings.special, ARG_INT},
+    {"-specialfs", &videoOptionGiven, &Settings.specialfs, ARG_INT},
+    {"-doublebuf", &videoOptionGiven, &Settings.doublebuf, ARG_INT},
+    {"-bpp", &videoOptionGiven, &Settings.bpp, ARG_INT},
+    {"-xscale", &videoOptionGiven, &Settings.xscale, ARG_DOUBLE},
+    {"-yscale", &videoOptionGiven, &Settings.yscale, ARG_DOUBLE},
+    {"-efx", &videoOptionGiven, &Settings.efx, ARG_INT},
+    {"-xscalefs", &videoOptionGiven, &Settings.xscalefs, ARG_DOUBLE},
+    {"-yscalefs", &videoOptionGiven, &Settings.yscalefs, ARG_DOUBLE},
+    {"-efxfs", &videoOptionGiven, &Settings.efxfs, ARG_INT},
+    {"-xres", &videoOptionGiven, &Settings.xres, ARG_INT},
+    {"-yres", &videoOptionGiven, &Settings.yres, ARG_INT},
+    {"-fs", &videoOptionGiven, &Settings.fullscreen, ARG_INT},
     {nullptr, nullptr, nullptr, 0},
 };
 
@@ -266,6 +275,16 @@ void CloseRunningGame(void) {
     if (soundrecfn) ZAMOI_EndWaveRecord();
 }
 
+// Settings the video start refused are not kept, or every later start would
+// fail too: an option's value gives way to the file's, and the file's own,
+// when they were what failed, to the defaults.
+void DropRefusedVideoSettings(void) {
+    if (videoOptionGiven)
+        Settings = fileSettings;
+    else
+        SetDefaultSettings();
+}
+
 void DrawPicture(void* picture) { BlitScreen((uint8_t*)picture); }
 
 void EndBySignal(int signum) {
@@ -370,9 +389,17 @@ int32_t LoadGame(const char* path) {
     ParseGIInput(game);
     RefreshThrottleFPS();
     InstallSignals();
-    if (!InitVideo(game)) return 0;
+    if (!InitVideo(game)) {
+        DropRefusedVideoSettings();
+        return 0;
+    }
     inited |= INITED_VIDEO;
-    if (InitSound()) inited |= INITED_SOUND;
+    if (InitSound())
+        inited |= INITED_SOUND;
+    else if (soundrecfn)
+        // A recording still gets the sound unit's output at the configured
+        // rate; the frames are then paced by the clock.
+        ZAMOI_Sound(soundrate);
     if (InitJoysticks()) inited |= INITED_JOYSTICKS;
     inited |= INITED_KEYBOARD;
     InitOtherInput();
@@ -421,6 +448,7 @@ int32_t CLImain(int argc, char* argv[]) {
     LoadZAMOConfig(ConfigPath().c_str(), zamoconfig);
     CheckSettings();
     InputUserActiveFix();
+    fileSettings = Settings;
 
     ParseArguments(argc - 2, argv + 1, ZAMOArgs);
     CheckSettings();

@@ -118,8 +118,7 @@ const std::vector<BoardCase>& Cases() {
         {"TVROM", 524288, 65536, {0, 1, 62, 63}, C8(0), kMmc3, {3, 1, 62, 63}, {4, 5, 2, 3, 4, 5, 6, 7}},
         // The plain boards.
         {"CPROM", 32768, 0, P32(0), kChrRam, {{0x8000, 2}}, P32(0), kChrRam},
-        {"CNROM", 32768, 32768, P32(0), {NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE}, {{0x8000, 2}},
-         P32(0), C8(2)},
+        {"CNROM", 32768, 32768, P32(0), C8(0), {{0x8000, 2}}, P32(0), C8(2)},
         {"GNROM", 131072, 32768, P32(0), C8(0), {{0x8000, 0x31}}, P32(3), C8(1)},
         {"NROM", 32768, 8192, P32(0), C8(0), {{0x8000, 0xFF}}, P32(0), C8(0)},
         {"RROM", 16384, 8192, P16(0, 0), C8(0), {{0x8000, 0xFF}}, P16(0, 0), C8(0)},
@@ -253,12 +252,43 @@ TEST_F(UnifBoards, CpromSwitchesOnlyTheUpperPatternTable) {
     EXPECT_EQ(VPage[4][0x1000], 0x99) << "CHR RAM contents are not part of the state";
 }
 
-TEST_F(UnifBoards, CnromShowsNoPatternsUntilTheFirstWrite) {
+TEST_F(UnifBoards, CnromShowsBankZeroFromPowerOnAndSwitchesOnWrite) {
     ASSERT_NE(Load(Game("CNROM", 32768, 32768)), nullptr);
-    for (uint32_t A = 0; A < 0x2000; A += 0x100) EXPECT_EQ(VPage[A >> 10][A], 0) << A;
+    EXPECT_EQ(SeenChr(), C8(0));
     romimage::Write(0x8000, 0xFE);
     EXPECT_EQ(SeenChr(), C8(2));
     EXPECT_EQ(Field(romimage::SaveState(), "LATC"), std::vector<uint8_t>{2});
+}
+
+// A one-bank CNROM game that never writes its register shows the same
+// picture in both of its forms.
+TEST_F(UnifBoards, CnromGameLooksTheSameAsItsInesForm) {
+    const std::vector<uint8_t> ines =
+        testhost::ReadFile(std::string(ZAMO_TESTROMS) + "/cpu/cpu_dummy_reads/cpu_dummy_reads.nes");
+    ASSERT_GT(ines.size(), 16u);
+    const uint32_t prgBytes = ines[4] * 16384u, chrBytes = ines[5] * 8192u;
+    ASSERT_EQ(ines.size(), 16u + prgBytes + chrBytes);
+    ASSERT_EQ(ines[6] >> 4, 3) << "an iNES mapper 3 image";
+    auto frameAt400 = [](GameInfo* game) {
+        std::vector<uint8_t> frame;
+        if (!game) return frame;
+        uint8_t* picture = nullptr;
+        int32_t* sound;
+        int32_t count;
+        for (int f = 0; f < 400; f++) ZAMOI_Emulate(&picture, &sound, &count, 0);
+        frame.assign(picture, picture + 256 * 240);
+        return frame;
+    };
+    const std::vector<uint8_t> inesFrame = frameAt400(session.Load(ines, "game.nes"));
+    unifimage::Image unif;
+    unif.Mapr("CNROM")
+        .Byte("MIRR", ines[6] & 1)
+        .Chunk("PRG0", std::vector<uint8_t>(ines.begin() + 16, ines.begin() + 16 + prgBytes))
+        .Chunk("CHR0", std::vector<uint8_t>(ines.begin() + 16 + prgBytes, ines.end()));
+    const std::vector<uint8_t> unifFrame = frameAt400(Load(unif));
+    ASSERT_EQ(inesFrame.size(), 256u * 240);
+    EXPECT_NE(std::set<uint8_t>(inesFrame.begin(), inesFrame.end()).size(), 1u) << "the picture shows something";
+    EXPECT_TRUE(unifFrame == inesFrame) << "the UNIF form's frame differs";
 }
 
 TEST_F(UnifBoards, MhromHasOneBankBitEach) {

@@ -43,10 +43,12 @@ static void CNROMWrite(uint32_t, uint8_t V) {
     setchr8(V & 3);
 }
 
-// The pattern memory stays as the loader left it until the first write.
+// CHR bank 0 shows from power-on, as on the iNES form of the board: a game
+// with one bank never writes the register.
 static void CNROMReset(void) {
     setprg16(0x8000, 0);
     setprg16(0xC000, 1);
+    setchr8(0);
     SetReadHandler(0x8000, 0xFFFF, CartBR);
     SetWriteHandler(0x8000, 0xFFFF, CNROMWrite);
 }

@@ -276,6 +276,7 @@ int32_t ZAMOSS_LoadFP(FILE* fp) {
         if (chunk.type == 2) X.prevP = X.P;
     }
     if (version <= 9499) X.interrupts = 0;
+    X6502_StateLoaded();
     if (GameStateRestore) GameStateRestore(version);
     ZAMOPPU_LoadState(version);
     ZAMOSND_LoadState(version);

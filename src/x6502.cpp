@@ -43,6 +43,10 @@ static constexpr uint8_t kCycles[256] = {CPU_CYCLE_COUNTS};
 const uint8_t CycTable[256] = {CPU_CYCLE_COUNTS};
 #undef CPU_CYCLE_COUNTS
 
+// The most cycles one frame holds (a PAL frame); pending cycles are at most
+// an instruction's and a DMA's worth.
+constexpr int32_t kMaxPendingCycles = (312 * 341 * 15 + 47) / 48;
+
 StateField SFCPU[] = {
     {&X.PC, 2 | SFMULTI, "PC"},
     {&X.A, 1, "A"},
@@ -617,15 +621,15 @@ struct Slice {
 // Set while a slice runs: DMA then charges the time stamp alone.
 bool sliceRunning;
 
-// Adds a slice to the budget. A restored state may carry any counts, so both
-// counters are held to a sane range here, once per slice, where arithmetic on
-// them cannot overflow for the rest of the slice.
+// Adds a slice to the budget. A restored state may carry any budget, so it is
+// held to a sane range here, once per slice, where arithmetic on it cannot
+// overflow for the rest of the slice; the pending cycles were bounded when
+// the state was loaded.
 CPU_INLINE Slice BeginSlice(int32_t dots) {
     sliceRunning = true;
     constexpr int64_t kLimit = 1 << 28;
     int64_t budget = (int64_t)X.budget + (int64_t)dots * (PAL ? 15 : 16);
     X.budget = (int32_t)(budget < -kLimit ? -kLimit : budget > kLimit ? kLimit : budget);
-    if (X.pendingCycles < 0 || X.pendingCycles > kLimit) X.pendingCycles = 0;
     int64_t stop = (int64_t)timestamp + (X.budget > 0 ? (X.budget + 47) / 48 : 0);
     if (stop > INT32_MAX - (1 << 20)) stop = INT32_MAX - (1 << 20);
     return Slice{timestamp, (int32_t)stop, X.budget, timestamp - X.pendingCycles};
@@ -855,6 +859,10 @@ void X6502_Power(void) {
 }
 
 void X6502_Reset(void) { X.interrupts = ZAMO_IQRESET; }
+
+void X6502_StateLoaded(void) {
+    if (X.pendingCycles < 0 || X.pendingCycles > kMaxPendingCycles) X.pendingCycles = 0;
+}
 
 void X6502_Debug(void (*cpuHook)(X6502State*), uint8_t (*readHook)(X6502State*, uint32_t),
                  void (*writeHook)(X6502State*, uint32_t, uint8_t)) {

@@ -57,6 +57,10 @@ void X6502_DMW(uint32_t address, uint8_t value);
 void X6502_Init(void);
 void X6502_Power(void);
 void X6502_Reset(void);
+// After a state's chunks were applied: counts that no frame can produce
+// (a damaged file) are dropped, so that the hooks' arithmetic on them stays
+// in range.
+void X6502_StateLoaded(void);
 void X6502_Debug(void (*cpuHook)(X6502State*), uint8_t (*readHook)(X6502State*, uint32_t),
                  void (*writeHook)(X6502State*, uint32_t, uint8_t));
 

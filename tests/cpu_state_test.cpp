@@ -19,7 +19,7 @@ TEST(CpuState, RegistersRamAndCountersRoundTrip) {
     X.prevP = 0x24;
     X.jammed = 1;
     X.interrupts = ZAMO_IQEXT | ZAMO_IQNMI;
-    X.pendingCycles = 123456;
+    X.pendingCycles = 12345;
     X.budget = -77;
     timestampbase = 0x123456789ull;
     for (int i = 0; i < 0x800; i++) RAM[i] = (uint8_t)(i * 7);
@@ -50,6 +50,25 @@ TEST(CpuState, RegistersRamAndCountersRoundTrip) {
     EXPECT_EQ(X.budget, saved.budget);
     EXPECT_EQ(timestampbase, 0x123456789ull);
     for (int i = 0; i < 0x800; i++) ASSERT_EQ(RAM[i], (uint8_t)(i * 7)) << i;
+}
+
+// A damaged state's pending cycles are handed to the board and sound hooks
+// at the next instruction; more than a frame holds is dropped at load.
+TEST(CpuState, PendingCyclesBeyondAFrameAreDroppedAtLoad) {
+    const struct {
+        int32_t saved, loaded;
+    } cases[] = {{33248, 33248}, {33249, 0}, {1 << 28, 0}, {-1, 0}, {INT32_MIN, 0}};
+    for (const auto& c : cases) {
+        cputest::ResetMachine();
+        X.pendingCycles = c.saved;
+        FILE* file = tmpfile();
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(ZAMOSS_SaveFP(file), 1);
+        rewind(file);
+        ASSERT_EQ(ZAMOSS_LoadFP(file), 1);
+        fclose(file);
+        EXPECT_EQ(X.pendingCycles, c.loaded) << c.saved;
+    }
 }
 
 }  // namespace

@@ -25,20 +25,40 @@ fail() {
   exit 1
 }
 
+# launch OUT ERR READY PROGRAM ARGS...: runs the program in the background
+# (pid in $pid) and waits until OUT holds READY; ERR "-" sends standard error
+# to OUT as well. On a loaded machine an X server now and then refuses a
+# client for a moment (a new server, or one whose last client just left); a
+# start that failed that way is tried again. Every start of the program goes
+# through here; when it does not get ready, what it printed is shown.
+launch() {
+  local out=$1 err=$2 ready=$3 attempt
+  shift 3
+  for attempt in 1 2 3 4 5; do
+    if [ "$err" = - ]; then "$@" >"$out" 2>&1 & else "$@" >"$out" 2>"$err" & fi
+    pid=$!
+    for _ in $(seq 200); do
+      if grep -qF -- "$ready" "$out"; then return 0; fi
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    if grep -qF -- "$ready" "$out"; then return 0; fi
+    grep -q "Couldn't open X11 display" "$out" ${err/#-/} 2>/dev/null || break
+    wait "$pid" 2>/dev/null || true
+    pid=""
+    sleep 0.5
+  done
+  cat "$out" >&2
+  [ "$err" = - ] || cat "$err" >&2
+  fail "no \"$ready\" from: $*"
+}
+
 # start_game OUT ARGS...: runs the program in the background (pid in $pid)
 # and waits until its video mode is open, i.e. the frame loop is running.
 start_game() {
   local out=$1
   shift
-  "$bin" "$@" >"$out" 2>&1 &
-  pid=$!
-  for _ in $(seq 200); do
-    if grep -q "Video Mode:" "$out"; then return 0; fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  cat "$out" >&2
-  fail "the game did not start: $*"
+  launch "$out" - "Video Mode:" "$bin" "$@"
 }
 
 # wait_exit [AFTER]: waits up to 10 s for the program to end (status in

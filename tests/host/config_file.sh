@@ -61,7 +61,7 @@ check _xres "$(le32 640)"
 check _sound "$(le32 0)"
 
 # The full-screen mode cannot hold the picture: the run ends with -1, the
-# configuration is still saved.
+# configuration is still saved, without the refused video settings.
 rm -f "$cfg"
 set +e
 "$bin" -fs 1 -xres 100 "$demo" >"$tmp/fs.txt" 2>&1
@@ -69,6 +69,6 @@ status=$?
 set -e
 [ "$status" = 255 ] || fail "status $status with a too narrow full screen"
 grep -qx 'Initializing video...xscale out of bounds.' "$tmp/fs.txt" || fail "no xscale message"
-check _fullscreen "$(le32 1)"
-check _xres "$(le32 100)"
+check _fullscreen "$(le32 0)"
+check _xres "$(le32 640)"
 echo "config_file: ok"

@@ -70,8 +70,7 @@ PY
 # "-inputcfg gamepad2": the ten buttons of pad 2 in turn, each asked until
 # an input repeats; the window's caption is the prompt.
 rm -f "$cfg"
-"$traced" -inputcfg gamepad2 -sound 0 "$demo" >"$tmp/cfg.out" 2>"$tmp/cfg.err" &
-pid=$!
+launch "$tmp/cfg.out" "$tmp/cfg.err" "GamePad #2: A (1)" "$traced" -inputcfg gamepad2 -sound 0 "$demo"
 wait_line() {
   for _ in $(seq 200); do grep -qxF "$1" "$tmp/cfg.out" && return 0; sleep 0.05; done
   cat "$tmp/cfg.out" >&2
@@ -130,11 +129,8 @@ grep -qx '10 01 00 00' "$tmp/cfg-pads.txt" || fail "w did not reach both pads"
 grep -qx '10 21 00 00' "$tmp/cfg-pads.txt" || fail "pad 1 UP with pad 2 DOWN"
 
 # Without a valid pad digit "-inputcfg gamepad" asks nothing.
-"$traced" -inputcfg gamepad -sound 0 "$demo" >"$tmp/none.out" 2>"$tmp/none.err" &
-pid=$!
-for _ in $(seq 200); do grep -q "Video Mode:" "$tmp/none.out" && break; sleep 0.05; done
+launch "$tmp/none.out" "$tmp/none.err" "Video Mode:" "$traced" -inputcfg gamepad -sound 0 "$demo"
 grep -q "GamePad #" "$tmp/none.out" && fail "-inputcfg gamepad asked for buttons"
-grep -q "Video Mode:" "$tmp/none.out" || { cat "$tmp/none.out" "$tmp/none.err" >&2; fail "-inputcfg gamepad: the game did not start"; }
 kill -INT "$pid"
 wait_exit
 echo "input_bindings: ok"

@@ -22,8 +22,7 @@ PY
 run() {
   local name=$1 seconds=$2
   shift 2
-  "$traced" "$@" "$demo" >"$tmp/$name.out" 2>"$tmp/$name.err" &
-  pid=$!
+  launch "$tmp/$name.out" "$tmp/$name.err" "Video Mode:" "$traced" "$@" "$demo"
   sleep "$seconds"
   stop_game INT
   [ "$status" = 1 ] || { cat "$tmp/$name.out" >&2; fail "$name: status $status"; }

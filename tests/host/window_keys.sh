@@ -52,8 +52,7 @@ assert pos == len(data) and last is not None and last & 0x9F == 0x80 and changes
 PY
 
 out="$tmp/inputcfg.txt"
-"$bin" -sound 0 -inputcfg gamepad2 "$demo" >"$out" 2>&1 &
-pid=$!
+launch "$out" - "GamePad #2: A (1)" "$bin" -sound 0 -inputcfg gamepad2 "$demo"
 keys=(b c d e f g h i j k)
 names=(A B SELECT START UP DOWN LEFT RIGHT "Rapid A" "Rapid B")
 for i in "${!keys[@]}"; do
@@ -76,4 +75,64 @@ print(out.hex())')
 [ "$(cfg_value "$cfg" GamePadConfig | cut -c401-800)" = "$expected" ] || fail "pad 2 bindings not kept"
 # Pad 1 kept its defaults.
 [ "$(cfg_value "$cfg" GamePadConfig | cut -c1-40)" = "0000000000000000030100000000000001000000" ] || fail "pad 1 changed"
+
+# While a binding is asked for, a stopping signal ends the run as it does in
+# a game (its lines, status 1, the configuration saved, the unanswered button
+# kept), and so does the window's quit event (status 0).
+for sig in INT TERM; do
+  rm -f "$cfg"
+  out="$tmp/cfg-$sig.txt"
+  launch "$out" - "GamePad #1: A (1)" "$bin" -sound 0 -inputcfg gamepad1 "$demo"
+  stop_game "$sig"
+  [ "$status" = 1 ] || { cat "$out" >&2; fail "SIG$sig while binding: status $status"; }
+  grep -qF "Signal $(kill -l "$sig") has been caught and dealt with..." "$out" || fail "SIG$sig while binding: lines"
+  grep -q "Loading" "$out" && fail "SIG$sig while binding: the game was loaded"
+  [ "$(cfg_value "$cfg" GamePadConfig | cut -c1-40)" = "0000000000000000030100000000000001000000" ] ||
+    fail "SIG$sig while binding: pad 1's A changed"
+done
+rm -f "$cfg"
+out="$tmp/cfg-quit.txt"
+launch "$out" - "GamePad #1: A (1)" "$bin" -sound 0 -inputcfg gamepad1 "$demo"
+python3 - <<'PY' || fail "no binding window to close"
+import ctypes, ctypes.util
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                         ctypes.POINTER(ctypes.c_uint)]
+x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+assert d
+def windows(w):
+    root, parent, children, n = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+    x.XQueryTree(d, w, ctypes.byref(root), ctypes.byref(parent), ctypes.byref(children), ctypes.byref(n))
+    for i in range(n.value):
+        yield children[i]
+        yield from windows(children[i])
+target = None
+for w in windows(x.XDefaultRootWindow(d)):
+    name = ctypes.c_char_p()
+    if x.XFetchName(d, w, ctypes.byref(name)) and name.value and name.value.startswith(b"GamePad #1"):
+        target = w
+assert target, "no window"
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+event = ClientMessage(type=33, window=target, message_type=x.XInternAtom(d, b"WM_PROTOCOLS", 0), format=32)
+event.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, target, 0, 0, ctypes.byref(event))
+x.XFlush(d)
+PY
+wait_exit "the binding window's quit event"
+[ "$status" = 0 ] || { cat "$out" >&2; fail "quit while binding: status $status"; }
+grep -qx "Quit" "$out" || fail "quit while binding: no Quit line"
+grep -q "Loading" "$out" && fail "quit while binding: the game was loaded"
+[ -s "$cfg" ] || fail "quit while binding: configuration not saved"
 echo "window_keys: ok"

@@ -31,27 +31,15 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$tmp/lsan.supp"
 # start_traced OUT ERR ARGS...: runs the traced program (pid in $pid), waits
 # for its window and puts the pointer on it (window id in $wid).
 start_traced() {
-  local out=$1 err=$2 attempt
+  local out=$1 err=$2
   shift 2
-  # On a loaded machine a new X server now and then refuses its first
-  # client for a moment; a start that fails that way is tried again.
-  for attempt in 1 2 3; do
-    "$traced" "$@" >"$out" 2>"$err" &
-    pid=$!
-    wid=""
-    for _ in $(seq 200); do
-      if grep -q "Video Mode:" "$out"; then
-        wid=$(xdotool search --name . 2>/dev/null | tail -n1 || true)
-        [ -n "$wid" ] && break
-      fi
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.05
-    done
+  launch "$out" "$err" "Video Mode:" "$traced" "$@"
+  wid=""
+  for _ in $(seq 200); do
+    wid=$(xdotool search --name . 2>/dev/null | tail -n1 || true)
     [ -n "$wid" ] && break
-    grep -q "Couldn't open X11 display" "$out" "$err" 2>/dev/null || break
-    wait "$pid" 2>/dev/null || true
-    pid=""
-    sleep 0.5
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
   done
   [ -n "$wid" ] || { cat "$out" "$err" >&2; fail "no window: $*"; }
   xdotool mousemove --window "$wid" 2 0

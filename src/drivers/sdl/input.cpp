@@ -215,9 +215,12 @@ int32_t LastAx[64][64];
 constexpr int32_t NO_REST = 0x100000;
 
 void ButtonConfigBegin(void) {
+    // Noted rather than left to the media layer, which would turn SIGINT and
+    // SIGTERM into a quit event.
+    InstallSignals();
     bcpv = KillVideo();
     bcpj = KillJoysticks();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
+    if (!StartVideoSubsystem()) {
         ZAMOD_Message(SDL_GetError());
     } else {
         SDL_SetVideoMode(300, 1, 8, 0);
@@ -239,15 +242,27 @@ void Store(ButtonConfig& bc, int slot, uint8_t kind, uint8_t joystick, uint16_t 
     bc.code[slot] = code;
 }
 
-// A hat pushed away from its centre also ends the wait.
+bool BindingStopped(void) { return pendingSignal || bindingQuit; }
+
+// A hat pushed away from its centre also ends the wait. A stopping signal or
+// the window's quit event ends it too, with 0, and no more is asked.
 int32_t DWaitButton(const char* prompt, ButtonConfig& bc, int slot) {
+    if (BindingStopped()) return 0;
     SDL_WM_SetCaption(prompt, nullptr);
     puts(prompt);
     for (auto& axes : LastAx)
         for (int32_t& rest : axes) rest = NO_REST;
     SDL_Event event;
-    while (SDL_WaitEvent(&event)) {
+    while (!pendingSignal) {
+        if (!SDL_PollEvent(&event)) {
+            SDL_Delay(10);
+            continue;
+        }
         switch (event.type) {
+            case SDL_QUIT:
+                bindingQuit = 1;
+                puts("Quit");
+                return 0;
             case SDL_KEYDOWN:
                 Store(bc, slot, BUTTONC_KEYBOARD, 0, (uint16_t)event.key.keysym.sym);
                 return 1;
@@ -286,18 +301,22 @@ bool SameBinding(const ButtonConfig& bc, int a, int b) {
 }
 
 // Up to four bindings per button; giving the same input twice ends the list.
+// A wait that was stopped leaves the button as it was.
 void ConfigButton(const char* label, ButtonConfig& bc) {
     char prompt[64];
+    ButtonConfig given = bc;
     for (int slot = 0; slot < 2; slot++) {
         snprintf(prompt, sizeof prompt, "%s (%d)", label, slot + 1);
-        DWaitButton(prompt, bc, slot);
+        if (!DWaitButton(prompt, given, slot)) return;
     }
+    bc = given;
     bc.count = 1;
     if (SameBinding(bc, 0, 1)) return;
     for (int slot = 2; slot < 4; slot++) {
         snprintf(prompt, sizeof prompt, "%s (%d)", label, slot + 1);
-        DWaitButton(prompt, bc, slot);
+        const bool answered = DWaitButton(prompt, bc, slot);
         bc.count = (uint32_t)slot;
+        if (!answered) return;
         if (SameBinding(bc, slot - 1, slot)) return;
     }
     bc.count = 4;
@@ -341,6 +360,8 @@ void ConfigDevice(int32_t device, int32_t index) {
 }
 
 }  // namespace
+
+int32_t bindingQuit;
 
 ButtonConfig GamePadConfig[4][10] = {
     {DefaultGamePad[0][0], DefaultGamePad[0][1], DefaultGamePad[0][2], DefaultGamePad[0][3], DefaultGamePad[0][4],

@@ -24,6 +24,7 @@ int32_t NoWaiting = 1;  // the first frame runs unpaced until input is polled
 int32_t eoptions;
 char* soundrecfn;
 char* cpalette;
+volatile sig_atomic_t pendingSignal;
 int32_t srendlinev[2] = {8, 0};
 int32_t erendlinev[2] = {231, 239};
 
@@ -37,9 +38,6 @@ int32_t uflow;  // the sound ring ran empty
 // The host's copies of the core's NTSC colour settings, kept in the
 // configuration file.
 int32_t DrNTSCCol, DrNTSCTint, DrNTSCHue;
-
-// A stopping signal that arrived during the run; the frame loop ends on it.
-volatile sig_atomic_t pendingSignal;
 
 // SIGQUIT stops the run like SIGTERM: left to its default it would end the
 // program without the battery save and the configuration.
@@ -250,13 +248,6 @@ void NoteSignal(int signum) {
     pendingSignal = signum;
 }
 
-void InstallSignals(void) {
-    SetSignals(NoteSignal);
-    signal(SIGSEGV, CloseStuff);
-    signal(SIGFPE, CloseStuff);
-    signal(SIGABRT, CloseStuff);
-}
-
 void FreeRunTexts(void) {
     free(cpalette);
     cpalette = nullptr;
@@ -289,7 +280,7 @@ void DrawPicture(void* picture) { BlitScreen((uint8_t*)picture); }
 
 void EndBySignal(int signum) {
     SetSignals(SIG_IGN);
-    DriverCloseGame();
+    if (!DriverCloseGame()) DriverKill();
     PrintSignal(signum);
     fflush(stdout);
     ZAMOI_Kill();
@@ -299,6 +290,13 @@ void EndBySignal(int signum) {
 }
 
 }  // namespace
+
+void InstallSignals(void) {
+    SetSignals(NoteSignal);
+    signal(SIGSEGV, CloseStuff);
+    signal(SIGFPE, CloseStuff);
+    signal(SIGABRT, CloseStuff);
+}
 
 ArgEntry ZAMOArgs[] = {
     {"-soundbufsize", nullptr, &soundbufsize, ARG_INT},
@@ -451,6 +449,15 @@ int32_t CLImain(int argc, char* argv[]) {
     fileSettings = Settings;
 
     ParseArguments(argc - 2, argv + 1, ZAMOArgs);
+    // The binding window of "-inputcfg" ends on a signal or on its quit
+    // event, and so does the run.
+    if (pendingSignal) EndBySignal(pendingSignal);
+    if (bindingQuit) {
+        DriverKill();
+        ZAMOI_Kill();
+        FreeRunTexts();
+        return 1;
+    }
     CheckSettings();
     if (cpalette && strcmp(cpalette, "0") == 0) {
         free(cpalette);

@@ -1,6 +1,7 @@
 // The SDL host: the settings and run state its parts share, and the calls
 // between its parts (entry and game run, video, sound, input).
 #pragma once
+#include <csignal>
 #include <cstdint>
 
 #include "args.h"
@@ -29,6 +30,13 @@ extern char* DrBaseDirectory;
 extern char* cpalette;     // custom palette file, or null
 extern char* soundrecfn;   // WAV file to record into, or null
 extern int32_t srendlinev[2], erendlinev[2];  // drawn lines, index 0 NTSC, 1 PAL
+
+// A stopping signal that arrived (0 none); the frame loop and the binding
+// window's wait end on it.
+extern volatile sig_atomic_t pendingSignal;
+// Stopping signals are noted in pendingSignal from now on, crash signals end
+// the program at once.
+void InstallSignals(void);
 
 int32_t CLImain(int argc, char* argv[]);
 int32_t LoadGame(const char* path);
@@ -62,6 +70,8 @@ struct DriverSettings {
 extern DriverSettings Settings;
 
 void SetDefaultSettings(void);
+// Starts the media layer's video part unless it runs; false when it cannot.
+bool StartVideoSubsystem(void);
 int32_t InitVideo(GameInfo* game);
 int32_t KillVideo(void);
 void BlitScreen(uint8_t* picture);
@@ -114,6 +124,8 @@ extern ButtonConfig HyperShotButtons[4];
 extern ButtonConfig MahjongButtons[21];
 extern ButtonConfig TopRiderButtons[8];
 extern ButtonConfig fkbmap[72];
+
+extern int32_t bindingQuit;  // the binding window was closed: the run ends
 
 void InitOtherInput(void);
 void ParseGIInput(GameInfo* game);

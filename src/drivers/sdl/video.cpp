@@ -78,6 +78,18 @@ void StopVideoPart(void) {
 
 }  // namespace
 
+// An X server may refuse a client that reconnects at once after closing its
+// last connection (the binding window, the cheat menu), so a failed start of
+// the video part is tried a few more times before it counts.
+bool StartVideoSubsystem(void) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    for (int attempt = 0; attempt < 5; attempt++) {
+        if (attempt) SDL_Delay(200);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    }
+    return false;
+}
+
 void SetDefaultSettings(void) {
     Settings.xres = 640;
     Settings.yres = 480;
@@ -112,7 +124,7 @@ int32_t InitVideo(GameInfo* game) {
     ZAMOI_GetCurrentVidSystem(&srendline, &erendline);
     sponge = Settings.fullscreen ? Settings.specialfs : Settings.special;
 
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
+    if (!StartVideoSubsystem()) {
         ZAMOD_PrintError(SDL_GetError());
         return 0;
     }

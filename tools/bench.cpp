@@ -13,8 +13,11 @@
 //                             raw palette indices when FILE ends in .raw
 //       --peek ADDR:LEN       bytes read through the CPU's address space
 //       --ppu-peek ADDR:LEN   bytes read through the picture unit's address space
-//   The last line printed is "frames=N seconds=S fps=F".
+//   Numbers are decimal, or hexadecimal after 0x or $. A value that does not
+//   parse, and an image whose board is not supported, end the run with an
+//   error. The last line printed is "frames=N seconds=S fps=F".
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,12 +117,63 @@ struct Options {
     std::vector<std::pair<uint32_t, uint32_t>> peeks, ppuPeeks;  // address, length
 };
 
-bool ParsePair(const char* text, uint32_t* a, uint32_t* b) {
-    char* end = nullptr;
-    *a = (uint32_t)strtoul(text, &end, 0);
-    if (!end || *end != ':') return false;
-    *b = (uint32_t)strtoul(end + 1, &end, 0);
+const char kUsage[] =
+    "usage: bench --klaus [cycles] [image]\n"
+    "       bench GAME [frames] [rate] [--frames N] [--sound RATE] [--input FRAME:BUTTONS] [--reset FRAME]\n"
+    "             [--frame-out FILE.png|FILE.raw] [--peek ADDR:LEN] [--ppu-peek ADDR:LEN]\n"
+    "numbers are decimal, or hexadecimal after 0x or $ ($6000, 0x6000)\n";
+
+// One number at the start of text, decimal or hexadecimal after 0x or $;
+// stops at the first character that is not a digit and returns where, or
+// null when no digit comes first or the value does not fit in 32 bits.
+const char* ReadNumber(const char* text, uint64_t* value) {
+    int base = 10;
+    if (text[0] == '$') {
+        base = 16;
+        text++;
+    } else if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text += 2;
+    }
+    uint64_t v = 0;
+    const char* p = text;
+    for (;; p++) {
+        int digit;
+        if (*p >= '0' && *p <= '9')
+            digit = *p - '0';
+        else if (base == 16 && *p >= 'a' && *p <= 'f')
+            digit = *p - 'a' + 10;
+        else if (base == 16 && *p >= 'A' && *p <= 'F')
+            digit = *p - 'A' + 10;
+        else
+            break;
+        v = v * base + digit;
+        if (v > 0xFFFFFFFFull) return nullptr;
+    }
+    if (p == text) return nullptr;
+    *value = v;
+    return p;
+}
+
+bool ParseNumber(const char* text, uint64_t* value) {
+    const char* end = ReadNumber(text, value);
     return end && *end == 0;
+}
+
+bool ParsePair(const char* text, uint32_t* a, uint32_t* b) {
+    uint64_t first, second;
+    const char* end = ReadNumber(text, &first);
+    if (!end || *end != ':' || !ParseNumber(end + 1, &second)) return false;
+    *a = (uint32_t)first;
+    *b = (uint32_t)second;
+    return true;
+}
+
+// A refused value ends the run: a default in its place would measure or
+// show something else than was asked.
+int Refuse(const char* option, const char* value) {
+    fprintf(stderr, "bench: %s: \"%s\" is not a number (decimal, or hexadecimal after 0x or $)\n", option, value);
+    return 2;
 }
 
 // A byte of the picture unit's address space as it is mapped now, read
@@ -163,8 +217,13 @@ int BenchGame(const Options& o) {
     }
     std::string base = testhost::MakeTempDir("bench");
     ZAMOI_SetBaseDirectory(base.c_str());
-    if (!ZAMOI_LoadGame(o.game)) {
-        fprintf(stderr, "bench: cannot load %s\n", o.game);
+    GameInfo* game = ZAMOI_LoadGame(o.game);
+    // An image of a board not built yet loads, but its game would not run.
+    bool unsupported = false;
+    for (const std::string& e : testhost::errors) unsupported = unsupported || e.find("not supported") != e.npos;
+    if (!game || unsupported) {
+        fprintf(stderr, "bench: cannot %s %s\n", game ? "run the board of" : "load", o.game);
+        ZAMOI_CloseGame();
         ZAMOI_Kill();
         testhost::RemoveTree(base);
         return 1;
@@ -206,11 +265,16 @@ int BenchGame(const Options& o) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: bench --klaus [cycles] [image]\n       bench GAME [frames] [rate] [--frames N] [--sound RATE] [--input FRAME:BUTTONS] [--reset FRAME] [--frame-out FILE] [--peek ADDR:LEN] [--ppu-peek ADDR:LEN]\n");
+        fputs(kUsage, stderr);
         return 2;
     }
+    if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     if (strcmp(argv[1], "--klaus") == 0) {
-        uint64_t cycles = argc > 2 ? strtoull(argv[2], nullptr, 10) : 2000000000ull;
+        uint64_t cycles = 2000000000ull;
+        if (argc > 2 && !ParseNumber(argv[2], &cycles)) return Refuse("cycles", argv[2]);
         std::string path = argc > 3 ? argv[3]
                                     : std::string(ZAMO_TESTROMS) +
                                           "/cpu/klaus_6502_functional/6502_functional_test.bin";
@@ -219,43 +283,54 @@ int main(int argc, char** argv) {
     Options o;
     int positional = 0;
     for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        bool hasValue = i + 1 < argc;
-        uint32_t a = 0, b = 0;
-        if (arg == "--frames" && hasValue) {
-            o.frames = atoi(argv[++i]);
-        } else if (arg == "--sound" && hasValue) {
-            o.rate = atoi(argv[++i]);
-        } else if (arg == "--input" && hasValue && ParsePair(argv[i + 1], &a, &b)) {
-            o.inputs.push_back({(int)a, b});
-            i++;
-        } else if (arg == "--reset" && hasValue) {
-            o.resets.push_back(atoi(argv[++i]));
-        } else if (arg == "--frame-out" && hasValue) {
-            o.frameOut = argv[++i];
-        } else if (arg == "--peek" && hasValue && ParsePair(argv[i + 1], &a, &b)) {
-            o.peeks.push_back({a & 0xFFFF, b});
-            i++;
-        } else if (arg == "--ppu-peek" && hasValue && ParsePair(argv[i + 1], &a, &b)) {
-            o.ppuPeeks.push_back({a & 0x3FFF, b});
-            i++;
-        } else if (arg.rfind("--", 0) == 0) {
-            fprintf(stderr, "bench: unknown or incomplete option %s\n", arg.c_str());
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            fputs(kUsage, stdout);
+            return 0;
+        }
+        const bool isOption = arg.rfind("--", 0) == 0;
+        if (isOption && i + 1 >= argc) {
+            fprintf(stderr, "bench: %s needs a value\n", arg.c_str());
             return 2;
-        } else if (positional == 0) {
+        }
+        const char* value = isOption ? argv[i + 1] : argv[i];
+        uint64_t number = 0;
+        uint32_t a = 0, b = 0;
+        if (arg == "--frames" || arg == "--sound" || arg == "--reset" || (!isOption && positional > 0)) {
+            if (!ParseNumber(value, &number) || number > INT32_MAX) return Refuse(isOption ? argv[i] : "frames/rate", value);
+            if (arg == "--frames" || (!isOption && positional == 1)) o.frames = (int)number;
+            else if (arg == "--reset") o.resets.push_back((int)number);
+            else o.rate = (int)number;
+            if (!isOption) positional++;
+        } else if (arg == "--input" || arg == "--peek" || arg == "--ppu-peek") {
+            if (!ParsePair(value, &a, &b)) {
+                fprintf(stderr, "bench: %s: \"%s\" is not two numbers joined by a colon\n", argv[i], value);
+                return 2;
+            }
+            if (arg == "--input")
+                o.inputs.push_back({(int)a, b});
+            else if (arg == "--peek")
+                o.peeks.push_back({a & 0xFFFF, b});
+            else
+                o.ppuPeeks.push_back({a & 0x3FFF, b});
+        } else if (arg == "--frame-out") {
+            o.frameOut = value;
+        } else if (isOption) {
+            fprintf(stderr, "bench: unknown option %s\n%s", arg.c_str(), kUsage);
+            return 2;
+        } else {
             o.game = argv[i];
             positional++;
-        } else if (positional == 1) {
-            o.frames = atoi(argv[i]);
-            positional++;
-        } else {
-            o.rate = atoi(argv[i]);
         }
+        if (isOption) i++;
     }
     if (!o.game) {
         fprintf(stderr, "bench: no game named\n");
         return 2;
     }
-    if (o.frames <= 0) o.frames = 600;
+    if (o.frames <= 0) {
+        fprintf(stderr, "bench: the number of frames must be above 0\n");
+        return 2;
+    }
     return BenchGame(o);
 }

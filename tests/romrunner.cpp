@@ -283,7 +283,8 @@ int main(int argc, char** argv) {
         v = RunKlaus(file);
     } else if (!ZAMOI_LoadGame(file.c_str())) {
         v.detail = "load failed: " + (testhost::errors.empty() ? std::string("?") : testhost::errors.back());
-    } else if (row.protocol == "blargg6000") {
+    } else if (row.protocol == "blargg6000" || row.protocol == "nsf6000") {
+        // The NSF builds report at 0x6000 as the ROM builds do; the player runs them.
         v = RunBlargg6000();
     } else if (row.protocol == "screen") {
         v = RunScreen(row);

@@ -8,13 +8,34 @@
 #include <string>
 #include <vector>
 
+#include "genie.h"
 #include "testhost.h"
+#include "zamo.h"
 
 #define ZAMO_FUZZ_ENTRY FuzzIps
 #include "fuzz/ips_fuzz.cpp"
 #undef ZAMO_FUZZ_ENTRY
 #define ZAMO_FUZZ_ENTRY FuzzContainer
 #include "fuzz/container_fuzz.cpp"
+#undef ZAMO_FUZZ_ENTRY
+// The targets that run a game share one base folder (fuzz/fuzzgame.h).
+#define ZAMO_FUZZ_ENTRY FuzzNsf
+#include "fuzz/nsf_fuzz.cpp"
+#undef ZAMO_FUZZ_ENTRY
+#define ZAMO_FUZZ_ENTRY FuzzMovie
+#include "fuzz/movie_fuzz.cpp"
+#undef ZAMO_FUZZ_ENTRY
+#define ZAMO_FUZZ_ENTRY FuzzCheat
+#include "fuzz/cheat_fuzz.cpp"
+#undef ZAMO_FUZZ_ENTRY
+#define ZAMO_FUZZ_ENTRY FuzzPalette
+#include "fuzz/palette_fuzz.cpp"
+#undef ZAMO_FUZZ_ENTRY
+#define ZAMO_FUZZ_ENTRY FuzzGenie
+#include "fuzz/genie_fuzz.cpp"
+#undef ZAMO_FUZZ_ENTRY
+#define ZAMO_FUZZ_ENTRY FuzzBoardState
+#include "fuzz/boardstate_fuzz.cpp"
 #undef ZAMO_FUZZ_ENTRY
 
 namespace {
@@ -45,5 +66,22 @@ void Replay(const std::string& target, int (*harness)(const uint8_t*, size_t)) {
 
 TEST(FuzzInputs, IpsPatcherSurvivesEveryKeptInput) { Replay("ips", FuzzIps); }
 TEST(FuzzInputs, ContainerOpenerSurvivesEveryKeptInput) { Replay("container", FuzzContainer); }
+
+// The game the targets load must not outlive the test.
+struct FuzzGameInputs : ::testing::Test {
+    void SetUp() override { ASSERT_EQ(ZAMOI_Initialize(), 1); }
+    void TearDown() override {
+        ZAMOI_CloseGame();
+        ZAMOI_SetGameGenie(0);
+        ZAMO_KillGenie();
+    }
+};
+
+TEST_F(FuzzGameInputs, NsfLoaderSurvivesEveryKeptInput) { Replay("nsf", FuzzNsf); }
+TEST_F(FuzzGameInputs, MovieReaderSurvivesEveryKeptInput) { Replay("movie", FuzzMovie); }
+TEST_F(FuzzGameInputs, CheatFileReaderSurvivesEveryKeptInput) { Replay("cheat", FuzzCheat); }
+TEST_F(FuzzGameInputs, GamePaletteReaderSurvivesEveryKeptInput) { Replay("palette", FuzzPalette); }
+TEST_F(FuzzGameInputs, GenieImageReaderSurvivesEveryKeptInput) { Replay("genie", FuzzGenie); }
+TEST_F(FuzzGameInputs, BoardStatesSurviveEveryKeptInput) { Replay("boardstate", FuzzBoardState); }
 
 }  // namespace

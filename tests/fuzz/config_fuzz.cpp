@@ -10,8 +10,7 @@
 
 #ifndef ZAMO_FUZZ_ENTRY
 #define ZAMO_FUZZ_ENTRY LLVMFuzzerTestOneInput
-// Built alone: the reader needs no media layer and nothing of the core, so
-// its source comes along.
+// The host's reader needs no media layer, so its source comes along.
 #include "../../src/drivers/common/config.cpp"
 #else
 #include "config.h"

@@ -18,6 +18,12 @@ container  -                -max_len=16384
 ines       build/asm/*.bin  -max_len=70000
 state      -                -max_len=65536
 config     -                -max_len=8192
+nsf        -                -max_len=65536
+movie      -                -max_len=4096
+cheat      -                -max_len=4096
+palette    -                -max_len=512
+genie      -                -max_len=20480
+boardstate -                -max_len=8192
 "
 
 seconds="${FUZZ_SECONDS:-30}"

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "driver.h"
+#include "boards/boards.h"
+#include "boards/oldboard.h"
 #include "ines.h"
 
 namespace inesfuzz {

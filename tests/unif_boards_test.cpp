@@ -11,6 +11,8 @@
 
 #include "cart.h"
 #include "driver.h"
+#include "boards/boards.h"
+#include "boards/oldboard.h"
 #include "ines.h"
 #include "ppu.h"
 #include "romimage.h"

@@ -3,6 +3,8 @@
 // and MHROM (switched 32 KB PRG and 8 KB CHR). Set up once at load; their
 // power functions install the handlers and the starting banks.
 #include "cart.h"
+#include "boards/boards.h"
+#include "boards/oldboard.h"
 #include "ines.h"
 #include "memory.h"
 #include "state.h"

@@ -14,6 +14,7 @@
 #include "driver.h"
 #include "palette.h"
 #include "testhost.h"
+#include "vsuni.h"
 
 namespace {
 
@@ -305,6 +306,22 @@ TEST_F(Devices, VsZapperAnswersSerially) {
     ZAMOGameInfo->kind = GIT_CART;
 }
 
+TEST_F(Devices, FreedomForceGetsTheVsZapperItAsksFor) {
+    int32_t mapper = 4;
+    uint8_t mirroring = 0;
+    ZAMO_VSUniCheck(0xed96436bu, 0xd1b5e688u, &mapper, &mirroring);
+    ASSERT_EQ(ZAMOGameInfo->kind, GIT_VSUNI);
+    int32_t mouse[3] = {0, 0, 1};
+    ZAMOI_SetInput(0, ZAMOGameInfo->portDevice[0], mouse, 0);
+    InitializeInput();
+    ZAMO_UpdateInput();
+    Strobe();
+    const std::vector<int> bits = Reads(0x4016, 8, 1);
+    EXPECT_EQ(bits[4], 1) << "the VS Zapper's mark";
+    EXPECT_EQ(bits[7], 1) << "the trigger";
+    ZAMO_VSUniCheck(0, 0, &mapper, &mirroring);  // forget the game
+}
+
 // Light sensing over rows handed over as the renderer does.
 struct GunSensing : ::testing::Test {
     uint8_t row[256] = {};
@@ -444,6 +461,56 @@ TEST_F(ZapperProgram, SeesTheWhiteBoxAndNotTheBlack) {
     uint8_t* frame = Frames(1);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame[113 * 256 + 169], 0) << "the gun sight is drawn at the aim";
+}
+
+}  // namespace
+
+namespace {
+
+// The public Arkanoid controller demo, played by a script: the paddle in
+// port 2, its button pressed to choose it, then the knob turned.
+struct VausDemo : ::testing::Test {
+    std::string dir;
+    int32_t mouse[3] = {0, 0, 0};
+    uint32_t pads = 0;
+    void SetUp() override {
+        dir = testhost::StartCore("vaus");
+        ASSERT_FALSE(dir.empty());
+        ASSERT_NE(ZAMOI_LoadGame(ZAMO_TESTROMS "/input/vaus-test/vaus-test.nes"), nullptr);
+        ZAMOI_SetInput(0, 1, &pads, 0);
+        ZAMOI_SetInput(1, PORT_ARKANOID, mouse, 0);
+    }
+    void TearDown() override {
+        ZAMOI_CloseGame();
+        ZAMOI_SetInput(0, PORT_NONE, nullptr, 0);
+        ZAMOI_SetInput(1, PORT_NONE, nullptr, 0);
+        testhost::RemoveTree(dir);
+    }
+    void Frames(int n) {
+        uint8_t* frame;
+        int32_t* sound;
+        int32_t count;
+        for (int i = 0; i < n; i++) ZAMOI_Emulate(&frame, &sound, &count, 0);
+    }
+};
+
+TEST_F(VausDemo, FindsTheControllerInPort2AndFollowsTheKnob) {
+    Frames(30);
+    mouse[0] = 120;
+    mouse[2] = 1;  // the paddle's button
+    Frames(10);
+    mouse[2] = 0;
+    Frames(10);
+    EXPECT_EQ(RAM[0x19], 3) << "control type: NES Arkanoid controller";
+    std::vector<int> knob;
+    for (int32_t x : {0, 60, 120, 180, 240}) {
+        mouse[0] = x;
+        Frames(5);
+        knob.push_back(RAM[0x1C]);
+    }
+    // The program shows the knob inverted, so that it grows to the right:
+    // the paddle's value, 98 + x * 144 / 240.
+    EXPECT_EQ(knob, (std::vector<int>{98, 134, 170, 206, 242}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // rows, the pointer images, and a Zapper program aimed at a white box.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -281,6 +282,27 @@ TEST_F(Devices, OekaKidsSendsPenPositionAndFlags) {
     EXPECT_EQ(Read(0x4017) & 0x0C, 4);
 }
 
+TEST_F(Devices, PointerCoordinatesFarOffThePictureAreSafe) {
+    int32_t mouse[3] = {INT32_MIN, INT32_MAX, 0};
+    ZAMOI_SetInput(0, PORT_ZAPPER, mouse, 1);
+    ZAMOI_SetInputFC(EXP_SHADOW, mouse, 1);
+    ZAMO_UpdateInput();
+    uint8_t row[256];
+    memset(row, 0x30, sizeof row);
+    for (int32_t line : {0, 239}) {
+        scanline = line;
+        InputScanlineHook(nullptr, nullptr, 0, 0);
+        InputScanlineHook(row, nullptr, 0, 256);
+    }
+    scanline = 0;
+    std::vector<uint8_t> frame(256 * 240, 0x85);
+    ZAMO_DrawInput(frame.data());
+    EXPECT_EQ(frame, std::vector<uint8_t>(256 * 240, 0x85));
+    timestampbase = 100000;
+    EXPECT_EQ(Read(0x4016) & 0x08, 0x08) << "no light far off the picture";
+    timestampbase = 0;
+}
+
 TEST_F(Devices, ZapperTriggerHoldsForFiveFramesFromThePress) {
     int32_t mouse[3] = {0, 0, 0};
     ZAMOI_SetInput(0, PORT_ZAPPER, mouse, 0);
@@ -404,6 +426,11 @@ TEST(PointerImages, GunSightAndCursorAreDrawnClippedToThePicture) {
     std::vector<uint8_t> before = frame;
     ZAMO_DrawCursor(frame.data(), 256, 0);
     ZAMO_DrawCursor(frame.data(), 0, 240);
+    for (int32_t far : {INT32_MIN, -100000, 100000, INT32_MAX}) {
+        ZAMO_DrawCursor(frame.data(), far, far);
+        ZAMO_DrawGunSight(frame.data(), far, 5);
+        ZAMO_DrawGunSight(frame.data(), 5, far);
+    }
     EXPECT_EQ(frame, before) << "outside the picture nothing is drawn";
 }
 

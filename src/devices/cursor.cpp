@@ -36,9 +36,15 @@ static void DrawPattern(uint8_t* frame, const char* const* rows, int32_t height,
     }
 }
 
-void ZAMO_DrawGunSight(uint8_t* frame, int32_t x, int32_t y) { DrawPattern(frame, GunSight, 13, 13, x - 7, y - 7, 0, 1); }
+// A pointer far off the picture draws nothing (and its corner is never
+// formed from an extreme coordinate).
+static bool NearPicture(int32_t x, int32_t y) { return x >= -32 && x <= 288 && y >= -32 && y <= 272; }
+
+void ZAMO_DrawGunSight(uint8_t* frame, int32_t x, int32_t y) {
+    if (NearPicture(x, y)) DrawPattern(frame, GunSight, 13, 13, x - 7, y - 7, 0, 1);
+}
 
 void ZAMO_DrawCursor(uint8_t* frame, int32_t x, int32_t y) {
-    if (x > 255 || y > 239) return;
+    if (x > 255 || y > 239 || !NearPicture(x, y)) return;
     DrawPattern(frame, Cursor, 19, 11, x, y, 0x80, 0x81);
 }

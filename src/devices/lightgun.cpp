@@ -8,11 +8,15 @@
 #include "x6502.h"
 #include "zamo.h"
 
+// Coordinates from the host are kept near the picture, so that the sensing
+// window around them can be formed without overflow.
+static int32_t NearPicture(int32_t v) { return v < -64 ? -64 : v > 320 ? 320 : v; }
+
 void GunUpdate(ZD* gun, const int32_t* mouse, int32_t pressMask) {
     if (gun->trigger) gun->trigger--;
     if ((mouse[2] & pressMask) && !(gun->buttons & pressMask)) gun->trigger = 5;
-    gun->x = mouse[0];
-    gun->y = mouse[1];
+    gun->x = NearPicture(mouse[0]);
+    gun->y = NearPicture(mouse[1]);
     gun->buttons = mouse[2];
 }
 

@@ -14,7 +14,7 @@
 #include <zlib.h>
 
 #include "driver.h"
-#include "zamo.h"
+#include "utils.h"
 
 namespace {
 

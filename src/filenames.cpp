@@ -1,4 +1,4 @@
-// Names of every per-game and base-folder file, the base folder, and uppow2.
+// Names of every per-game and base-folder file, and the base folder.
 #include "filenames.h"
 
 #include <sys/stat.h>
@@ -178,15 +178,4 @@ void ZAMOI_SetDirOverride(int32_t entry, const char* folder) {
     if (!ZAMOGameInfo) return;
     if (entry == 0) ZAMOSS_CheckStates();
     if (entry == 5) ZAMOMOV_CheckMovies();
-}
-
-uint32_t uppow2(uint32_t n) {
-    for (int bit = 31; bit >= 0; bit--) {
-        uint32_t power = (uint32_t)1 << bit;
-        if (n & power) {
-            if (n == power) return n;
-            return bit == 31 ? 0 : power << 1;
-        }
-    }
-    return 0;
 }

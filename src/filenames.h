@@ -28,4 +28,3 @@ char* ZAMO_MakeFName(int32_t kind, int32_t id, const char* ext);
 void GetFileBase(const char* path);
 void ZAMOI_SetBaseDirectory(const char* folder);
 void ZAMOI_SetDirOverride(int32_t entry, const char* folder);
-uint32_t uppow2(uint32_t n);

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "boards/boards.h"
+#include "boards/oldboard.h"
 #include "cart.h"
 #include "cheat.h"
 #include "filenames.h"
@@ -30,21 +32,13 @@ CartBoardInfo iNESCart;
 
 alignas(8) uint8_t GameMemBlock[GAME_MEM_BLOCK_SIZE];
 
-uint16_t iNESCHRBankList[8];
-int32_t iNESIRQCount;
-int32_t iNESIRQLatch;
-uint8_t iNESIRQa;
-void (*MapperReset)(void);
-void (*MapStateRestore)(int32_t version);
-void (*MapClose)(void);
 
 static constexpr uint32_t PRG_BANK = 16384;
 static constexpr uint32_t CHR_BANK = 8192;
 static constexpr uint32_t TRAINER_SIZE = 512;
 
 // Four-screen name tables as decided at load, after every repair.
-static bool loadedFourScreen;
-bool iNESMirrorKept;
+bool iNESFourScreen;
 
 // ---------------------------------------------------------------------------
 // Repair tables: known dumps and their corrections.
@@ -83,69 +77,6 @@ static const BatteryFix iNESBatteryFixTab[] = {
 static uint32_t BigEndianWord(const uint8_t* bytes) {
     return ((uint32_t)bytes[0] << 24) | ((uint32_t)bytes[1] << 16) | ((uint32_t)bytes[2] << 8) | bytes[3];
 }
-
-// ---------------------------------------------------------------------------
-// Board tables.
-
-const std::array<BMAPPING, 30> bmap = {{
-    {1, Mapper1_Init},
-    {4, Mapper4_Init},
-    {5, nullptr},  // Mapper5_Init
-    {12, Mapper12_Init},
-    {19, nullptr},  // Mapper19_Init
-    {44, Mapper44_Init},
-    {45, Mapper45_Init},
-    {47, Mapper47_Init},
-    {49, Mapper49_Init},
-    {52, Mapper52_Init},
-    {74, Mapper74_Init},
-    {90, nullptr},  // Mapper90_Init
-    {160, nullptr},  // Mapper90_Init
-    {165, Mapper165_Init},
-    {209, nullptr},  // Mapper209_Init
-    {95, nullptr},  // Mapper95_Init
-    {105, Mapper105_Init},
-    {115, Mapper115_Init},
-    {116, Mapper116_Init},
-    {118, Mapper118_Init},
-    {119, Mapper119_Init},
-    {155, Mapper155_Init},
-    {164, nullptr},  // Mapper164_Init
-    {187, nullptr},  // Mapper187_Init
-    {206, nullptr},  // Mapper206_Init
-    {208, nullptr},  // Mapper208_Init
-    {210, nullptr},  // Mapper210_Init
-    {245, Mapper245_Init},
-    {249, Mapper249_Init},
-    {250, Mapper250_Init},
-}};
-
-// Slots of boards not built yet stay null; their images load and report at
-// power-on that the mapper is not supported.
-static constexpr std::array<OldBoardInit, 256> MakeMapInitTab() {
-    std::array<OldBoardInit, 256> t{};
-    t[2] = Mapper2_init;
-    t[3] = Mapper3_init;
-    t[7] = Mapper7_init;
-    t[11] = Mapper11_init;
-    t[13] = Mapper13_init;
-    t[34] = Mapper34_init;
-    t[66] = Mapper66_init;
-    t[70] = Mapper70_init;
-    t[78] = Mapper78_init;
-    t[87] = Mapper87_init;
-    t[93] = Mapper93_init;
-    t[94] = Mapper94_init;
-    t[96] = Mapper96_init;
-    t[107] = Mapper107_init;
-    t[140] = Mapper140_init;
-    t[144] = Mapper144_init;
-    t[152] = Mapper152_init;
-    t[156] = Mapper156_init;
-    t[185] = Mapper185_init;
-    return t;
-}
-const std::array<OldBoardInit, 256> MapInitTab = MakeMapInitTab();
 
 // ---------------------------------------------------------------------------
 // Loading.
@@ -263,12 +194,6 @@ static void ReadInto(uint8_t* buffer, uint32_t wanted, uint32_t capacity, GameFi
     if (wanted) ZAMO_fread(buffer, 1, wanted, file);
 }
 
-static const BMAPPING* FindNewBoard(int32_t mapper) {
-    for (const BMAPPING& row : bmap)
-        if (row.number == mapper && row.init) return &row;
-    return nullptr;
-}
-
 int32_t iNESLoad(const char*, GameFile* file) {
     uint8_t header[16];
     if (ZAMO_fread(header, 1, sizeof header, file) != sizeof header || memcmp(header, "NES\x1A", 4)) {
@@ -342,11 +267,12 @@ int32_t iNESLoad(const char*, GameFile* file) {
     uint32_t notes = ApplyHeaderFix();
     notes |= ApplyBatteryFix(iNESCart.MD5);
 
-    if ((MapperNo == 24 || MapperNo == 26 || MapperNo == 118) && iNESMirroring == 2) {
+    const uint32_t boardFlags = iNESBoardFlags(MapperNo);
+    if ((boardFlags & BOARD_NO_FOUR_SCREEN) && iNESMirroring == 2) {
         iNESMirroring = 0;
         notes |= NOTE_MIRRORING;
     }
-    if (MapperNo == 99) iNESMirroring = 2;
+    if (boardFlags & BOARD_FOUR_SCREEN) iNESMirroring = 2;
     PrintRepairNotice(notes);
 
     ZAMO_VSUniCheck(BigEndianWord(iNESCart.MD5), BigEndianWord(iNESCart.MD5 + 4), &MapperNo, &iNESMirroring);
@@ -354,7 +280,7 @@ int32_t iNESLoad(const char*, GameFile* file) {
 
     if (VROM) SetupCartCHRMapping(0, VROM, chrBytes, 0);
 
-    loadedFourScreen = iNESMirroring == 2;
+    iNESFourScreen = iNESMirroring == 2;
     if (iNESMirroring == 2)
         SetupCartMirroring(4, 1, MapperExtraNTARAM);
     else if (iNESMirroring < 0x10)
@@ -432,179 +358,4 @@ void iNESGI(int32_t kind) {
             trainerpoo = nullptr;
             break;
     }
-}
-
-// ---------------------------------------------------------------------------
-// The older interface.
-
-static uint8_t AWRAM(uint32_t A) { return MapperWRAM[A - 0x6000]; }
-static void BWRAM(uint32_t A, uint8_t V) { MapperWRAM[A - 0x6000] = V; }
-
-static void RegisterOldBoardState(void) {
-    ResetExState(nullptr, nullptr);
-    if (ZAMOGameInfo && ZAMOGameInfo->kind == GIT_VSUNI) AddExState(ZAMOVSUNI_STATEINFO, SFNESTED, 0, nullptr);
-    AddExState(MapperWRAM, 8192, 0, "WRAM");
-    if (MapperNo == 6 || MapperNo == 69 || MapperNo == 85 || MapperNo == 96)
-        AddExState(MapperRAM, 32768, 0, "MEXR");
-    if ((!VROM_size && MapperNo != 13 && MapperNo != 96) || (VROM_size && MapperNo == 6))
-        AddExState(MapperCHRRAM, 8192, 0, "CHRR");
-    // A game made four-screen by its mapper or a repair keeps its extra name
-    // tables in a state too, not only one whose header says so.
-    if ((head[6] & 8) || loadedFourScreen) AddExState(MapperExtraNTARAM, 2048, 0, "EXNR");
-    if (MapperNo == 0 || MapperNo == 13 || MapperNo == 96) return;
-    AddExState(MapperBytes1, 32, 0, "MPBY");
-    AddExState(&iNESMirroring, 1, 0, "MIRR");
-    AddExState(&iNESIRQCount, 4, 1, "IRQC");
-    AddExState(&iNESIRQLatch, 4, 1, "IQL1");
-    AddExState(&iNESIRQa, 1, 0, "IRQA");
-    AddExState(PRGBankList, 4, 0, "PBL");
-    static const char* const tags[8] = {"CBL0", "CBL1", "CBL2", "CBL3", "CBL4", "CBL5", "CBL6", "CBL7"};
-    for (int i = 0; i < 8; i++) AddExState(&iNESCHRBankList[i], 2, 1, tags[i]);
-}
-
-void iNESPower(void) {
-    SetReadHandler(0x8000, 0xFFFF, CartBR);
-    GameStateRestore = iNESStateRestore;
-    MapClose = nullptr;
-    MapperReset = nullptr;
-    MapStateRestore = nullptr;
-    iNESMirrorKept = false;
-
-    setprg8r(1, 0x6000, 0);
-    SetReadHandler(0x6000, 0x7FFF, AWRAM);
-    SetWriteHandler(0x6000, 0x7FFF, BWRAM);
-    ZAMO_CheatAddRAM(8, 0x6000, MapperWRAM);
-
-    iNESIRQCount = 0;
-    iNESIRQa = 0;
-    iNESIRQLatch = 0;
-
-    // Battery-backed work RAM survives a power cycle.
-    if (head[6] & 2)
-        memset(GameMemBlock + 8192, 0, sizeof GameMemBlock - 8192);
-    else
-        memset(GameMemBlock, 0, sizeof GameMemBlock);
-
-    setprg16(0x8000, 0);
-    setprg16(0xC000, 0xFFFFFFFFu);
-    PRGBankList[0] = 0;
-    PRGBankList[1] = 1;
-    PRGBankList[2] = 0xFE;
-    PRGBankList[3] = 0xFF;
-
-    if (VROM_size) {
-        setchr8(0);
-        for (int i = 0; i < 8; i++) iNESCHRBankList[i] = (uint16_t)i;
-    } else {
-        setvram8(MapperCHRRAM);
-    }
-
-    RegisterOldBoardState();
-
-    if (MapperNo >= 0 && MapperNo < (int32_t)MapInitTab.size() && MapInitTab[MapperNo])
-        MapInitTab[MapperNo]();
-    else if (MapperNo)
-        ZAMO_PrintError("iNES mapper #%d is not supported at all.", MapperNo);
-}
-
-static void ApplyMirroringCode(uint8_t code) {
-    if (code == 2) return;
-    if (code & 0x10)
-        setmirror(MI_0 + (code & 1));
-    else
-        setmirror(code & 1);
-}
-
-void iNESStateRestore(int32_t version) {
-    if (!MapperNo) return;
-    // A state cannot make a game four-screen or take that away: the helpers
-    // treat the code 2 as a promise about the name tables.
-    if (loadedFourScreen)
-        iNESMirroring = 2;
-    else if (iNESMirroring == 2)
-        iNESMirroring = 0;
-    for (int i = 0; i < 4; i++) setprg8(0x8000 + i * 0x2000, PRGBankList[i]);
-    if (VROM_size)
-        for (int i = 0; i < 8; i++) setchr1(i * 0x400, iNESCHRBankList[i]);
-    if (iNESMirrorKept) ApplyMirroringCode(iNESMirroring);
-    if (MapStateRestore) MapStateRestore(version);
-}
-
-void ROM_BANK8(uint32_t A, uint32_t V) {
-    setprg8(A, V);
-    if (A >= 0x8000) PRGBankList[((A - 0x8000) >> 13) & 3] = (uint8_t)V;
-}
-
-void ROM_BANK16(uint32_t A, uint32_t V) {
-    setprg16(A, V);
-    if (A < 0x8000) return;
-    uint32_t entry = ((A - 0x8000) >> 13) & 3;
-    PRGBankList[entry] = (uint8_t)(V * 2);
-    if (entry < 3) PRGBankList[entry + 1] = (uint8_t)(V * 2 + 1);
-}
-
-void ROM_BANK32(uint32_t V) {
-    setprg32(0x8000, V);
-    for (uint32_t i = 0; i < 4; i++) PRGBankList[i] = (uint8_t)(V * 4 + i);
-}
-
-static void RecordCHR(uint32_t A, uint32_t pages, uint32_t V) {
-    uint32_t first = (A >> 10) & 7;
-    for (uint32_t i = 0; i < pages && first + i < 8; i++) iNESCHRBankList[first + i] = (uint16_t)(V * pages + i);
-}
-
-void VROM_BANK1(uint32_t A, uint32_t V) {
-    setchr1(A, V);
-    RecordCHR(A, 1, V);
-}
-
-void VROM_BANK2(uint32_t A, uint32_t V) {
-    setchr2(A, V);
-    RecordCHR(A, 2, V);
-}
-
-void VROM_BANK4(uint32_t A, uint32_t V) {
-    setchr4(A, V);
-    RecordCHR(A, 4, V);
-}
-
-void VROM_BANK8(uint32_t V) {
-    setchr8(V);
-    RecordCHR(0, 8, V);
-}
-
-void VRAM_BANK1(uint32_t A, uint32_t V) {
-    uint32_t page = (A >> 10) & 7;
-    VPageR[page] = MapperCHRRAM + (V & 7) * 0x400 - page * 0x400;
-    PPUCHRRAM |= (uint8_t)(1u << page);
-    iNESCHRBankList[page] = (uint16_t)(V & 7);
-}
-
-void VRAM_BANK4(uint32_t A, uint32_t V) {
-    uint32_t first = (A >> 10) & 4;
-    for (uint32_t i = 0; i < 4; i++) {
-        VPageR[first + i] = MapperCHRRAM + (V & 1) * 0x1000 - first * 0x400;
-        iNESCHRBankList[first + i] = (uint16_t)((V & 1) * 4 + i);
-    }
-    PPUCHRRAM |= (uint8_t)(0x0Fu << first);
-}
-
-void MIRROR_SET(uint8_t V) {
-    if (iNESMirroring == 2) return;
-    V ^= 1;
-    iNESMirroring = V;
-    setmirror(V);
-}
-
-void MIRROR_SET2(uint8_t V) {
-    if (iNESMirroring == 2) return;
-    iNESMirroring = V;
-    setmirror(V);
-}
-
-void onemir(uint8_t V) {
-    if (iNESMirroring == 2) return;
-    uint8_t page = V ? 1 : 0;
-    iNESMirroring = 0x10 | page;
-    setmirror(MI_0 + page);
 }

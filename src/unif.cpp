@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "boards/mmc1.h"
-#include "boards/mmc3.h"
+#include "boards/boards.h"
 #include "cart.h"
 #include "loaders.h"
 #include "md5.h"
@@ -18,61 +17,6 @@
 #include "zamo.h"
 
 CartBoardInfo UNIFCart;
-
-// A null initialiser marks a board whose logic is not built yet.
-const std::array<UNIFBoard, 51> UNIFbmap = {{
-    {"TC-U01-1.5M", nullptr, 0},                 // TCU01_Init
-    {"Sachen-8259B", nullptr, UNIF_CHR_RAM},     // S8259B_Init
-    {"Sachen-8259A", nullptr, UNIF_CHR_RAM},     // S8259A_Init
-    {"Sachen-74LS374N", nullptr, 0},             // S74LS374N_Init
-    {"SA-016-1M", nullptr, 0},                   // SA0161M_Init
-    {"SA-72007", nullptr, 0},                    // SA72007_Init
-    {"SA-72008", nullptr, 0},                    // SA72008_Init
-    {"SA-0036", nullptr, 0},                     // SA0036_Init
-    {"SA-0037", nullptr, 0},                     // SA0037_Init
-    {"H2288", nullptr, 0},                       // H2288_Init
-    {"8237", nullptr, 0},                        // UNL8237_Init
-    {"HKROM", HKROM_Init, 0},
-    {"EWROM", nullptr, 0},                       // EWROM_Init
-    {"EKROM", nullptr, 0},                       // EKROM_Init
-    {"ELROM", nullptr, 0},                       // ELROM_Init
-    {"ETROM", nullptr, 0},                       // ETROM_Init
-    {"SAROM", SAROM_Init, 0},
-    {"SBROM", SBROM_Init, 0},
-    {"SCROM", SCROM_Init, 0},
-    {"SEROM", SEROM_Init, 0},
-    {"SGROM", SGROM_Init, 0},
-    {"SKROM", SKROM_Init, 0},
-    {"SLROM", SLROM_Init, 0},
-    {"SL1ROM", SL1ROM_Init, 0},
-    {"SNROM", SNROM_Init, 0},
-    {"SOROM", SOROM_Init, 0},
-    {"TGROM", TGROM_Init, 0},
-    {"TR1ROM", TFROM_Init, UNIF_FOUR_SCREEN},
-    {"TEROM", TEROM_Init, 0},
-    {"TFROM", TFROM_Init, 0},
-    {"TLROM", TLROM_Init, 0},
-    {"TKROM", TKROM_Init, 0},
-    {"TSROM", TSROM_Init, 0},
-    {"TLSROM", TLSROM_Init, 0},
-    {"TKSROM", TKSROM_Init, 0},
-    {"TQROM", TQROM_Init, 0},
-    {"TVROM", TLROM_Init, UNIF_FOUR_SCREEN},
-    {"CPROM", CPROM_Init, 0},
-    {"CNROM", CNROM_Init, 0},
-    {"GNROM", GNROM_Init, 0},
-    {"NROM", NROM256_Init, 0},
-    {"RROM", NROM128_Init, 0},
-    {"RROM-128", NROM128_Init, 0},
-    {"NROM-128", NROM128_Init, 0},
-    {"NROM-256", NROM256_Init, 0},
-    {"MHROM", MHROM_Init, 0},
-    {"UNROM", UNROM_Init, 0},
-    {"MARIO1-MALEE2", nullptr, 0},               // MALEE_Init
-    {"Supervision16in1", nullptr, 0},            // Supervision16_Init
-    {"NovelDiamond9999999in1", nullptr, 0},      // Novel_Init
-    {"Super24in1SC03", nullptr, 0},              // Super24_Init
-}};
 
 static constexpr int PIECES = 16;
 static uint8_t* malloced[2 * PIECES];  // PRG pieces 0-15, then CHR pieces 0-15
@@ -324,12 +268,6 @@ static int32_t LoadUNIFChunks(void) {
     }
 }
 
-static const UNIFBoard* FindBoard(const char* name) {
-    for (const UNIFBoard& row : UNIFbmap)
-        if (!strcmp(name, row.name)) return row.init ? &row : nullptr;
-    return nullptr;
-}
-
 // The iNES-style code of the layout set up, for boards that read it.
 static int32_t MirrorCode(int32_t choice, bool fourScreen) {
     if (fourScreen) return 2;
@@ -339,19 +277,19 @@ static int32_t MirrorCode(int32_t choice, bool fourScreen) {
 }
 
 static int32_t InitBoard(void) {
-    const UNIFBoard* board = FindBoard(sboardname);
+    const UNIFBoard* board = FindUNIFBoard(sboardname);
     if (!board) {
         ZAMO_PrintError("Board type not supported.");
         return 0;
     }
-    if (!malloced[PIECES] && (board->flags & UNIF_CHR_RAM)) {
+    if (!malloced[PIECES] && (board->flags & BOARD_CHR_RAM)) {
         UNIFchrrama = (uint8_t*)ZAMO_malloc(8192);
         if (!UNIFchrrama) return 0;
         memset(UNIFchrrama, 0, 8192);
         SetupCartCHRMapping(0, UNIFchrrama, 8192, 1);
         AddExState(UNIFchrrama, 8192, 0, "CHRR");
     }
-    const bool fourScreen = (board->flags & UNIF_FOUR_SCREEN) || mirrortodo == 4;
+    const bool fourScreen = (board->flags & BOARD_FOUR_SCREEN) || mirrortodo == 4;
     if (fourScreen) {
         SetupCartMirroring(4, 1, exntar);
         AddExState(exntar, sizeof exntar, 0, "EXNR");

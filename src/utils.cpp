@@ -1,10 +1,13 @@
-// Byte order helpers, CRC-32 and the counted string.
+// Byte order helpers, CRC-32, the counted string, reporting and allocation.
 #include "utils.h"
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
 #include <zlib.h>
+
+#include "driver.h"
 
 void FlipByteOrder(uint8_t* value, uint32_t length) {
     if (length == 0 || (length & 1)) return;
@@ -78,4 +81,52 @@ void zamostr_destroy(CountedString* string) {
     if (!string) return;
     free(string->text);
     free(string);
+}
+
+void ZAMO_printf(const char* format, ...) {
+    char text[2048];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    ZAMOD_Message(text);
+}
+
+void ZAMO_PrintError(const char* format, ...) {
+    char text[2048];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    ZAMOD_PrintError(text);
+}
+
+void* ZAMO_malloc(uint32_t size) {
+    void* ptr = malloc(size ? size : 1);
+    if (!ptr) ZAMO_PrintError("Error allocating memory!");
+    return ptr;
+}
+
+void* ZAMO_gmalloc(uint32_t size) {
+    void* ptr = malloc(size ? size : 1);
+    if (!ptr) {
+        ZAMO_PrintError("Error allocating memory!  Doing a hard exit.");
+        exit(1);
+    }
+    return ptr;
+}
+
+void ZAMO_free(void* ptr) { free(ptr); }
+void ZAMO_gfree(void* ptr) { free(ptr); }
+
+// The smallest power of two not below n; 0 for 0 and past 2^31.
+uint32_t uppow2(uint32_t n) {
+    for (int bit = 31; bit >= 0; bit--) {
+        uint32_t power = (uint32_t)1 << bit;
+        if (n & power) {
+            if (n == power) return n;
+            return bit == 31 ? 0 : power << 1;
+        }
+    }
+    return 0;
 }

@@ -1,4 +1,5 @@
-// Byte order helpers, CRC-32 and the counted string.
+// Byte order helpers, CRC-32, the counted string, and the reporting and
+// allocation helpers every module uses.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -19,3 +20,15 @@ uint32_t CalcCRC32(uint32_t crc, const uint8_t* buffer, uint32_t length);
 uint32_t ZAMOI_CRC32(uint32_t crc, const uint8_t* buffer, uint32_t length);
 CountedString* zamostr_create(const char* text);
 void zamostr_destroy(CountedString* string);
+
+// Text for the host: progress as it is, errors with a line end. Both cut a
+// text longer than 2048 bytes.
+void ZAMO_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ZAMO_PrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void* ZAMO_malloc(uint32_t size);
+void* ZAMO_gmalloc(uint32_t size);
+void ZAMO_free(void* ptr);
+void ZAMO_gfree(void* ptr);
+
+// The smallest power of two not below n.
+uint32_t uppow2(uint32_t n);

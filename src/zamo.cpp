@@ -1,5 +1,5 @@
 // The game life cycle: initialisation, loading, power-on, soft reset, the
-// frame step and closing, and the core's reporting and allocation helpers.
+// frame step and closing.
 #include "zamo.h"
 
 #include <cstdarg>
@@ -224,43 +224,6 @@ int32_t ZAMOI_GetDesiredFPS(void) { return PAL ? 838977920 : 1008307711; }
 void ZAMOI_SetGameGenie(int32_t on) { FSettings.gameGenie = on != 0; }
 
 void ZAMOI_SetSnapName(int32_t on) { FSettings.snapName = on; }
-
-// Both formatters cut a text longer than their 2048-byte buffer.
-void ZAMO_printf(const char* format, ...) {
-    char text[2048];
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(text, sizeof text, format, ap);
-    va_end(ap);
-    ZAMOD_Message(text);
-}
-
-void ZAMO_PrintError(const char* format, ...) {
-    char text[2048];
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(text, sizeof text, format, ap);
-    va_end(ap);
-    ZAMOD_PrintError(text);
-}
-
-void* ZAMO_malloc(uint32_t size) {
-    void* ptr = malloc(size ? size : 1);
-    if (!ptr) ZAMO_PrintError("Error allocating memory!");
-    return ptr;
-}
-
-void* ZAMO_gmalloc(uint32_t size) {
-    void* ptr = malloc(size ? size : 1);
-    if (!ptr) {
-        ZAMO_PrintError("Error allocating memory!  Doing a hard exit.");
-        exit(1);
-    }
-    return ptr;
-}
-
-void ZAMO_free(void* ptr) { free(ptr); }
-void ZAMO_gfree(void* ptr) { free(ptr); }
 
 // Copies forward, or backward when the destination overlaps the source's end,
 // so overlapping ranges come out right; 32 bits at a time when both addresses

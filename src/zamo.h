@@ -1,8 +1,10 @@
 // The core's top level: the loaded game's record, the user's settings, the
-// game life cycle and the small reporting and allocation helpers.
+// game life cycle.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#include "utils.h"
 
 enum GameKind : int32_t { GIT_CART = 0, GIT_VSUNI = 1, GIT_FDS = 2, GIT_NSF = 3 };
 enum VideoSystem : int32_t { GIV_NTSC = 0, GIV_PAL = 1, GIV_USER = 2 };
@@ -62,11 +64,5 @@ void CloseGame(void);
 void ZAMO_ResetVidSys(void);
 void ResetGameLoaded(void);
 
-void ZAMO_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void ZAMO_PrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void* ZAMO_malloc(uint32_t size);
-void* ZAMO_gmalloc(uint32_t size);
-void ZAMO_free(void* ptr);
-void ZAMO_gfree(void* ptr);
 void ZAMO_memmove(void* dest, const void* src, uint32_t length);
 void ZAMO_MemoryRand(uint8_t* buffer, uint32_t length);

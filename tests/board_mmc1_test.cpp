@@ -8,6 +8,8 @@
 
 #include "boards/mmc1.h"
 #include "driver.h"
+#include "boards/boards.h"
+#include "boards/oldboard.h"
 #include "ines.h"
 #include "romimage.h"
 #include "testhost.h"

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "driver.h"
+#include "boards/boards.h"
+#include "boards/oldboard.h"
 #include "ines.h"
 #include "romimage.h"
 #include "testhost.h"

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "driver.h"
+#include "boards/boards.h"
+#include "boards/oldboard.h"
 #include "ines.h"
 #include "loaders.h"
 #include "romimage.h"

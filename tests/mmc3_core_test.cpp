@@ -13,6 +13,8 @@
 
 #include "boards/mmc3.h"
 #include "driver.h"
+#include "boards/boards.h"
+#include "boards/oldboard.h"
 #include "ines.h"
 #include "mmc3_view.h"
 #include "romimage.h"

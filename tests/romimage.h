@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 
 #include "driver.h"
+#include "boards/boards.h"
+#include "boards/oldboard.h"
 #include "ines.h"
 #include "testhost.h"
 

@@ -9,6 +9,8 @@
 
 #include "cart.h"
 #include "driver.h"
+#include "boards/boards.h"
+#include "boards/oldboard.h"
 #include "ines.h"
 #include "loaders.h"
 #include "md5.h"

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "cart.h"
+#include "boards/boards.h"
+#include "boards/oldboard.h"
 #include "ines.h"
 #include "memory.h"
 #include "ppu.h"
@@ -78,7 +80,6 @@ static void M7Write(uint32_t, uint8_t V) {
 void Mapper7_init(void) {
     SetWriteHandler(0x8000, 0xFFFF, M7Write);
     KeepLatch();
-    iNESMirrorKept = true;
     onemir(0);
     ROM_BANK32(0);
 }
@@ -139,7 +140,6 @@ static void M78Write(uint32_t, uint8_t V) {
 void Mapper78_init(void) {
     SetWriteHandler(0x8000, 0xFFFF, M78Write);
     KeepLatch();
-    iNESMirrorKept = true;
 }
 
 static void M93Write(uint32_t, uint8_t V) {
@@ -151,7 +151,6 @@ static void M93Write(uint32_t, uint8_t V) {
 void Mapper93_init(void) {
     SetWriteHandler(0x8000, 0xFFFF, M93Write);
     KeepLatch();
-    iNESMirrorKept = true;
 }
 
 static void M107Write(uint32_t, uint8_t V) {
@@ -181,7 +180,6 @@ static void M152Write(uint32_t, uint8_t V) {
 void Mapper152_init(void) {
     SetWriteHandler(0x6000, 0xFFFF, M152Write);
     KeepLatch();
-    iNESMirrorKept = true;
     onemir(0);
 }
 
@@ -196,7 +194,6 @@ static void M156Write(uint32_t A, uint8_t V) {
 
 void Mapper156_init(void) {
     SetWriteHandler(0xC000, 0xC010, M156Write);
-    iNESMirrorKept = true;
     onemir(0);
 }
 

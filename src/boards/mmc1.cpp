@@ -7,6 +7,8 @@
 
 #include "cart.h"
 #include "cheat.h"
+#include "boards/boards.h"
+#include "boards/oldboard.h"
 #include "ines.h"
 #include "memory.h"
 #include "state.h"

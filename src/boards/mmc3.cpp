@@ -1,6 +1,7 @@
 // Nintendo's MMC3: eight bank registers behind a bank-select register, a
 // mirroring register, work RAM at 0x6000 (1 KB at 0x7000 in the MMC6 form) and
 // a counter of rendered lines that raises the cartridge IRQ.
+#include "boards/boards.h"
 #include "boards/mmc3.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // Nintendo's MMC3 (and its MMC6 form): the one core that every MMC3 board is
 // built on. Boards change what the chip's bank numbers and mirroring bit mean
-// by replacing the three wrappers; the register logic stays here. The iNES
-// boards of this family are declared in ines.h.
+// by replacing the three wrappers; the register logic stays here. The boards
+// themselves are declared in boards.h.
 #pragma once
 #include <cstdint>
 
@@ -63,18 +63,3 @@ void GENPWRAP(uint32_t A, uint8_t V);
 void GENCWRAP(uint32_t A, uint8_t V);
 void GENMWRAP(uint8_t V);
 void GENNOMWRAP(uint8_t V);
-
-// UNIF boards (reached through the UNIF board table).
-void HKROM_Init(CartBoardInfo* info);
-void TGROM_Init(CartBoardInfo* info);
-void TEROM_Init(CartBoardInfo* info);
-void TFROM_Init(CartBoardInfo* info);  // also TR1ROM
-void TLROM_Init(CartBoardInfo* info);  // also TVROM
-void TKROM_Init(CartBoardInfo* info);
-void TSROM_Init(CartBoardInfo* info);
-void TKSROM_Init(CartBoardInfo* info);
-void TLSROM_Init(CartBoardInfo* info);
-void TQROM_Init(CartBoardInfo* info);
-
-// In no board table.
-void Mapper148_Init(CartBoardInfo* info);

@@ -4,6 +4,8 @@
 // (E0-E7 below).
 #include "boards/mmc3.h"
 #include "cart.h"
+#include "boards/boards.h"
+#include "boards/oldboard.h"
 #include "ines.h"
 #include "memory.h"
 

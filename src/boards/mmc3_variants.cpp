@@ -5,6 +5,8 @@
 
 #include "boards/mmc3.h"
 #include "cart.h"
+#include "boards/boards.h"
+#include "boards/oldboard.h"
 #include "ines.h"
 #include "ppu.h"
 #include "zamo.h"

@@ -3,6 +3,8 @@
 // and MHROM (switched 32 KB PRG and 8 KB CHR). Set up once at load; their
 // power functions install the handlers and the starting banks.
 #include "cart.h"
+#include "boards/boards.h"
+#include "boards/oldboard.h"
 #include "ines.h"
 #include "memory.h"
 #include "state.h"
@@ -74,9 +76,12 @@ static void CPROMReset(void) {
 
 static void CPROMRestore(int32_t) { setvram4(0x1000, UNIFCHRRAM + (latche << 12)); }
 
+// The four pages of CHR RAM are saved: the restore shows one of them in the
+// upper table, and the lower one always shows page 0.
 void CPROM_Init(CartBoardInfo* info) {
     info->Power = CPROMReset;
     KeepLatch(CPROMRestore);
+    AddExState(UNIFCHRRAM, 16384, 0, "CHRR");
 }
 
 static void UNROMWrite(uint32_t, uint8_t V) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "driver.h"
+#include "boards/boards.h"
+#include "boards/oldboard.h"
 #include "ines.h"
 #include "romimage.h"
 #include "testhost.h"

@@ -1,0 +1,273 @@
+// The board tables: every cartridge board the loaders can attach, by iNES
+// mapper number or UNIF board name. A row with a null initialiser is a board
+// not built yet: its images are refused ("not supported") as unknown boards.
+#include "boards/boards.h"
+
+#include <cstring>
+#include <iterator>
+
+// Newer-interface iNES boards, consulted first at load.
+static constexpr BMAPPING bmapRows[] = {
+    {1, Mapper1_Init, 0},
+    {4, Mapper4_Init, 0},
+    {5, nullptr, 0},  // Mapper5_Init
+    {12, Mapper12_Init, 0},
+    {19, nullptr, 0},  // Mapper19_Init
+    {44, Mapper44_Init, 0},
+    {45, Mapper45_Init, 0},
+    {47, Mapper47_Init, 0},
+    {49, Mapper49_Init, 0},
+    {52, Mapper52_Init, 0},
+    {74, Mapper74_Init, 0},
+    {90, nullptr, 0},  // Mapper90_Init
+    {160, nullptr, 0},  // Mapper90_Init
+    {165, Mapper165_Init, 0},
+    {209, nullptr, 0},  // Mapper209_Init
+    {95, nullptr, 0},  // Mapper95_Init
+    {105, Mapper105_Init, 0},
+    {115, Mapper115_Init, 0},
+    {116, Mapper116_Init, 0},
+    {118, Mapper118_Init, BOARD_NO_FOUR_SCREEN},
+    {119, Mapper119_Init, 0},
+    {155, Mapper155_Init, 0},
+    {164, nullptr, 0},  // Mapper164_Init
+    {187, nullptr, 0},  // Mapper187_Init
+    {206, nullptr, 0},  // Mapper206_Init
+    {208, nullptr, 0},  // Mapper208_Init
+    {210, nullptr, 0},  // Mapper210_Init
+    {245, Mapper245_Init, 0},
+    {249, Mapper249_Init, 0},
+    {250, Mapper250_Init, 0},
+};
+const BoardTable<BMAPPING> bmap = {bmapRows, std::size(bmapRows)};
+
+// Older-interface iNES boards, run at every power-on.
+static constexpr OldBoard MapInitRows[] = {
+    {0, nullptr, BOARD_NO_LOGIC},  // no board logic at all
+    // Discrete boards (discrete.cpp)
+    {2, Mapper2_init, 0},
+    {3, Mapper3_init, 0},
+    {7, Mapper7_init, BOARD_SAVED_MIRRORING},
+    {11, Mapper11_init, 0},
+    {13, Mapper13_init, BOARD_OWN_STATE},
+    {34, Mapper34_init, 0},
+    {66, Mapper66_init, 0},
+    {70, Mapper70_init, 0},
+    {78, Mapper78_init, BOARD_SAVED_MIRRORING},
+    {87, Mapper87_init, 0},
+    {93, Mapper93_init, BOARD_SAVED_MIRRORING},
+    {94, Mapper94_init, 0},
+    {96, Mapper96_init, BOARD_MEXR | BOARD_OWN_STATE},
+    {107, Mapper107_init, 0},
+    {140, Mapper140_init, 0},
+    {144, Mapper144_init, 0},
+    {152, Mapper152_init, BOARD_SAVED_MIRRORING},
+    {156, Mapper156_init, BOARD_SAVED_MIRRORING},
+    {185, Mapper185_init, 0},
+    // Mapper 69 and its square-tone chip
+    {69, nullptr, BOARD_MEXR},
+    // VRC6
+    {24, nullptr, BOARD_NO_FOUR_SCREEN},
+    {26, nullptr, BOARD_NO_FOUR_SCREEN},
+    // Bandai boards
+    {16, nullptr, 0},
+    {153, nullptr, 0},
+    {157, nullptr, 0},
+    // Konami VRC2, VRC4 and VRC1
+    {21, nullptr, 0},
+    {22, nullptr, 0},
+    {23, nullptr, 0},
+    {25, nullptr, 0},
+    {75, nullptr, 0},
+    // RAMBO-1 boards
+    {64, nullptr, 0},
+    {158, nullptr, 0},
+    {159, nullptr, 0},
+    // CPU-cycle IRQ boards
+    {6, nullptr, BOARD_MEXR | BOARD_CHRR_WITH_ROM},
+    {17, nullptr, 0},
+    {18, nullptr, 0},
+    {40, nullptr, 0},
+    {42, nullptr, 0},
+    {43, nullptr, 0},
+    {50, nullptr, 0},
+    {65, nullptr, 0},
+    {67, nullptr, 0},
+    {73, nullptr, 0},
+    // Scanline IRQ boards
+    {33, nullptr, 0},
+    {48, nullptr, 0},
+    {91, nullptr, 0},
+    {114, nullptr, 0},
+    {117, nullptr, 0},
+    {182, nullptr, 0},
+    {189, nullptr, 0},
+    {248, nullptr, 0},
+    // Command/data boards
+    {76, nullptr, 0},
+    {88, nullptr, 0},
+    {112, nullptr, 0},
+    {154, nullptr, 0},
+    // MMC2 and MMC4
+    {9, nullptr, 0},
+    {10, nullptr, 0},
+    // Register-file boards
+    {32, nullptr, 0},
+    {80, nullptr, 0},
+    {82, nullptr, 0},
+    {151, nullptr, 0},
+    {193, nullptr, 0},
+    {207, nullptr, 0},
+    {246, nullptr, 0},
+    // ROM name-table board
+    {68, nullptr, 0},
+    // Multicart boards
+    {15, nullptr, 0},
+    {41, nullptr, 0},
+    {46, nullptr, 0},
+    {51, nullptr, 0},
+    {57, nullptr, 0},
+    {58, nullptr, 0},
+    {59, nullptr, 0},
+    {60, nullptr, 0},
+    {61, nullptr, 0},
+    {62, nullptr, 0},
+    {200, nullptr, 0},
+    {201, nullptr, 0},
+    {202, nullptr, 0},
+    {203, nullptr, 0},
+    {225, nullptr, 0},
+    {226, nullptr, 0},
+    {227, nullptr, 0},
+    {228, nullptr, 0},
+    {229, nullptr, 0},
+    {230, nullptr, 0},
+    {231, nullptr, 0},
+    {232, nullptr, 0},
+    {234, nullptr, 0},
+    {235, nullptr, 0},
+    {242, nullptr, 0},
+    {255, nullptr, 0},
+    // Simple latch boards
+    {8, nullptr, 0},
+    {71, nullptr, 0},
+    {72, nullptr, 0},
+    {77, nullptr, 0},
+    {79, nullptr, 0},
+    {83, nullptr, 0},
+    {86, nullptr, 0},
+    {89, nullptr, 0},
+    {92, nullptr, 0},
+    {97, nullptr, 0},
+    {99, nullptr, BOARD_FOUR_SCREEN},
+    {113, nullptr, 0},
+    {180, nullptr, 0},
+    {184, nullptr, 0},
+    {240, nullptr, 0},
+    {241, nullptr, 0},
+    {244, nullptr, 0},
+    // VRC7
+    {85, nullptr, BOARD_MEXR},
+};
+const BoardTable<OldBoard> MapInitList = {MapInitRows, std::size(MapInitRows)};
+
+static constexpr std::array<OldBoard, 256> MakeMapInitTab() {
+    std::array<OldBoard, 256> table{};
+    for (OldBoard& slot : table) slot.number = -1;
+    for (const OldBoard& row : MapInitRows) table[row.number] = row;
+    return table;
+}
+const std::array<OldBoard, 256> MapInitTab = MakeMapInitTab();
+
+// A mapper number must stand once in the two iNES tables together: a second
+// row would never be reached.
+static constexpr bool MapperNumbersUnique() {
+    bool seen[256] = {};
+    for (const OldBoard& row : MapInitRows) {
+        if (row.number < 0 || row.number > 255 || seen[row.number]) return false;
+        seen[row.number] = true;
+    }
+    for (const BMAPPING& row : bmapRows) {
+        if (row.number < 0 || row.number > 255) return false;
+        if (seen[row.number]) return false;
+        seen[row.number] = true;
+    }
+    return true;
+}
+static_assert(MapperNumbersUnique(), "a mapper number stands in two rows");
+
+// UNIF boards in search order, the names compared exactly.
+static constexpr UNIFBoard UNIFRows[] = {
+    {"TC-U01-1.5M", TCU01_Init, 0},
+    {"Sachen-8259B", S8259B_Init, BOARD_CHR_RAM},
+    {"Sachen-8259A", S8259A_Init, BOARD_CHR_RAM},
+    {"Sachen-74LS374N", S74LS374N_Init, 0},
+    {"SA-016-1M", SA0161M_Init, 0},
+    {"SA-72007", SA72007_Init, 0},
+    {"SA-72008", SA72008_Init, 0},
+    {"SA-0036", SA0036_Init, 0},
+    {"SA-0037", SA0037_Init, 0},
+    {"H2288", H2288_Init, 0},
+    {"8237", UNL8237_Init, 0},
+    {"HKROM", HKROM_Init, 0},
+    {"EWROM", nullptr, 0},  // EWROM_Init
+    {"EKROM", nullptr, 0},  // EKROM_Init
+    {"ELROM", nullptr, 0},  // ELROM_Init
+    {"ETROM", nullptr, 0},  // ETROM_Init
+    {"SAROM", SAROM_Init, 0},
+    {"SBROM", SBROM_Init, 0},
+    {"SCROM", SCROM_Init, 0},
+    {"SEROM", SEROM_Init, 0},
+    {"SGROM", SGROM_Init, 0},
+    {"SKROM", SKROM_Init, 0},
+    {"SLROM", SLROM_Init, 0},
+    {"SL1ROM", SL1ROM_Init, 0},
+    {"SNROM", SNROM_Init, 0},
+    {"SOROM", SOROM_Init, 0},
+    {"TGROM", TGROM_Init, 0},
+    {"TR1ROM", TFROM_Init, BOARD_FOUR_SCREEN},
+    {"TEROM", TEROM_Init, 0},
+    {"TFROM", TFROM_Init, 0},
+    {"TLROM", TLROM_Init, 0},
+    {"TKROM", TKROM_Init, 0},
+    {"TSROM", TSROM_Init, 0},
+    {"TLSROM", TLSROM_Init, 0},
+    {"TKSROM", TKSROM_Init, 0},
+    {"TQROM", TQROM_Init, 0},
+    {"TVROM", TLROM_Init, BOARD_FOUR_SCREEN},
+    {"CPROM", CPROM_Init, 0},
+    {"CNROM", CNROM_Init, 0},
+    {"GNROM", GNROM_Init, 0},
+    {"NROM", NROM256_Init, 0},
+    {"RROM", NROM128_Init, 0},
+    {"RROM-128", NROM128_Init, 0},
+    {"NROM-128", NROM128_Init, 0},
+    {"NROM-256", NROM256_Init, 0},
+    {"MHROM", MHROM_Init, 0},
+    {"UNROM", UNROM_Init, 0},
+    {"MARIO1-MALEE2", MALEE_Init, 0},
+    {"Supervision16in1", Supervision16_Init, 0},
+    {"NovelDiamond9999999in1", Novel_Init, 0},
+    {"Super24in1SC03", Super24_Init, 0},
+};
+const BoardTable<UNIFBoard> UNIFbmap = {UNIFRows, std::size(UNIFRows)};
+
+const BMAPPING* FindNewBoard(int32_t mapper) {
+    for (const BMAPPING& row : bmap)
+        if (row.number == mapper && row.init) return &row;
+    return nullptr;
+}
+
+uint32_t iNESBoardFlags(int32_t mapper) {
+    for (const BMAPPING& row : bmap)
+        if (row.number == mapper) return row.flags;
+    if (mapper >= 0 && mapper < (int32_t)MapInitTab.size() && MapInitTab[mapper].number == mapper)
+        return MapInitTab[mapper].flags;
+    return 0;
+}
+
+const UNIFBoard* FindUNIFBoard(const char* name) {
+    for (const UNIFBoard& row : UNIFbmap)
+        if (!strcmp(name, row.name)) return row.init ? &row : nullptr;
+    return nullptr;
+}

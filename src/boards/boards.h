@@ -1,0 +1,156 @@
+// The cartridge board tables and every board initialiser that exists. A new
+// board is its family's file in src/boards/ plus its row in boards.cpp.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "cartinfo.h"
+
+using OldBoardInit = void (*)(void);
+using NewBoardInit = void (*)(CartBoardInfo* info);
+
+// Row flags: what the loaders and the older interface do for a board beyond
+// the common steps.
+constexpr uint32_t BOARD_NO_LOGIC = 0x01;         // no board code at all: nothing saved, restored or reported
+constexpr uint32_t BOARD_MEXR = 0x02;             // older board: the mapper RAM is saved as "MEXR"
+constexpr uint32_t BOARD_CHRR_WITH_ROM = 0x04;    // older board: the scratch CHR RAM is saved even with CHR ROM
+constexpr uint32_t BOARD_OWN_STATE = 0x08;        // older board: keeps its CHR RAM and registers itself
+constexpr uint32_t BOARD_SAVED_MIRRORING = 0x10;  // older board: a state load applies the saved iNESMirroring
+constexpr uint32_t BOARD_NO_FOUR_SCREEN = 0x20;   // a four-screen header bit is a dumping fault: mirroring 0
+constexpr uint32_t BOARD_FOUR_SCREEN = 0x40;      // the board always has four name tables
+constexpr uint32_t BOARD_CHR_RAM = 0x80;          // UNIF: 8 KB of CHR RAM from the loader when there is no CHR0
+
+struct BMAPPING {
+    int32_t number;
+    NewBoardInit init;
+    uint32_t flags;
+};
+struct OldBoard {
+    int32_t number;  // -1 in an empty MapInitTab slot
+    OldBoardInit init;
+    uint32_t flags;
+};
+struct UNIFBoard {
+    const char* name;
+    NewBoardInit init;
+    uint32_t flags;
+};
+
+// A table whose length the compiler counts.
+template <typename Row>
+struct BoardTable {
+    const Row* rows;
+    size_t count;
+    const Row* begin() const { return rows; }
+    const Row* end() const { return rows + count; }
+};
+
+extern const BoardTable<BMAPPING> bmap;          // newer iNES boards, consulted first
+extern const BoardTable<OldBoard> MapInitList;   // older iNES boards
+extern const std::array<OldBoard, 256> MapInitTab;  // the same, by mapper number
+extern const BoardTable<UNIFBoard> UNIFbmap;     // UNIF boards in search order
+
+// The newer board of a mapper number, when it is built.
+const BMAPPING* FindNewBoard(int32_t mapper);
+// The flags of a mapper number's row in either iNES table; 0 without one.
+uint32_t iNESBoardFlags(int32_t mapper);
+// The UNIF board of that exact name, when it is built.
+const UNIFBoard* FindUNIFBoard(const char* name);
+
+// Discrete boards.
+void Mapper2_init(void);
+void Mapper3_init(void);
+void Mapper7_init(void);
+void Mapper11_init(void);
+void Mapper13_init(void);
+void Mapper34_init(void);
+void Mapper66_init(void);
+void Mapper70_init(void);
+void Mapper78_init(void);
+void Mapper87_init(void);
+void Mapper93_init(void);
+void Mapper94_init(void);
+void Mapper96_init(void);
+void Mapper107_init(void);
+void Mapper140_init(void);
+void Mapper144_init(void);
+void Mapper152_init(void);
+void Mapper156_init(void);
+void Mapper185_init(void);
+void Mapper243_init(void);  // in no table
+
+// UNIF discrete boards.
+void NROM128_Init(CartBoardInfo* info);
+void NROM256_Init(CartBoardInfo* info);
+void CNROM_Init(CartBoardInfo* info);
+void CPROM_Init(CartBoardInfo* info);
+void UNROM_Init(CartBoardInfo* info);
+void GNROM_Init(CartBoardInfo* info);
+void MHROM_Init(CartBoardInfo* info);
+
+// Sachen UNIF boards.
+void TCU01_Init(CartBoardInfo* info);
+void SA0036_Init(CartBoardInfo* info);
+void SA0037_Init(CartBoardInfo* info);
+void SA0161M_Init(CartBoardInfo* info);
+void SA72007_Init(CartBoardInfo* info);
+void SA72008_Init(CartBoardInfo* info);
+void S8259A_Init(CartBoardInfo* info);
+void S8259B_Init(CartBoardInfo* info);
+void S74LS374N_Init(CartBoardInfo* info);
+
+// Other UNIF boards.
+void UNL8237_Init(CartBoardInfo* info);
+void H2288_Init(CartBoardInfo* info);
+void MALEE_Init(CartBoardInfo* info);
+void Novel_Init(CartBoardInfo* info);
+void Supervision16_Init(CartBoardInfo* info);
+void Super24_Init(CartBoardInfo* info);
+
+// MMC1 boards.
+void Mapper1_Init(CartBoardInfo* info);
+void Mapper105_Init(CartBoardInfo* info);
+void Mapper155_Init(CartBoardInfo* info);
+void SAROM_Init(CartBoardInfo* info);
+void SBROM_Init(CartBoardInfo* info);
+void SCROM_Init(CartBoardInfo* info);
+void SEROM_Init(CartBoardInfo* info);
+void SGROM_Init(CartBoardInfo* info);
+void SKROM_Init(CartBoardInfo* info);
+void SLROM_Init(CartBoardInfo* info);
+void SL1ROM_Init(CartBoardInfo* info);
+void SNROM_Init(CartBoardInfo* info);
+void SOROM_Init(CartBoardInfo* info);
+void SHROM_Init(CartBoardInfo* info);   // in no table
+void SFROM_Init(CartBoardInfo* info);   // in no table
+void SL2ROM_Init(CartBoardInfo* info);  // in no table
+
+// MMC3 boards.
+void Mapper4_Init(CartBoardInfo* info);
+void Mapper12_Init(CartBoardInfo* info);
+void Mapper44_Init(CartBoardInfo* info);
+void Mapper45_Init(CartBoardInfo* info);
+void Mapper47_Init(CartBoardInfo* info);
+void Mapper49_Init(CartBoardInfo* info);
+void Mapper52_Init(CartBoardInfo* info);
+void Mapper74_Init(CartBoardInfo* info);
+void Mapper115_Init(CartBoardInfo* info);
+void Mapper116_Init(CartBoardInfo* info);
+void Mapper118_Init(CartBoardInfo* info);
+void Mapper119_Init(CartBoardInfo* info);
+void Mapper148_Init(CartBoardInfo* info);  // in no table
+void Mapper165_Init(CartBoardInfo* info);
+void Mapper245_Init(CartBoardInfo* info);
+void Mapper249_Init(CartBoardInfo* info);
+void Mapper250_Init(CartBoardInfo* info);
+void HKROM_Init(CartBoardInfo* info);
+void TGROM_Init(CartBoardInfo* info);
+void TEROM_Init(CartBoardInfo* info);
+void TFROM_Init(CartBoardInfo* info);  // also TR1ROM
+void TLROM_Init(CartBoardInfo* info);  // also TVROM
+void TKROM_Init(CartBoardInfo* info);
+void TSROM_Init(CartBoardInfo* info);
+void TKSROM_Init(CartBoardInfo* info);
+void TLSROM_Init(CartBoardInfo* info);
+void TQROM_Init(CartBoardInfo* info);

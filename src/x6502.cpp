@@ -621,15 +621,15 @@ struct Slice {
 // Set while a slice runs: DMA then charges the time stamp alone.
 bool sliceRunning;
 
-// Adds a slice to the budget. A restored state may carry any budget, so it is
-// held to a sane range here, once per slice, where arithmetic on it cannot
-// overflow for the rest of the slice; the pending cycles were bounded when
-// the state was loaded.
+// Adds a slice to the budget. A restored state may carry any counts, so both
+// counters are held to a sane range here, once per slice, where arithmetic on
+// them cannot overflow for the rest of the slice.
 CPU_INLINE Slice BeginSlice(int32_t dots) {
     sliceRunning = true;
     constexpr int64_t kLimit = 1 << 28;
     int64_t budget = (int64_t)X.budget + (int64_t)dots * (PAL ? 15 : 16);
     X.budget = (int32_t)(budget < -kLimit ? -kLimit : budget > kLimit ? kLimit : budget);
+    if (X.pendingCycles < 0 || X.pendingCycles > kMaxPendingCycles) X.pendingCycles = 0;
     int64_t stop = (int64_t)timestamp + (X.budget > 0 ? (X.budget + 47) / 48 : 0);
     if (stop > INT32_MAX - (1 << 20)) stop = INT32_MAX - (1 << 20);
     return Slice{timestamp, (int32_t)stop, X.budget, timestamp - X.pendingCycles};

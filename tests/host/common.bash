@@ -61,14 +61,18 @@ start_game() {
   launch "$out" - "Video Mode:" "$bin" "$@"
 }
 
-# wait_exit [AFTER]: waits up to 10 s for the program to end (status in
-# $status); AFTER names what should have ended it.
+# wait_exit [AFTER [FILE...]]: waits up to 10 s for the program to end
+# (status in $status); AFTER names what should have ended it, and the files
+# (what the program printed) are shown when it did not end.
 wait_exit() {
   for _ in $(seq 200); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
-  if kill -0 "$pid" 2>/dev/null; then fail "still running${1:+ 10 s after $1}"; fi
+  if kill -0 "$pid" 2>/dev/null; then
+    [ $# -gt 1 ] && cat "${@:2}" >&2
+    fail "still running${1:+ 10 s after $1}"
+  fi
   set +e
   wait "$pid"
   status=$?

@@ -34,7 +34,7 @@ hold 0.3 a s
 hold 0.6 r
 hold 0.4 r KP_3
 press Escape
-wait_exit
+wait_exit Escape "$tmp/pads.out" "$tmp/pads.err"
 [ "$status" = 0 ] || fail "status $status"
 pads "$tmp/pads.err" >"$tmp/pads.txt"
 python3 - "$tmp/pads.txt" <<'PY' || fail "pad bytes"
@@ -95,13 +95,15 @@ for n in 1 2 3 4 5 6 7 8 9; do
   press "${keys[$n]}"
 done
 for _ in $(seq 200); do grep -q "Video Mode:" "$tmp/cfg.out" && break; sleep 0.05; done
-grep -q "Video Mode:" "$tmp/cfg.out" || fail "the game did not start after the bindings"
+grep -q "Video Mode:" "$tmp/cfg.out" || { cat "$tmp/cfg.out" "$tmp/cfg.err" >&2; fail "the game did not start after the bindings"; }
+# The keys must reach the game's window, not the binding window on its way out.
+for _ in $(seq 100); do xdotool search --name '^GamePad #' >/dev/null 2>&1 || break; sleep 0.05; done
 sleep 0.3
 hold 0.3 w
 hold 0.3 w u
 press Escape
-wait_exit
-[ "$status" = 0 ] || fail "status $status after binding"
+wait_exit "Escape after binding" "$tmp/cfg.out" "$tmp/cfg.err"
+[ "$status" = 0 ] || { cat "$tmp/cfg.out" "$tmp/cfg.err" >&2; fail "status $status after binding"; }
 grep '^GamePad #' "$tmp/cfg.out" >"$tmp/prompts.txt"
 {
   printf 'GamePad #2: A (1)\nGamePad #2: A (2)\nGamePad #2: A (3)\n'

@@ -100,7 +100,7 @@ run_keys() {
   done
   sleep 0.2
   press Escape
-  wait_exit
+  wait_exit Escape "$tmp/$name.out" "$tmp/$name.err"
   unset ZAMO_TRACE_KIND ZAMO_TRACE_SPECIAL ZAMO_TRACE_EXP
   [ "$status" = 0 ] || { cat "$tmp/$name.out" >&2; fail "$name: status $status"; }
   traces "$tmp/$name.err" | grep -v -e '^SelectMovie -1$' -e '^SelectState -1$' >"$tmp/$name.calls" || true

@@ -175,6 +175,7 @@ static void M187Restore(int32_t) {
 
 void Mapper187_Init(CartBoardInfo* info) {
     ProtInit(info, M187Power, M187CW, M187Restore);
+    A000B = (info->mirror & 1) ^ 1;  // the header's mirroring holds until 0xA000 is written
     ExtMode = LastWr = poofish = 0;
     safe = 0;
     AddExState(M187Regs, SFNESTED, 0, nullptr);

@@ -6,11 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
-#include <string>
 #include <utility>
 #include <vector>
 
+#include "board_table.h"
 #include "boards/oldboard.h"
 #include "driver.h"
 #include "mmc3_view.h"
@@ -22,44 +21,22 @@
 
 namespace {
 
+using boardtable::Apply;
+using boardtable::Image;
 using mmc3view::Chr;
 using mmc3view::Pages;
 using mmc3view::Prg;
 using mmc3view::SeenChr;
 using mmc3view::SeenPrg;
 using romimage::Read;
-using romimage::Spec;
 using romimage::Write;
-using Writes = std::vector<std::pair<uint32_t, uint8_t>>;
-using Fields = std::map<std::string, uint32_t>;
-
-Spec Image(int mapper, int prg16, int chr8) {
-    Spec spec;
-    spec.mapper = mapper;
-    spec.prg16 = prg16;
-    spec.chr8 = chr8;
-    return spec;
-}
-
-void Apply(const Writes& writes) {
-    for (const auto& w : writes) Write(w.first, w.second);
-}
 
 struct CmdDataBoards : ::testing::Test {
     romimage::Session session;
 };
 
 TEST_F(CmdDataBoards, EveryMapperMapsItsBanksAndRestoresThemFromAState) {
-    struct Case {
-        const char* what;
-        int mapper, prg16, chr8;
-        Writes writes;
-        Prg prg;
-        Chr chr;
-        const char* mirroring;
-        Fields extra;  // the board's own state fields
-    };
-    const Case cases[] = {
+    const boardtable::Case cases[] = {
         {"76: four 2 KB CHR banks, PRG at 0xC000 with command bit 6",
          76, 16, 16,
          {{0x8000, 2}, {0x8001, 5}, {0x8000, 3}, {0x8001, 6}, {0x8000, 4}, {0x8001, 7}, {0x8000, 5}, {0x8001, 8},
@@ -126,32 +103,7 @@ TEST_F(CmdDataBoards, EveryMapperMapsItsBanksAndRestoresThemFromAState) {
          {{0x4800, 0x10}, {0x4FFF, 0x11}, {0x8000, 0}, {0x8001, 4}},
          {12, 13, 14, 15}, {4, 5, 0, 1, 0, 0, 0, 0}, nullptr, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_NE(session.Load(Image(c.mapper, c.prg16, c.chr8)), nullptr);
-        EXPECT_TRUE(testhost::errors.empty());
-        Apply(c.writes);
-        EXPECT_EQ(SeenPrg(), c.prg);
-        EXPECT_EQ(SeenChr(), c.chr);
-        if (c.mirroring) {
-            EXPECT_EQ(romimage::Mirroring(), c.mirroring);
-        }
-        const std::vector<uint8_t> state = romimage::SaveState();
-        const Fields fields = romimage::GameFields(state);
-        for (const auto& f : c.extra) {
-            ASSERT_EQ(fields.count(f.first), 1u) << f.first;
-            EXPECT_EQ(fields.at(f.first), f.second) << f.first;
-        }
-
-        const std::string mirroring = romimage::Mirroring();
-        PowerNES();
-        // Scramble what a power-on does not reset before the state comes back.
-        for (const auto& w : c.writes) Write(w.first, (uint8_t)~w.second);
-        ASSERT_EQ(romimage::LoadState(state), 1);
-        EXPECT_EQ(SeenPrg(), c.prg) << "after the state";
-        EXPECT_EQ(SeenChr(), c.chr) << "after the state";
-        EXPECT_EQ(romimage::Mirroring(), mirroring) << "after the state";
-    }
+    for (const boardtable::Case& c : cases) boardtable::Check(session, c);
 }
 
 TEST_F(CmdDataBoards, PowerOnBanks) {

@@ -296,6 +296,14 @@ TEST_F(CmdDataBoards, ProtectedBoardsCountLinesFromPictureAddresses) {
         Apply({{0xC000, 0}, {0xC001, 0}});
         FeedLines(1);
         EXPECT_EQ(X.interrupts & ZAMO_IQEXT, 0u) << "disabled";
+
+        // A state's step count past a line starts the line again.
+        std::vector<uint8_t> bad = state;
+        for (const romimage::GameField& f : romimage::GameFieldList(bad))
+            if (f.tag == "PPUC") bad[f.offset + 3] = 0x7F;
+        ASSERT_EQ(romimage::LoadState(bad), 1);
+        FeedLines(1);
+        EXPECT_NE(X.interrupts & ZAMO_IQEXT, 0u);
     }
 }
 

@@ -62,6 +62,11 @@ static StateField ProtCommonRegs[] = {
     {nullptr, 0, nullptr},
 };
 
+// A state's step count past a line would never reach the line's end.
+static void BoundLineClock(void) {
+    if (count < 0 || count >= 42) count = 0;
+}
+
 static void ProtInit(CartBoardInfo* info, void (*power)(void), void (*cw)(uint32_t, uint8_t),
                      void (*restore)(int32_t)) {
     memset(DRegBuf, 0, sizeof DRegBuf);
@@ -168,6 +173,7 @@ static void M187Power(void) {
 }
 
 static void M187Restore(int32_t) {
+    BoundLineClock();
     GENMWRAP(A000B);
     Sync();
     M187Force();
@@ -244,6 +250,7 @@ static void M208Power(void) {
 }
 
 static void M208Restore(int32_t) {
+    BoundLineClock();
     setprg32(0x8000, PRGSel);
     FixMMC3CHR(0);
 }

@@ -49,16 +49,16 @@ static void ProtIRQWrite(uint32_t reg, uint8_t V) {
     }
 }
 
-// The registers both boards keep, the core's and the counter's; neither
-// board is rebuilt at power-on, so a load starts them from nothing.
+// What both boards save: the core's bank registers and the counter. They are
+// cleared once at load; a power-on keeps them.
 static StateField ProtCommonRegs[] = {
     {DRegBuf, 8, "DREG"},
     {&MMC3_cmd, 1, "CMD"},
-    {&iNESIRQCount, 4 | 0x80000000u, "IRQC"},
-    {&iNESIRQLatch, 4 | 0x80000000u, "IQL1"},
+    {&iNESIRQCount, 4 | SFMULTI, "IRQC"},
+    {&iNESIRQLatch, 4 | SFMULTI, "IQL1"},
     {&iNESIRQa, 1, "IRQA"},
-    {&last, 4 | 0x80000000u, "PPUL"},
-    {&count, 4 | 0x80000000u, "PPUC"},
+    {&last, 4 | SFMULTI, "PPUL"},
+    {&count, 4 | SFMULTI, "PPUC"},
     {nullptr, 0, nullptr},
 };
 
@@ -85,10 +85,11 @@ static void ProtInit(CartBoardInfo* info, void (*power)(void), void (*cw)(uint32
 }
 
 // ---------------------------------------------------------------------------
-// Mapper 187. The protection values are the board's own: a read-back latch of
-// three answers chosen by the low bits of the last byte written, and two
-// arming values of which the first forces a fixed bank at 0xC000 with the
-// next bank-data write.
+// Mapper 187. The protection is a read-back latch of three answers chosen by
+// the low bits of the last byte written, and two arming values of which the
+// first forces a fixed bank at 0xC000 with the next bank-data write. The
+// cartridge's own values are not known here: these stand in for them, kept
+// together so that they can be replaced.
 
 constexpr uint8_t M187Answers[4] = {0x9C, 0x9C, 0x35, 0x00};
 constexpr uint8_t M187ArmForcing = 0x6A;
@@ -105,7 +106,7 @@ static StateField M187Regs[] = {
     {&ExtMode, 1, "EXTM"},
     {&LastWr, 1, "LSTW"},
     {&poofish, 1, "ARMD"},
-    {&safe, 4 | 0x80000000u, "SAFE"},
+    {&safe, 4 | SFMULTI, "SAFE"},
     {nullptr, 0, nullptr},
 };
 
@@ -195,7 +196,8 @@ static uint8_t PRGSel;   // the 32 KB bank
 static uint8_t PSel;     // the table entry of the next read-back writes
 static uint8_t PBuf[4];  // the read-back bytes
 
-// The board's table, one byte per index: a fixed scramble of the index bits.
+// The board's table, one byte per index. The cartridge's own table is not
+// known here: a fixed scramble of the index bits stands in for it.
 static constexpr std::array<uint8_t, 256> MakeLut() {
     std::array<uint8_t, 256> t{};
     for (uint32_t i = 0; i < 256; i++) {

@@ -14,6 +14,7 @@
 #include "driver.h"
 #include "mmc3_view.h"
 #include "ppu.h"
+#include "ppu_scene.h"
 #include "romimage.h"
 #include "testhost.h"
 #include "vsuni.h"
@@ -307,6 +308,25 @@ TEST_F(CmdDataBoards, ProtectedBoardsCountLinesFromPictureAddresses) {
     }
 }
 
+// Through the renderer: the MMC2 latch picture's program (background and
+// sprites on, interrupts off) run on these boards steps the counter once per
+// rendered line and once on the pre-render line.
+TEST_F(CmdDataBoards, ProtectedBoardsCountOneLinePerRenderedLine) {
+    std::vector<uint8_t> image = testhost::ReadFile(ZAMO_ASM_DIR "/mmc2_latch.bin");
+    ASSERT_FALSE(image.empty());
+    for (int mapper : {187, 208}) {
+        SCOPED_TRACE(mapper);
+        image[6] = (uint8_t)((mapper & 0x0F) << 4);
+        image[7] = (uint8_t)(mapper & 0xF0);
+        ASSERT_NE(session.Load(image), nullptr);
+        ppuscene::RunFrames(5);
+        iNESIRQa = 1;
+        iNESIRQCount = 1000;
+        ppuscene::RunFrames(1);
+        EXPECT_EQ(iNESIRQCount, 1000 - 241);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Mapper 206's VS game: the cabinet's digest makes the loaded image the VS
 // game on mapper 206; its program starts from the fixed last banks and reads
@@ -328,12 +348,7 @@ TEST_F(CmdDataBoards, Mapper206VsGameStarts) {
     ASSERT_EQ(ZAMOGameInfo->kind, GIT_VSUNI);
     EXPECT_EQ(MapperNo, 206);
     PowerNES();
-    for (int frame = 0; frame < 3; frame++) {
-        uint8_t* picture;
-        int32_t* sound;
-        int32_t count;
-        ZAMOI_Emulate(&picture, &sound, &count, 0);
-    }
+    ppuscene::RunFrames(3);
     EXPECT_EQ(RAM[0x13], 0xA5) << "the program finished";
     EXPECT_EQ(RAM[0x10], 0x05);
     EXPECT_EQ(RAM[0x11], 1);

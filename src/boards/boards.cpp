@@ -23,7 +23,7 @@ static constexpr BMAPPING bmapRows[] = {
     {160, nullptr, 0},  // Mapper90_Init
     {165, Mapper165_Init, 0},
     {209, nullptr, 0},  // Mapper209_Init
-    {95, nullptr, 0},  // Mapper95_Init
+    {95, Mapper95_Init, 0},
     {105, Mapper105_Init, 0},
     {115, Mapper115_Init, 0},
     {116, Mapper116_Init, 0},
@@ -31,9 +31,9 @@ static constexpr BMAPPING bmapRows[] = {
     {119, Mapper119_Init, 0},
     {155, Mapper155_Init, 0},
     {164, nullptr, 0},  // Mapper164_Init
-    {187, nullptr, 0},  // Mapper187_Init
-    {206, nullptr, 0},  // Mapper206_Init
-    {208, nullptr, 0},  // Mapper208_Init
+    {187, Mapper187_Init, 0},
+    {206, Mapper206_Init, 0},
+    {208, Mapper208_Init, 0},
     {210, nullptr, 0},  // Mapper210_Init
     {245, Mapper245_Init, 0},
     {249, Mapper249_Init, 0},
@@ -103,14 +103,14 @@ static constexpr OldBoard MapInitRows[] = {
     {182, nullptr, 0},
     {189, nullptr, 0},
     {248, nullptr, 0},
-    // Command/data boards
-    {76, nullptr, 0},
-    {88, nullptr, 0},
-    {112, nullptr, 0},
-    {154, nullptr, 0},
-    // MMC2 and MMC4
-    {9, nullptr, 0},
-    {10, nullptr, 0},
+    // Command/data boards (cmddata.cpp)
+    {76, Mapper76_init, BOARD_SAVED_MIRRORING},
+    {88, Mapper88_init, 0},
+    {112, Mapper112_init, BOARD_SAVED_MIRRORING},
+    {154, Mapper154_init, BOARD_SAVED_MIRRORING},
+    // MMC2 and MMC4 (mmc2.cpp)
+    {9, Mapper9_init, BOARD_SAVED_MIRRORING},
+    {10, Mapper10_init, BOARD_SAVED_MIRRORING},
     // Register-file boards
     {32, nullptr, 0},
     {80, nullptr, 0},

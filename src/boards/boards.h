@@ -154,3 +154,20 @@ void TSROM_Init(CartBoardInfo* info);
 void TKSROM_Init(CartBoardInfo* info);
 void TLSROM_Init(CartBoardInfo* info);
 void TQROM_Init(CartBoardInfo* info);
+
+// Command/data boards.
+void Mapper76_init(void);
+void Mapper88_init(void);
+void Mapper112_init(void);
+void Mapper154_init(void);
+void Mapper95_Init(CartBoardInfo* info);
+void Mapper206_Init(CartBoardInfo* info);
+void DEIROM_Init(CartBoardInfo* info);  // in no table
+
+// Protected MMC3-like boards.
+void Mapper187_Init(CartBoardInfo* info);
+void Mapper208_Init(CartBoardInfo* info);
+
+// MMC2 and MMC4.
+void Mapper9_init(void);
+void Mapper10_init(void);

@@ -4,6 +4,8 @@
 // clocks against the clocks at which the IRQ line rises and falls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -322,6 +324,173 @@ TEST_F(IrqBoards, CounterStateComesBackFromAState) {
         X6502_IRQEnd(ZAMO_IQEXT);
         EXPECT_EQ(RunIrqCase(rest), want) << c.mapper;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Each board's own rules.
+
+TEST_F(IrqBoards, Mapper6PagesItsChrRamAndAStateBringsThePagesBackBounded) {
+    ASSERT_NE(session.Load(Image(6, 16, 0)), nullptr);
+    auto pageAt = [](int slot) { return VPage[slot] + slot * 0x400; };
+    for (int slot = 0; slot < 8; slot++) ASSERT_EQ(pageAt(slot), MapperCHRRAM + slot * 0x400);
+    Write(0x8000, 0x0E);  // PRG 16 KB bank 3, CHR RAM page 2
+    EXPECT_EQ(SeenPrg(), (Prg{6, 7, 14, 15}));
+    for (int slot = 0; slot < 8; slot++) EXPECT_EQ(pageAt(slot), MapperRAM + 0x4000 + slot * 0x400) << slot;
+    EXPECT_EQ(PPUCHRRAM, 0xFF);
+    MapperRAM[0x4123] = 0x77;
+    const std::vector<uint8_t> state = romimage::SaveState();
+    std::map<std::string, uint32_t> fields = romimage::GameFields(state);
+    EXPECT_EQ(fields["MEXR"], 32768u);
+    EXPECT_EQ(fields["CHRR"], 8192u);
+
+    PowerNES();
+    Write(0x8000, 0x01);
+    ASSERT_EQ(romimage::LoadState(state), 1);
+    EXPECT_EQ(SeenPrg(), (Prg{6, 7, 14, 15}));
+    for (int slot = 0; slot < 8; slot++) EXPECT_EQ(pageAt(slot), MapperRAM + 0x4000 + slot * 0x400) << slot;
+    EXPECT_EQ(MapperRAM[0x4123], 0x77);
+
+    // Bank-list entries from a state name pages 0-31 and nothing beyond.
+    std::vector<uint8_t> bad = state;
+    for (const romimage::GameField& f : romimage::GameFieldList(bad))
+        if (f.tag.compare(0, 3, "CBL") == 0) {
+            bad[f.offset] = 0xFF;
+            bad[f.offset + 1] = 0xFF;
+        }
+    ASSERT_EQ(romimage::LoadState(bad), 1);
+    for (int slot = 0; slot < 8; slot++) EXPECT_EQ(pageAt(slot), MapperRAM + 31 * 0x400) << slot;
+
+    // With CHR ROM, the ROM stays until the game picks a RAM page.
+    ASSERT_NE(session.Load(Image(6)), nullptr);
+    const std::vector<uint8_t> rom = romimage::SaveState();
+    Write(0x8000, 0x03);
+    const std::vector<uint8_t> ram = romimage::SaveState();
+    EXPECT_EQ(pageAt(5), MapperRAM + 0x6000 + 5 * 0x400);
+    ASSERT_EQ(romimage::LoadState(rom), 1);
+    EXPECT_EQ(SeenChr(), kDefaultChr);
+    ASSERT_EQ(romimage::LoadState(ram), 1);
+    EXPECT_EQ(pageAt(5), MapperRAM + 0x6000 + 5 * 0x400);
+}
+
+TEST_F(IrqBoards, RomAt6000ReadsWhileWritesReachTheWorkRamOrTheBoard) {
+    struct Case {
+        int mapper;
+        Writes writes;
+        int at6000;  // the 8 KB bank read there
+        bool workRamWrites;
+    };
+    const Case cases[] = {
+        {40, {}, 30, true},
+        {42, {{0xE000, 0x17}}, 7, false},
+        {43, {}, 2, false},
+        {43, {{0x4022, 5}}, 7, false},
+        {43, {{0x4F22, 0}}, 4, false},
+        {43, {{0x4122, 1}, {0x4023, 6}}, 3, false},
+        {50, {}, 15, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(session.Load(Image(c.mapper)), nullptr) << c.mapper;
+        Apply(c.writes);
+        EXPECT_EQ(Read(0x6000), c.at6000) << c.mapper;
+        EXPECT_EQ(Read(0x7FFF), c.at6000) << c.mapper;
+        Write(0x6ABC, 0x99);
+        EXPECT_EQ(MapperWRAM[0xABC] == 0x99, c.workRamWrites) << c.mapper;
+        const std::vector<uint8_t> state = romimage::SaveState();
+        PowerNES();
+        ASSERT_EQ(romimage::LoadState(state), 1);
+        EXPECT_EQ(Read(0x6000), c.at6000) << c.mapper << " after a state load";
+    }
+    // Mapper 43 also shows 4 KB bank 16 at 0x5000.
+    ASSERT_NE(session.Load(Image(43)), nullptr);
+    EXPECT_EQ(Read(0x5000), 8);
+    EXPECT_EQ(Read(0x5FFF), 8);
+}
+
+TEST_F(IrqBoards, WorkRamHiddenOrKept) {
+    struct Case {
+        int mapper;
+        bool readsWorkRam;
+    };
+    for (const Case& c : {Case{114, false}, Case{189, false}, Case{248, true}, Case{16, true}, Case{153, true}}) {
+        ASSERT_NE(session.Load(Image(c.mapper)), nullptr) << c.mapper;
+        MapperWRAM[0x1F00] = 0x42;
+        X.dataBus = 0x17;
+        EXPECT_EQ(Read(0x7F00), c.readsWorkRam ? 0x42 : 0x17) << c.mapper;
+    }
+    // Bandai registers sit over the work RAM on 16: its writes go there.
+    ASSERT_NE(session.Load(Image(16)), nullptr);
+    Write(0x7003, 0x44);
+    EXPECT_EQ(MapperWRAM[0x1003], 0);
+    EXPECT_EQ(SeenChr()[3], 0x44);
+}
+
+TEST_F(IrqBoards, CommandDataRegistersKeepTheirOwnRules) {
+    // 114: a data write needs a command write before it, once.
+    ASSERT_NE(session.Load(Image(114)), nullptr);
+    Write(0xC000, 9);
+    EXPECT_EQ(SeenPrg(), kDefaultPrg);
+    EXPECT_EQ(SeenChr(), kDefaultChr);
+    // 189: a CHR data write does not touch the IRQ latch.
+    ASSERT_NE(session.Load(Image(189)), nullptr);
+    Write(0xC000, 3);
+    Write(0x8000, 2);
+    Write(0x8001, 0x55);
+    Write(0xC001, 0);
+    Write(0xE001, 0);
+    scanline = 0;
+    EXPECT_EQ(RunIrqCase({"", 189, {Lines(5)}, {}, {}}), (std::vector<long>{3}));
+    // 248: in 16 KB mode command 6 is stored and shows when the mode ends.
+    ASSERT_NE(session.Load(Image(248)), nullptr);
+    Write(0x6000, 0x83);
+    Write(0x8000, 6);
+    Write(0x8001, 0x09);
+    EXPECT_EQ(SeenPrg(), (Prg{6, 7, 30, 31}));
+    Write(0x6000, 0x00);
+    EXPECT_EQ(SeenPrg(), (Prg{9, 0, 30, 31}));
+}
+
+TEST_F(IrqBoards, Rambo158TakesTheNameTablePageFromTheChrBankFetched) {
+    ASSERT_NE(session.Load(Image(158)), nullptr);
+    auto bank = [](uint8_t reg, uint8_t value) {
+        Write(0x8000, 0x20 | reg);
+        Write(0x8001, value);
+    };
+    bank(0, 0x80);
+    bank(8, 0x01);
+    bank(1, 0x82);
+    bank(9, 0x03);
+    ASSERT_NE(PPU_hook, nullptr);
+    PPU_hook(0x0010);  // a pattern of region 0
+    EXPECT_EQ(romimage::Mirroring(), "1111");
+    PPU_hook(0x2400);  // name-table slot 1: region 1's page
+    EXPECT_EQ(romimage::Mirroring(), "0000");
+    PPU_hook(0x2800);
+    EXPECT_EQ(romimage::Mirroring(), "1111");
+    Write(0xA000, 0);  // no mirroring register on this board
+    EXPECT_EQ(romimage::Mirroring(), "1111");
+    bank(1, 0x02);  // the region last fetched follows its new bank at once
+    EXPECT_EQ(romimage::Mirroring(), "0000");
+    EXPECT_EQ(SeenChr(), (Chr{0, 1, 2, 3, 127, 127, 127, 127}));
+
+    const std::vector<uint8_t> state = romimage::SaveState();
+    PowerNES();
+    ASSERT_EQ(romimage::LoadState(state), 1);
+    EXPECT_EQ(SeenChr(), (Chr{0, 1, 2, 3, 127, 127, 127, 127}));
+    PPU_hook(0x2000);
+    EXPECT_EQ(romimage::Mirroring(), "1111");
+    PPU_hook(0x2C00);
+    EXPECT_EQ(romimage::Mirroring(), "0000");
+}
+
+TEST_F(IrqBoards, RamboKeepsItsOwnStateFieldsApartFromTheSharedOnes) {
+    ASSERT_NE(session.Load(Image(64)), nullptr);
+    EXPECT_NE(GameStateRestore, iNESStateRestore);
+    std::vector<std::string> tags;
+    for (const romimage::GameField& f : romimage::GameFieldList(romimage::SaveState())) tags.push_back(f.tag);
+    for (const char* tag : {"CMD", "MIR", "RMOD", "IRQM", "IRQL", "DREG", "R1IC", "R1IA"})
+        EXPECT_EQ(std::count(tags.begin(), tags.end(), tag), 1) << tag;
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), "IRQC"), 1) << "only the shared counter";
+    EXPECT_EQ(romimage::GameFields(romimage::SaveState())["DREG"], 11u);
 }
 
 }  // namespace

@@ -210,8 +210,9 @@ uint32_t __wrap_PtoV(int32_t x, int32_t y) {
 int32_t __real_ZAMOI_DatachSet(const uint8_t* digits) __asm__("__real__Z15ZAMOI_DatachSetPKh");
 int32_t __wrap_ZAMOI_DatachSet(const uint8_t* digits) __asm__("__wrap__Z15ZAMOI_DatachSetPKh");
 int32_t __wrap_ZAMOI_DatachSet(const uint8_t* digits) {
-    Log("DatachSet %s", (const char*)digits);
-    return __real_ZAMOI_DatachSet(digits);
+    const int32_t result = __real_ZAMOI_DatachSet(digits);
+    Log("DatachSet %s -> %d", (const char*)digits, result);
+    return result;
 }
 void __wrap_ToggleFS(void) __asm__("__wrap__Z8ToggleFSv");
 void __wrap_ToggleFS(void) {

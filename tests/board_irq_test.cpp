@@ -493,4 +493,123 @@ TEST_F(IrqBoards, RamboKeepsItsOwnStateFieldsApartFromTheSharedOnes) {
     EXPECT_EQ(romimage::GameFields(romimage::SaveState())["DREG"], 11u);
 }
 
+// ---------------------------------------------------------------------------
+// The whole path under a running program (tests/asm/irq_boards.s): the board
+// raises the line, the CPU takes the IRQ, the handler notes where it landed
+// and acknowledges through the board's registers.
+
+struct Landing {
+    int line;
+    uint64_t time;
+};
+std::vector<Landing> landings;
+void NoteLanding(uint32_t, uint8_t) { landings.push_back({scanline, timestampbase + timestamp}); }
+
+// The fixture for a mapper with its three write tables; the IRQs of each
+// frame from the program's third NMI on.
+std::vector<std::vector<Landing>> RunFixture(romimage::Session& session, int mapper, const Writes& setup,
+                                             const Writes& nmi, const Writes& irq, int frames) {
+    std::vector<uint8_t> image = testhost::ReadFile(ZAMO_ASM_DIR "/irq_boards.bin");
+    EXPECT_EQ(image.size(), 16u + 16384 + 8192);
+    if (image.size() != 16u + 16384 + 8192) return {};
+    image[6] = (uint8_t)((mapper & 0x0F) << 4);
+    image[7] = (uint8_t)(mapper & 0xF0);
+    const std::pair<uint32_t, const Writes*> tables[] = {{0xE000, &setup}, {0xE100, &nmi}, {0xE200, &irq}};
+    for (const auto& table : tables) {
+        size_t at = 16 + table.first - 0xC000;
+        for (const auto& w : *table.second) {
+            image[at++] = (uint8_t)w.first;
+            image[at++] = (uint8_t)(w.first >> 8);
+            image[at++] = w.second;
+        }
+    }
+    if (!session.Load(image)) return {};
+    SetWriteHandler(0x5000, 0x5000, NoteLanding);
+    std::vector<std::vector<Landing>> result;
+    for (int f = 0; f < 20 && (int)result.size() < frames; f++) {
+        landings.clear();
+        uint8_t* frame;
+        int32_t* sound;
+        int32_t count;
+        ZAMOI_Emulate(&frame, &sound, &count, 0);
+        if (RAM[0] >= 3) result.push_back(landings);
+    }
+    return result;
+}
+
+std::vector<int> LinesOf(const std::vector<Landing>& frame) {
+    std::vector<int> lines;
+    for (const Landing& l : frame) lines.push_back(l.line);
+    return lines;
+}
+
+std::vector<int> Every(int first, int step) {
+    std::vector<int> lines;
+    for (int line = first; line < 240; line += step) lines.push_back(line);
+    return lines;
+}
+
+TEST(IrqBoardPrograms, LineCountersLandOnTheirLinesEveryFrame) {
+    romimage::Session session;
+    struct Case {
+        const char* what;
+        int mapper;
+        Writes setup, nmi, irq;
+        std::vector<int> lines;
+    };
+    const Case cases[] = {
+        // RAMBO-1 skips the pre-render line: latch 20 lands on line 20,
+        // then every 21 lines, the acknowledge reloading the counter before
+        // the next line's clock.
+        {"RAMBO-1 lines", 64, {{0xE001, 0}}, {{0xC000, 20}, {0xC001, 0}}, {{0xE000, 0}, {0xE001, 0}}, Every(20, 21)},
+        // Mapper 48 counts up and switches itself off: 256 - 30 from the
+        // pre-render line lands on line 28; the handler's enable comes after
+        // the next line's clock, so each later IRQ is 31 lines on.
+        {"48", 48, {}, {{0xC000, 226}, {0xC001, 0}, {0xC002, 0}}, {{0xC003, 0}, {0xC001, 0}, {0xC002, 0}},
+         Every(28, 31)},
+        {"248 reloads itself", 248, {{0xE001, 0}}, {{0xC000, 39}, {0xC001, 0}}, {{0xE000, 0}, {0xE001, 0}},
+         Every(38, 40)},
+    };
+    for (const Case& c : cases) {
+        const auto frames = RunFixture(session, c.mapper, c.setup, c.nmi, c.irq, 4);
+        ASSERT_EQ(frames.size(), 4u) << c.what;
+        for (size_t f = 0; f < frames.size(); f++) EXPECT_EQ(LinesOf(frames[f]), c.lines) << c.what << " frame " << f;
+    }
+}
+
+TEST(IrqBoardPrograms, CycleCountersLandEveryPeriodThroughTheFrame) {
+    romimage::Session session;
+    struct Case {
+        const char* what;
+        int mapper;
+        Writes setup, irq;
+        int period;  // cycles from the reloading write to the IRQ
+    };
+    const Case cases[] = {
+        {"Bandai", 16, {{0x600B, 0xE8}, {0x600C, 0x03}, {0x600A, 1}}, {{0x600A, 1}}, 1001},
+        {"RAMBO-1 cycles", 64, {{0xC000, 249}, {0xC001, 1}, {0xE001, 0}}, {{0xE000, 0}, {0xE001, 0}}, 1000},
+        {"Sunsoft", 67, {{0xC000, 0x03}, {0xC000, 0xE8}, {0xD800, 0x10}},
+         {{0xD800, 0x10}, {0xC000, 0x03}, {0xC000, 0xE8}}, 1000},
+        {"FFE", 17, {{0x4502, 0x18}, {0x4503, 0xFC}}, {{0x4502, 0x18}, {0x4503, 0xFC}}, 1000},
+    };
+    for (const Case& c : cases) {
+        const auto frames = RunFixture(session, c.mapper, c.setup, {}, c.irq, 3);
+        ASSERT_EQ(frames.size(), 3u) << c.what;
+        std::vector<Landing> all;
+        for (const auto& frame : frames) all.insert(all.end(), frame.begin(), frame.end());
+        ASSERT_GE(all.size(), 3u * 29780 / (c.period + 150)) << c.what;
+        // Each IRQ comes the period after the handler's reloading write,
+        // which lands 40 to 150 cycles after the IRQ; the same gap
+        // every time, but where an NMI's handler holds the IRQ back.
+        std::map<uint64_t, int> gaps;
+        for (size_t i = 1; i < all.size(); i++) gaps[all[i].time - all[i - 1].time]++;
+        const auto modal = std::max_element(gaps.begin(), gaps.end(),
+                                            [](const auto& a, const auto& b) { return a.second < b.second; });
+        EXPECT_GE(modal->first, (uint64_t)c.period + 40) << c.what;
+        EXPECT_LE(modal->first, (uint64_t)c.period + 150) << c.what;
+        EXPECT_GE(modal->second, (int)all.size() - 1 - 2 * 3) << c.what;
+        for (const auto& gap : gaps) EXPECT_GE(gap.first, (uint64_t)c.period) << c.what;
+    }
+}
+
 }  // namespace

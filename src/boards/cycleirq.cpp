@@ -173,6 +173,7 @@ static void Mapper40IRQ(int32_t cycles) {
         iNESIRQCount += cycles;
     }
 }
+static constexpr auto Mapper50IRQ = Mapper40IRQ;  // the same counter
 
 // Reads of 0x6000-0x7FFF come from the ROM bank there; writes still reach the
 // work RAM, unless the board takes them.
@@ -225,7 +226,7 @@ void Mapper50_init(void) {
     ROM_BANK8(0xC000, 0);
     ROM_BANK8(0xE000, 11);
     SetReadHandler(0x8000, 0xFFFF, CartBR);
-    MapIRQHook = Mapper40IRQ;  // mapper 50's counter is mapper 40's
+    MapIRQHook = Mapper50IRQ;
     MapStateRestore = M50Restore;
 }
 

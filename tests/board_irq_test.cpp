@@ -234,6 +234,9 @@ TEST_F(IrqBoards, CountersRaiseAndLowerTheLineWhereTheirRulesSay) {
         {"rambo lines", 64, {W(0xC000, 3), W(0xC001, 0), W(0xE001, 0), Lines(10)}, {{0xE000, 0}, {0xE001, 0}},
          {4, -4, 8, -8}},
         {"rambo lines, latch 0: the first clock", 158, {W(0xC000, 0), W(0xC001, 0), W(0xE001, 0), Lines(1)}, {}, {1}},
+        {"rambo lines: acknowledged a clock late, no reload: 256 clocks on", 64,
+         {W(0xC000, 0), W(0xC001, 0), W(0xE001, 0), Lines(2), W(0xE000, 0), W(0xE001, 0), Lines(300)}, {},
+         {1, -2, 257}},
         {"rambo cycle mode ignores lines", 64, {W(0xC000, 0), W(0xC001, 1), W(0xE001, 0), Lines(300)}, {}, {}},
         // Mappers 6 and 17: up past 0xFFFF.
         {"17 arms 256 cycles ahead", 17, {W(0x4502, 0x00), W(0x4503, 0xFF), Cycles(300, 1)}, {{0x4501, 0}},

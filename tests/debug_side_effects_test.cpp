@@ -79,6 +79,19 @@ TEST_F(DebuggerReads, NoBoardsRegistersChangeWhenTheDebuggerReadsThem) {
     }
 }
 
+TEST_F(DebuggerReads, TheMusicPlayerAndSoundUnitDoNotNoticeTheDebugger) {
+    // Our tune program behind a plain header: load and init at 0x8000, play
+    // at 0x8040.
+    std::vector<uint8_t> image(128, 0);
+    memcpy(image.data(), "NESM\x1a\x01\x01\x01\x00\x80\x00\x80\x40\x80", 14);
+    const std::vector<uint8_t> tune = testhost::ReadFile(ZAMO_ASM_DIR "/nsf_player.bin");
+    ASSERT_FALSE(tune.empty());
+    image.insert(image.end(), tune.begin(), tune.end());
+    ASSERT_NE(session.Load(image, "tune.nsf"), nullptr);
+    Frames(3);
+    ExpectReadsChangeNothing("NSF player");
+}
+
 // Device positions live outside the state: the reads a game makes after a
 // strobe must come out the same whether the debugger read the ports first
 // or not.

@@ -17,6 +17,8 @@
 #include "romimage.h"
 #include "testhost.h"
 #include "unif_image.h"
+#include "utils.h"
+#include "video.h"
 #include "x6502.h"
 
 namespace {
@@ -410,6 +412,67 @@ TEST_F(Mmc5, DamagedStateBanksStayInsideTheChips) {
         EXPECT_LT(SeenChr(MMC5BGVPage)[i], 16);
         EXPECT_LT(SeenChr(MMC5SPRVPage)[i], 16);
     }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Extended attributes and the split under a running picture
+// (tests/asm/mmc5_split.s): the scene of each frame is at 0x01.
+
+namespace {
+
+// All pixels of rows 8-231 between x0 and x1 have one colour.
+bool Uniform(int x0, int x1) {
+    const uint8_t first = XBuf[8 * 256 + x0];
+    for (int y = 8; y < 232; y++)
+        for (int x = x0; x < x1; x++)
+            if (XBuf[y * 256 + x] != first) return false;
+    return true;
+}
+uint8_t TilePixel(int row, int column) { return XBuf[(row * 8 + 3) * 256 + column * 8 + 3]; }
+
+TEST(Mmc5SplitProgram, ExtendedAttributesAndSplitOnBothSides) {
+    romimage::Session session;
+    std::vector<uint8_t> image = testhost::ReadFile(ZAMO_ASM_DIR "/mmc5_split.bin");
+    ASSERT_FALSE(image.empty());
+    ASSERT_NE(session.Load(image), nullptr);
+    // Frame checksums of the four scenes, checked against the layout below.
+    const uint32_t sums[4] = {0xCC5C552F, 0xFDFE97C1, 0xE2355F53, 0x6E6E473B};
+    int seen = 0;
+    for (int f = 0; f < 24; f++) {
+        uint8_t* frame;
+        int32_t* sound;
+        int32_t count;
+        ZAMOI_Emulate(&frame, &sound, &count, 0);
+        if (RAM[0] < 4) continue;  // still setting up
+        const int scene = RAM[1];
+        SCOPED_TRACE(testing::Message() << "frame " << f << " scene " << scene);
+        seen |= 1 << scene;
+        switch (scene) {
+            case 0:  // palette from the row, CHR page from the column
+                EXPECT_FALSE(Uniform(0, 256));
+                EXPECT_EQ(TilePixel(12, 0), TilePixel(12, 2));
+                EXPECT_NE(TilePixel(12, 0), TilePixel(12, 1));
+                EXPECT_NE(TilePixel(12, 0), TilePixel(13, 0));
+                EXPECT_EQ(TilePixel(12, 0), TilePixel(16, 0));
+                break;
+            case 1:  // split left of column 12
+                EXPECT_FALSE(Uniform(0, 96));
+                EXPECT_TRUE(Uniform(96, 256));
+                break;
+            case 2:  // split from column 20 on
+                EXPECT_TRUE(Uniform(0, 160));
+                EXPECT_FALSE(Uniform(160, 256));
+                break;
+            case 3:  // extended attributes with the split: every column split
+                EXPECT_EQ(TilePixel(5, 3), TilePixel(5, 23));
+                EXPECT_FALSE(Uniform(96, 256));
+                break;
+        }
+        EXPECT_EQ(CalcCRC32(0, XBuf, 256 * 240), sums[scene]);
+    }
+    EXPECT_EQ(seen, 0xF);
 }
 
 }  // namespace

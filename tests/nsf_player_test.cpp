@@ -74,6 +74,9 @@ struct Nsf : ::testing::Test {
     }
     void TearDown() override {
         ZAMOI_CloseGame();
+        // The pads word goes with this test: no later test may read it.
+        ZAMOI_SetInput(0, 0, nullptr, 0);
+        ZAMOI_SetInput(1, 0, nullptr, 0);
         ZAMOI_Sound(0);
         testhost::RemoveTree(dir);
     }

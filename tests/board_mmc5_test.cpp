@@ -417,28 +417,40 @@ TEST_F(Mmc5, DamagedStateBanksStayInsideTheChips) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Extended attributes and the split under a running picture
+// Extended attributes, the split and a tall sprite under a running picture
 // (tests/asm/mmc5_split.s): the scene of each frame is at 0x01.
 
 namespace {
 
-// All pixels of rows 8-231 between x0 and x1 have one colour.
+// All pixels of rows 8-231 between x0 and x1, but for the sprite's rows,
+// have one colour.
 bool Uniform(int x0, int x1) {
     const uint8_t first = XBuf[8 * 256 + x0];
     for (int y = 8; y < 232; y++)
-        for (int x = x0; x < x1; x++)
+        for (int x = x0; x < x1 && (y < 96 || y >= 120); x++)
             if (XBuf[y * 256 + x] != first) return false;
+    return true;
+}
+// The sprite: its upper tile blank in both pages, its lower one solid colour
+// 3 of sprite palette 1 only in page 1.
+bool SpriteFromItsOwnSet() {
+    constexpr uint8_t kSpriteColour = 0x80 | 0x0C;
+    for (int y = 108; y < 116; y++)
+        for (int x = 40; x < 48; x++)
+            if (XBuf[y * 256 + x] != kSpriteColour) return false;
+    for (int x = 40; x < 48; x++)
+        if (XBuf[104 * 256 + x] == kSpriteColour) return false;
     return true;
 }
 uint8_t TilePixel(int row, int column) { return XBuf[(row * 8 + 3) * 256 + column * 8 + 3]; }
 
-TEST(Mmc5SplitProgram, ExtendedAttributesAndSplitOnBothSides) {
+TEST(Mmc5SplitProgram, ExtendedAttributesSplitOnBothSidesAndTallSpritesFromTheirOwnSet) {
     romimage::Session session;
     std::vector<uint8_t> image = testhost::ReadFile(ZAMO_ASM_DIR "/mmc5_split.bin");
     ASSERT_FALSE(image.empty());
     ASSERT_NE(session.Load(image), nullptr);
     // Frame checksums of the four scenes, checked against the layout below.
-    const uint32_t sums[4] = {0xCC5C552F, 0xFDFE97C1, 0xE2355F53, 0x6E6E473B};
+    const uint32_t sums[4] = {0xC5FDFA22, 0x2119ADC6, 0x3D318656, 0x5923CB1C};
     int seen = 0;
     for (int f = 0; f < 24; f++) {
         uint8_t* frame;
@@ -449,6 +461,7 @@ TEST(Mmc5SplitProgram, ExtendedAttributesAndSplitOnBothSides) {
         const int scene = RAM[1];
         SCOPED_TRACE(testing::Message() << "frame " << f << " scene " << scene);
         seen |= 1 << scene;
+        EXPECT_TRUE(SpriteFromItsOwnSet());
         switch (scene) {
             case 0:  // palette from the row, CHR page from the column
                 EXPECT_FALSE(Uniform(0, 256));

@@ -6,7 +6,10 @@
 ; quadrant). The NMI picks the scene from the frame count at $00 (mod 4),
 ; noted at $01: 0 extended attributes, 1 split left of column 12 scrolled
 ; two rows, 2 split from column 20 rightwards, 3 extended attributes with
-; the split on, where every column is split.
+; the split on, where every column is split. In every scene an 8x16 sprite
+; (tile $40, palette 1) stands at X 40, lines 100-115: its patterns come
+; from the sprite set (A3 = 1: page 1 at $0000, where $41 is solid), the
+; background's from set B (B3 = 0), which is written last.
 .include "ppu_common.inc"
 
 frame   = $00
@@ -24,10 +27,26 @@ reset:
     lda #$40
     sta $4017
     wait_two_vblanks
+    lda #1
+    sta $5101           ; CHR: 4 KB banks
+    sta $5123           ; sprites: page 1 at $0000
     lda #0
-    sta $5101           ; CHR: one 8 KB bank
     sta $5127
-    sta $512B
+    sta $512B           ; background: page 0 at both tables, written last
+    sta OAMADDR
+    ldx #0
+    lda #$FF            ; every other sprite below the screen
+@hide:
+    sta $2004
+    inx
+    bne @hide
+    stx OAMADDR
+@oam:
+    lda sprite,x
+    sta $2004
+    inx
+    cpx #4
+    bne @oam
     lda #$44
     sta $5105           ; slots: first, second, first, second name table
     load_palette
@@ -121,9 +140,9 @@ nmi:
     lda #0
     sta PPUSCROLL
     sta PPUSCROLL
-    lda #$80
+    lda #$A0            ; NMI on, 8x16 sprites
     sta PPUCTRL
-    lda #$0A
+    lda #$1E
     sta PPUMASK
     rti
 
@@ -133,6 +152,7 @@ irq:
 .segment "RODATA"
 ppu_palette
 row_bits:     .byte $00, $40, $80, $C0
+sprite:       .byte 99, $40, $01, 40
 scene_exmode: .byte 1, 0, 0, 1
 scene_split:  .byte $00, $80 | 12, $C0 | 20, $80 | 12
 scene_scroll: .byte 0, 16, 0, 0

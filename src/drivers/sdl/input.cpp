@@ -11,7 +11,6 @@
 
 // Core commands of units that are not all built yet; a hot key whose command
 // is missing does nothing.
-void ZAMOI_DatachSet(const uint8_t* digits) __attribute__((weak));
 void DoConsoleCheatConfig(void) __attribute__((weak));
 
 int32_t UsrInputType[3] = {1, 1, 0};
@@ -373,7 +372,7 @@ struct TableDefaults {
 
 void CheckInputConfig(void) {
     for (int port = 0; port < 2; port++) {
-        if (UsrInputType[port] < 0 || UsrInputType[port] > LAST_PORT_DEVICE) UsrInputType[port] = SI_GAMEPAD;
+        if (UsrInputType[port] < 0 || UsrInputType[port] > LAST_PORT_DEVICE) UsrInputType[port] = SI_NONE;
     }
     if (UsrInputType[2] < 0 || UsrInputType[2] > LAST_USER_EXPANSION) UsrInputType[2] = SIFC_NONE;
     for (int pad = 0; pad < 4; pad++) CheckTable(GamePadConfig[pad], DefaultGamePad[pad]);
@@ -512,7 +511,7 @@ void ToggleBarcode(void) {
     if (InputType[2] == SIFC_BWORLD) {
         memcpy(&BWorldData[1], bbuf, (size_t)bbuft + 1);
         BWorldData[0] = 1;
-    } else if (ZAMOI_DatachSet) {
+    } else {
         ZAMOI_DatachSet((const uint8_t*)bbuf);
     }
     ZAMO_DispMessage("Barcode Entered");

@@ -2,6 +2,7 @@
 // play, banking, song changes from the host and the on-screen selector.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -73,6 +74,9 @@ struct Nsf : ::testing::Test {
     }
     void TearDown() override {
         ZAMOI_CloseGame();
+        // The pads word goes with this test: no later test may read it.
+        ZAMOI_SetInput(0, 0, nullptr, 0);
+        ZAMOI_SetInput(1, 0, nullptr, 0);
         ZAMOI_Sound(0);
         testhost::RemoveTree(dir);
     }
@@ -420,3 +424,55 @@ TEST_F(Nsf, PlayerScreenViewsWithoutSound) {
 }
 
 }  // namespace
+
+namespace {
+
+// The largest minus the smallest sample of one frame's sound.
+int32_t PeakToPeakOfFrame() {
+    uint8_t* frame;
+    int32_t* sound;
+    int32_t count;
+    ZAMOI_Emulate(&frame, &sound, &count, 0);
+    int32_t low = 0, high = 0;
+    for (int32_t i = 0; i < count; i++) {
+        low = std::min(low, sound[i]);
+        high = std::max(high, sound[i]);
+    }
+    return count > 0 ? high - low : 0;
+}
+
+}  // namespace
+
+TEST_F(Nsf, Mmc5TunesReachTheChip) {
+    ZAMOI_Sound(44100);
+    NsfSpec spec;
+    spec.chip = 0x08;
+    int32_t levels[2];
+    for (int volume : {0, 15}) {
+        ASSERT_NE(LoadTune(spec), nullptr);
+        // ExRAM up to 0x5FEF is plain RAM; 0x5FF0 on stays the player's.
+        BWrite[0x5C00](0x5C00, 0x12);
+        BWrite[0x5FEF](0x5FEF, 0x34);
+        EXPECT_EQ(ARead[0x5C00](0x5C00), 0x12);
+        EXPECT_EQ(ARead[0x5FEF](0x5FEF), 0x34);
+        EXPECT_NE(BWrite[0x5FF8], BWrite[0x5FEF]);
+        BWrite[0x5205](0x5205, 7);
+        BWrite[0x5206](0x5206, 9);
+        EXPECT_EQ(ARead[0x5205](0x5205), 63);
+        // Pulse 1 at about 1.7 kHz beside the tune's square.
+        Frames(2);
+        BWrite[0x5000](0x5000, (uint8_t)(0x80 | volume));
+        BWrite[0x5002](0x5002, 0x40);
+        BWrite[0x5003](0x5003, 0x00);
+        EXPECT_NE(GameExpSound.FillLQ, nullptr);
+        PeakToPeakOfFrame();
+        levels[volume ? 1 : 0] = PeakToPeakOfFrame();
+        // A reset runs the player's set-up again: ExRAM starts over.
+        ResetNES();
+        Frames(1);
+        EXPECT_EQ(ARead[0x5C00](0x5C00), 0x00);
+        ZAMOI_CloseGame();
+    }
+    EXPECT_GT(levels[0], 0) << "the tune's own square";
+    EXPECT_GT(levels[1], levels[0] * 3 / 2);
+}

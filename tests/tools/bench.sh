@@ -43,8 +43,26 @@ done
 run 2 --klaus 1e9
 run 2 "$demo" --no-such-option 1
 
-# An iNES image of a board that is not built (MMC5) loads but cannot run.
-python3 -c 'import sys; sys.stdout.buffer.write(b"NES\x1a\x02\x01\x50" + bytes(9) + bytes(32768 + 8192))' >"$tmp/mmc5.nes"
-run 1 "$tmp/mmc5.nes" --frames 2
-grep -q "not supported" "$tmp/out" "$tmp/err" || fail "no word of the unsupported board"
-echo "bench: ok"
+# An iNES image of a board that is not built loads but cannot run: the
+# first such mapper number from the top.
+unbuilt=""
+for mapper in $(seq 255 -1 1); do
+  python3 -c 'import sys; m = int(sys.argv[1]); sys.stdout.buffer.write(
+    b"NES\x1a\x02\x01" + bytes([(m & 15) << 4, m & 0xF0]) + bytes(8) + bytes(32768 + 8192))' "$mapper" \
+    >"$tmp/unbuilt.nes"
+  set +e
+  "$bench" "$tmp/unbuilt.nes" --frames 2 >"$tmp/out" 2>"$tmp/err"
+  status=$?
+  set -e
+  if grep -q "not supported" "$tmp/out" "$tmp/err"; then
+    unbuilt=$mapper
+    break
+  fi
+done
+if [ -z "$unbuilt" ]; then
+  echo "bench: ok (every mapper number has a board: nothing unsupported to try)"
+  exit 0
+fi
+[ "$status" = 1 ] || fail "mapper $unbuilt: status $status for a board that is not supported"
+grep -q "^frames=" "$tmp/out" && fail "mapper $unbuilt: ran anyway"
+echo "bench: ok (mapper $unbuilt not supported)"

@@ -2,6 +2,9 @@
 # a temporary HOME, SDL's dummy video and audio drivers, and helpers to run
 # the program and read its configuration file.
 set -euo pipefail
+# A command that fails and so ends the test says which one it was.
+set -E
+trap 'echo "FAIL: ${BASH_SOURCE[0]:-$0} line $LINENO: \"$BASH_COMMAND\" ended with status $?" >&2' ERR
 bin="$1"
 build="$2"
 demo="$build/asm/demo.bin"

@@ -60,8 +60,7 @@ for mode in "1 1 0" "1 1 1" "2 2 0" "2 2 1"; do
     sleep 0.4
     press_with Alt_L Return
     sleep 0.4
-    wid=$(xdotool search --name . | tail -n1)
-    xdotool mousemove --window "$wid" 2 0
+    newest_window "$tmp/out$n.txt" "$tmp/err$n.txt"
     sleep 0.2
     import -window "$wid" "$tmp/again.png"
     compare "$dump" "$tmp/again.png" 2 2 1 || fail "picture after the full-screen toggle"

@@ -34,16 +34,24 @@ start_traced() {
   local out=$1 err=$2
   shift 2
   launch "$out" "$err" "Video Mode:" "$traced" "$@"
-  wid=""
+  newest_window "$out" "$err"
+  sleep 0.3
+}
+
+# newest_window [FILE...]: waits up to 10 s for the program's newest window
+# (a full-screen toggle or the cheat menu opens a new one) and puts the
+# pointer on it (id in $wid); the files are shown when none comes.
+newest_window() {
+  local w=""
   for _ in $(seq 200); do
-    wid=$(xdotool search --name . 2>/dev/null | tail -n1 || true)
-    [ -n "$wid" ] && break
+    w=$(xdotool search --name . 2>/dev/null | tail -n1 || true)
+    [ -n "$w" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
-  [ -n "$wid" ] || { cat "$out" "$err" >&2; fail "no window: $*"; }
+  [ -n "$w" ] || { [ $# -gt 0 ] && cat "$@" >&2; fail "no window"; }
+  wid=$w
   xdotool mousemove --window "$wid" 2 0
-  sleep 0.3
 }
 
 # Keys are held for a few frames, since the program polls the key state

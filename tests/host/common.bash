@@ -46,7 +46,7 @@ launch() {
       sleep 0.05
     done
     if grep -qF -- "$ready" "$out"; then return 0; fi
-    grep -q "Couldn't open X11 display" "$out" ${err/#-/} 2>/dev/null || break
+    grep -qE "Couldn't open X11 display|No available video device" "$out" ${err/#-/} 2>/dev/null || break
     wait "$pid" 2>/dev/null || true
     pid=""
     sleep 0.5
@@ -135,7 +135,7 @@ start_xvfb() {
   for _ in $(seq 100); do
     if [ -s "$tmp/display" ]; then
       export DISPLAY=":$(head -1 "$tmp/display")"
-      unset SDL_VIDEODRIVER
+      export SDL_VIDEODRIVER=x11  # as in xvfb.bash
       return 0
     fi
     sleep 0.05

@@ -22,7 +22,10 @@ export DISPLAY=":$(head -n1 "$tmp/display")"
 if command -v xdpyinfo >/dev/null; then
   for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 fi
-unset SDL_VIDEODRIVER
+# Only the X driver: were the server to refuse the program for a moment, the
+# media layer would pick a text terminal's driver instead, and the test would
+# go on against the wrong display.
+export SDL_VIDEODRIVER=x11
 # The X11 library keeps a few allocations of its own to the end; a sanitized
 # build's leak check passes over them.
 printf 'leak:libX11.so\n' >"$tmp/lsan.supp"

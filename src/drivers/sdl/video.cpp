@@ -79,10 +79,17 @@ void StopVideoPart(void) {
 }  // namespace
 
 // An X server may refuse a client that reconnects at once after closing its
-// last connection (the binding window, the cheat menu), so a failed start of
-// the video part is tried a few more times before it counts.
+// last connection (the binding window, the cheat menu, a full-screen toggle).
+// A restart therefore keeps to the driver that worked before (the media layer
+// would otherwise fall back to another one, a text terminal's), and a failed
+// start is tried a few more times before it counts.
 bool StartVideoSubsystem(void) {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    static char driver[32];
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (!driver[0]) SDL_VideoDriverName(driver, sizeof driver);
+        return true;
+    }
+    if (driver[0]) setenv("SDL_VIDEODRIVER", driver, 1);
     for (int attempt = 0; attempt < 5; attempt++) {
         if (attempt) SDL_Delay(200);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;

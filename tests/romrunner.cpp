@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "driver.h"
+#include "ines.h"
+#include "ppu.h"
 #include "testhost.h"
 
 namespace {
@@ -176,6 +178,62 @@ Verdict RunOther(const ManifestRow& row) {
     return v;
 }
 
+// Programs that show the CHR banks one after another, each bank's tiles
+// labelled with its number ("CHR tiles labelled 000-127 in order"): the 1 KB
+// CHR ROM bank behind the name table's tiles must run from the first label to
+// the last in order (from the first frame that shows the first label), and
+// every frame must draw the tiles of the bank mapped.
+Verdict RunChrSequence(int first, int last) {
+    Verdict v;
+    std::vector<int> shown;
+    for (int frame = 0; frame < kFrameCap; frame++) {
+        uint8_t* picture;
+        int32_t* sound;
+        int32_t count;
+        ZAMOI_Emulate(&picture, &sound, &count, 0);
+        if (!VROM_size || !picture) break;
+        // The first tile the name table shows names the pattern page in use.
+        int at = -1;
+        for (int i = 0; i < 960 && at < 0; i++)
+            if (vnapage[0][i]) at = i;
+        if (at < 0) continue;
+        const uint32_t tile = vnapage[0][at];
+        const uint32_t address = ((PPU[0] & 0x10) ? 0x1000 : 0) + tile * 16;
+        const uint8_t* pattern = VPage[address >> 10] + address;
+        const long bank = (pattern - VROM) >> 10;
+        if (bank < 0 || bank >= (long)VROM_size * 8) {
+            v.detail = "frame " + std::to_string(frame) + ": the tiles come from no CHR ROM bank";
+            return v;
+        }
+        // Each pixel of the tile is lit exactly where its pattern bits are.
+        const uint8_t backdrop = picture[0];
+        const int x0 = (at % 32) * 8, y0 = (at / 32) * 8;
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                const bool set = ((pattern[y] | pattern[y + 8]) >> (7 - x)) & 1;
+                const bool lit = picture[(y0 + y) * 256 + x0 + x] != backdrop;
+                if (set != lit) {
+                    v.detail = "frame " + std::to_string(frame) + ": the picture does not show CHR bank " +
+                               std::to_string(bank) + "'s tile $" + std::to_string(tile);
+                    return v;
+                }
+            }
+        // What the board shows before the program's first switch does not count.
+        if (shown.empty() && bank != first) continue;
+        if (shown.empty() || shown.back() != bank) shown.push_back((int)bank);
+        if (bank == last) break;
+    }
+    std::string order;
+    bool inOrder = (int)shown.size() == last - first + 1;
+    for (size_t i = 0; i < shown.size(); i++) {
+        if (shown[i] != first + (int)i) inOrder = false;
+        if (i < 8 || i + 2 >= shown.size()) order += " " + std::to_string(shown[i]);
+    }
+    v.passed = inOrder;
+    v.detail = std::to_string(shown.size()) + " banks shown:" + order;
+    return v;
+}
+
 // nestest in its automatic mode: start at 0xC000 and stop when its final RTS
 // returns to 0x0001; 0x0002 and 0x0003 then hold the two groups' results.
 int nestestResult = -1;
@@ -287,6 +345,9 @@ int main(int argc, char** argv) {
         v = RunBlargg6000();
     } else if (row.protocol == "screen") {
         v = RunScreen(row);
+    } else if (row.expected.find("CHR tiles labelled ") != std::string::npos) {
+        const std::string range = row.expected.substr(row.expected.find("labelled ") + 9);
+        v = RunChrSequence(atoi(range.c_str()), atoi(range.c_str() + range.find('-') + 1));
     } else if (row.protocol == "nestest-log") {
         v = RunNestest();
     } else {

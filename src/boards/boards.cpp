@@ -67,18 +67,18 @@ static constexpr OldBoard MapInitRows[] = {
     // Mapper 69 and its square-tone chip
     {69, nullptr, BOARD_MEXR},
     // VRC6
-    {24, nullptr, BOARD_NO_FOUR_SCREEN},
-    {26, nullptr, BOARD_NO_FOUR_SCREEN},
+    {24, Mapper24_init, BOARD_NO_FOUR_SCREEN | BOARD_SAVED_MIRRORING},
+    {26, Mapper26_init, BOARD_NO_FOUR_SCREEN | BOARD_SAVED_MIRRORING},
     // Bandai boards
     {16, nullptr, 0},
     {153, nullptr, 0},
     {157, nullptr, 0},
     // Konami VRC2, VRC4 and VRC1
-    {21, nullptr, 0},
-    {22, nullptr, 0},
-    {23, nullptr, 0},
-    {25, nullptr, 0},
-    {75, nullptr, 0},
+    {21, Mapper21_init, BOARD_SAVED_MIRRORING},
+    {22, Mapper22_init, BOARD_SAVED_MIRRORING},
+    {23, Mapper23_init, BOARD_SAVED_MIRRORING},
+    {25, Mapper25_init, BOARD_SAVED_MIRRORING},
+    {75, Mapper75_init, BOARD_SAVED_MIRRORING},
     // RAMBO-1 boards
     {64, nullptr, 0},
     {158, nullptr, 0},
@@ -167,7 +167,7 @@ static constexpr OldBoard MapInitRows[] = {
     {241, nullptr, 0},
     {244, nullptr, 0},
     // VRC7
-    {85, nullptr, BOARD_MEXR},
+    {85, Mapper85_init, BOARD_MEXR},
 };
 const BoardTable<OldBoard> MapInitList = {MapInitRows, std::size(MapInitRows)};
 

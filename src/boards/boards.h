@@ -80,6 +80,16 @@ void Mapper156_init(void);
 void Mapper185_init(void);
 void Mapper243_init(void);  // in no table
 
+// Konami VRC boards (vrc2_4.cpp, vrc6.cpp, vrc7.cpp).
+void Mapper21_init(void);
+void Mapper22_init(void);
+void Mapper23_init(void);
+void Mapper24_init(void);
+void Mapper25_init(void);
+void Mapper26_init(void);
+void Mapper75_init(void);
+void Mapper85_init(void);
+
 // UNIF discrete boards.
 void NROM128_Init(CartBoardInfo* info);
 void NROM256_Init(CartBoardInfo* info);

@@ -106,7 +106,7 @@ void Mapper85_write(uint32_t A, uint8_t V) {
 void Mapper85_StateRestore(int32_t version) {
     if (version <= 7199) {
         // Older states kept the banks only in the generic bank lists.
-        for (int i = 0; i < 8; i++) MapperBytes3[i] = (uint8_t)iNESCHRBankList[i];
+        for (int i = 0; i < 8; i++) MapperBytes3[i] = VROM_size ? (uint8_t)iNESCHRBankList[i] : (uint8_t)i;
         for (int i = 0; i < 3; i++) MapperBytes2[i] = PRGBankList[i];
         MapperBytes2[3] = iNESMirroring > 15 ? (uint8_t)(iNESMirroring - 14) : iNESMirroring;
     }
@@ -123,6 +123,12 @@ void Mapper85_init(void) {
     SetWriteHandler(0x8000, 0xFFFF, Mapper85_write);
     GameStateRestore = Mapper85_StateRestore;
     if (!VROM_size) SetupCartCHRMapping(0, MapperCHRRAM, 8192, 1);
+    // The register copies start as the banks and mirroring the power-on
+    // mapped, so that a state saved before the game writes them all restores
+    // what it was showing.
+    for (int i = 0; i < 3; i++) MapperBytes2[i] = PRGBankList[i];
+    for (int i = 0; i < 8; i++) MapperBytes3[i] = VROM_size ? (uint8_t)iNESCHRBankList[i] : (uint8_t)i;
+    MapperBytes2[3] = (iNESMirroring & 1) ? 0 : 1;
     MakeSynthesizer();
 }
 

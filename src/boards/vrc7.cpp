@@ -106,7 +106,7 @@ void Mapper85_write(uint32_t A, uint8_t V) {
 void Mapper85_StateRestore(int32_t version) {
     if (version <= 7199) {
         // Older states kept the banks only in the generic bank lists.
-        for (int i = 0; i < 8; i++) MapperBytes3[i] = VROM_size ? (uint8_t)iNESCHRBankList[i] : (uint8_t)i;
+        for (int i = 0; i < 8; i++) MapperBytes3[i] = (uint8_t)iNESCHRBankList[i];
         for (int i = 0; i < 3; i++) MapperBytes2[i] = PRGBankList[i];
         MapperBytes2[3] = iNESMirroring > 15 ? (uint8_t)(iNESMirroring - 14) : iNESMirroring;
     }

@@ -77,7 +77,7 @@ void MakeClockTables(void) {
     }
     for (int i = 0; i < 512; i++) DB2LIN_TABLE[512 + i] = (int16_t)-DB2LIN_TABLE[i];
     AR_ADJUST_TABLE[0] = 128;
-    for (int i = 1; i < 128; i++) AR_ADJUST_TABLE[i] = (uint16_t)(127.0 - 128.0 * std::log(i) / std::log(128.0));
+    for (int i = 1; i < 128; i++) AR_ADJUST_TABLE[i] = (uint16_t)(int)(127.0 - 128.0 * std::log(i) / std::log(128.0));
     for (int f = 0; f < 16; f++)
         for (int b = 0; b < 8; b++)
             for (int t = 0; t < 64; t++)

@@ -2,10 +2,12 @@
 // declaring the given chip, and collects the output samples.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "driver.h"
+#include "filter.h"
 #include "sound.h"
 #include "testhost.h"
 
@@ -25,6 +27,11 @@ inline std::vector<int32_t> Play(uint8_t chip, int song, int quality, int frames
     const std::string dir = testhost::StartCore("nsfchip");
     const std::string path = dir + "/tune.nsf";
     testhost::WriteFile(path, image);
+    // The output stages start from rest, whatever played before.
+    acc1 = acc2 = acc = 0;
+    memset(Wave, 0, sizeof Wave);
+    memset(WaveHi, 0, sizeof WaveHi);
+    soundtsoffs = 0;
     if (ZAMOI_LoadGame(path.c_str())) {
         ZAMOI_SetSoundQuality(quality);
         ZAMOI_Sound(48000);

@@ -1,5 +1,5 @@
-// Measures of output samples: pitch, and the heights of two-level waves and
-// of steps, for tests that check a channel against its formulas.
+// Measures of output samples: pitch, the heights of two-level waves and of
+// steps, for tests that check a channel against its formulas, and a digest.
 #pragma once
 #include <algorithm>
 #include <cmath>
@@ -58,6 +58,14 @@ inline double StepHeight(const std::vector<int32_t>& s, size_t span) {
 inline double PeakToPeak(const std::vector<int32_t>& s) {
     auto [lo, hi] = std::minmax_element(s.begin(), s.end());
     return *hi - *lo;
+}
+
+// A digest of samples, for golden values.
+inline uint32_t Checksum(const std::vector<int32_t>& s) {
+    uint32_t h = 2166136261u;
+    for (int32_t v : s)
+        for (int b = 0; b < 4; b++) h = (h ^ (uint8_t)(v >> (8 * b))) * 16777619u;
+    return h;
 }
 
 }  // namespace soundtest

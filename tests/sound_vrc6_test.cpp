@@ -53,6 +53,15 @@ TEST_P(Vrc6Sound, AllChannelsTogetherStayWithinTheOutput) {
     EXPECT_LT(PeakToPeak(s), 65535);
 }
 
+// Any change to the renderers shows here: all three channels, their periods
+// changed at every frame.
+TEST_P(Vrc6Sound, GoldenChecksumOfAllChannels) {
+    const std::vector<int32_t> s = chiptune::Play(chiptune::kVRC6, 3, GetParam(), 60);
+    ASSERT_GT(s.size(), 47900u);
+    const uint32_t golden[2] = {0x4e9fd77du, 0x96914389u};
+    EXPECT_EQ(Checksum(s), golden[GetParam()]) << std::hex << Checksum(s);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPaths, Vrc6Sound, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param ? std::string("HighQuality") : std::string("LowQuality");

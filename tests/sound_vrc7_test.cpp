@@ -53,13 +53,6 @@ std::vector<int> Envelope(const std::vector<int32_t>& s, size_t n) {
     return env;
 }
 
-uint32_t Checksum(const std::vector<int32_t>& s) {
-    uint32_t h = 2166136261u;
-    for (int32_t v : s)
-        for (int b = 0; b < 4; b++) h = (h ^ (uint8_t)(v >> (8 * b))) * 16777619u;
-    return h;
-}
-
 TEST(Vrc7Tables, SpotValuesFollowTheirFormulas) {
     Synth synth;
     ASSERT_NE(synth.opll, nullptr);
@@ -282,7 +275,7 @@ TEST_P(Vrc7Tune, SinePitchAndVolumeSteps) {
 TEST_P(Vrc7Tune, GoldenChecksumOfSixChannels) {
     const std::vector<int32_t> s = chiptune::Play(chiptune::kVRC7, 6, GetParam(), 60);
     ASSERT_GT(s.size(), 47900u);
-    const uint32_t golden[2] = {0xeec5661cu, 0x05597bb2u};
+    const uint32_t golden[2] = {0x23187587u, 0x4cfedcf7u};
     EXPECT_EQ(Checksum(s), golden[GetParam()]) << std::hex << Checksum(s) << " over " << std::dec << s.size();
 }
 

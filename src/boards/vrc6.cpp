@@ -7,6 +7,7 @@
 // the present before one of its registers changes, and the end of the frame
 // renders the rest. Low quality renders at sixteen positions per output
 // sample into Wave, high quality at one entry per CPU cycle into WaveHi.
+#include <algorithm>
 #include <cstring>
 
 #include "boards/boards.h"
@@ -63,23 +64,50 @@ bool HQRange(int x, int32_t& start, int32_t& end) {
     return true;
 }
 
+// Adds level to Wave at every position of [p, end): one addition per output
+// sample the range touches.
+void AddLQ(uint32_t p, uint32_t end, int32_t level) {
+    if (!level) return;
+    while (p < end) {
+        const uint32_t next = std::min(end, (p | 15) + 1);
+        Wave[p >> 4] += level * (int32_t)(next - p);
+        p = next;
+    }
+}
+
+void AddHQ(int32_t t, int32_t end, int32_t level) {
+    if (!level) return;
+    for (; t < end; t++) WaveHi[t] += level;
+}
+
+// Positions until a countdown of count, less inc at each, reaches 0 or less
+// (at least the present one).
+uint32_t PositionsToStep(int32_t count, int32_t inc) {
+    return count > 0 ? (uint32_t)((count + inc - 1) / inc) : 1;
+}
+
+// The channels keep their level between steps, so each renders a run of
+// positions at a time; the result is that of rendering them one by one.
 void DoSQV(int x) {
-    uint32_t start, end;
-    if (!LQRange(x, start, end)) return;
+    uint32_t p, end;
+    if (!LQRange(x, p, end)) return;
     const uint8_t* r = Pulse[x];
     if (!(r[2] & 0x80)) return;
     const int32_t level = (r[0] & 15) * 12;
     if (r[0] & 0x80) {
-        for (uint32_t p = start; p < end; p++) Wave[p >> 4] += level;
+        AddLQ(p, end, level);
         return;
     }
+    const int32_t inc = std::max(nesincsize, 1);
     const int32_t period = Period(r) << 17;
     const int32_t duty = (r[0] >> 4) & 7;
     int32_t step = dcount[x] & 15;
     int32_t count = vcount[x];
-    for (uint32_t p = start; p < end; p++) {
-        if (duty < step) Wave[p >> 4] += level;
-        count -= nesincsize;
+    while (p < end) {
+        const uint32_t n = std::min(PositionsToStep(count, inc), end - p);
+        if (duty < step) AddLQ(p, p + n, level);
+        p += n;
+        count -= (int32_t)n * inc;
         while (count <= 0) {
             count += period;
             step = (step + 1) & 15;
@@ -93,13 +121,24 @@ void DoSQV1(void) { DoSQV(0); }
 void DoSQV2(void) { DoSQV(1); }
 
 void DoSawV(void) {
-    uint32_t start, end;
-    if (!LQRange(2, start, end)) return;
+    uint32_t p, end;
+    if (!LQRange(2, p, end)) return;
     if (!(Saw[2] & 0x80)) return;
+    const int32_t inc = std::max(nesincsize, 1);
     const int32_t period = Period(Saw) << 18;
     const int32_t rate = Saw[0] & 0x3F;
-    for (uint32_t p = start; p < end; p++) {
-        saw1phaseacc -= nesincsize;
+    while (p < end) {
+        // The level changes on the position whose countdown reaches 0 and
+        // counts from that position on.
+        const uint32_t n = PositionsToStep(saw1phaseacc, inc);
+        if (n > end - p) {
+            AddLQ(p, end, duff);
+            saw1phaseacc -= (int32_t)(end - p) * inc;
+            break;
+        }
+        AddLQ(p, p + n - 1, duff);
+        p += n;
+        saw1phaseacc -= (int32_t)n * inc;
         while (saw1phaseacc <= 0) {
             if (b3 >= 6) {
                 phaseacc = 0;
@@ -111,27 +150,31 @@ void DoSawV(void) {
             duff = ((phaseacc >> 3) & 0x1F) * 12;
             saw1phaseacc += period;
         }
-        Wave[p >> 4] += duff;
+        AddLQ(p - 1, p, duff);
     }
 }
 
 void DoSQVHQ(int x) {
-    int32_t start, end;
-    if (!HQRange(x, start, end)) return;
+    int32_t t, end;
+    if (!HQRange(x, t, end)) return;
     const uint8_t* r = Pulse[x];
     if (!(r[2] & 0x80)) return;
     const int32_t level = (r[0] & 15) * 192;
     if (r[0] & 0x80) {
-        for (int32_t t = start; t < end; t++) WaveHi[t] += level;
+        AddHQ(t, end, level);
         return;
     }
     const int32_t period = Period(r);
     const int32_t duty = (r[0] >> 4) & 7;
     int32_t step = dcount[x] & 15;
     int32_t count = vcount[x];
-    for (int32_t t = start; t < end; t++) {
-        if (duty < step) WaveHi[t] += level;
-        if (--count <= 0) {
+    while (t < end) {
+        // A step lasts until its countdown reaches 0, at least one cycle.
+        const int32_t n = std::min(std::max(count, 1), end - t);
+        if (duty < step) AddHQ(t, t + n, level);
+        t += n;
+        count -= n;
+        if (count <= 0) {
             count = period;
             step = (step + 1) & 15;
         }
@@ -144,14 +187,17 @@ void DoSQV1HQ(void) { DoSQVHQ(0); }
 void DoSQV2HQ(void) { DoSQVHQ(1); }
 
 void DoSawVHQ(void) {
-    int32_t start, end;
-    if (!HQRange(2, start, end)) return;
+    int32_t t, end;
+    if (!HQRange(2, t, end)) return;
     if (!(Saw[2] & 0x80)) return;
     const int32_t period = Period(Saw);
     const int32_t rate = Saw[0] & 0x3F;
-    for (int32_t t = start; t < end; t++) {
-        WaveHi[t] += ((phaseaccHQ >> 3) & 0x1F) * 192;
-        if (--vcount[2] <= 0) {
+    while (t < end) {
+        const int32_t n = std::min(std::max(vcount[2], 1), end - t);
+        AddHQ(t, t + n, ((phaseaccHQ >> 3) & 0x1F) * 192);
+        t += n;
+        vcount[2] -= n;
+        if (vcount[2] <= 0) {
             b3HQ++;
             phaseaccHQ += rate;
             vcount[2] = 2 * period;

@@ -207,9 +207,10 @@ void KeyOff(OPLL* opll, int c) {
     opll->keyOn[c] = 0;
 }
 
-// One operator's phase and envelope for the next sample.
-void StepOperator(OPLL* opll, OPLL_Operator& op) {
-    op.phase += op.vib ? (uint32_t)((opll->pmLevel * (int64_t)op.phaseStep) >> 8) : op.phaseStep;
+// One operator's phase and envelope for the next sample, under the vibrato
+// factor and tremolo attenuation of that sample.
+inline void StepOperator(OPLL_Operator& op, int32_t pmLevel, int32_t amLevel) {
+    op.phase += op.vib ? (uint32_t)((pmLevel * (int64_t)op.phaseStep) >> 8) : op.phaseStep;
     op.phase &= 0x3FFFF;
     op.pgOut = op.phase >> 9;
 
@@ -258,7 +259,7 @@ void StepOperator(OPLL* opll, OPLL_Operator& op) {
     default: e = 127; break;
     }
     uint32_t out = (e + op.totalLevel) * 2;
-    if (op.am) out += (uint32_t)opll->amLevel;
+    if (op.am) out += (uint32_t)amLevel;
     op.egOut = std::min<uint32_t>(out, 255);
 }
 
@@ -266,31 +267,42 @@ int32_t Level(const OPLL_Operator& op, uint32_t index) {
     return DB2LIN_TABLE[op.sineTable[index & 511] + op.egOut];
 }
 
-// One sample at the rate the tables were built for.
-int16_t CalcSample(OPLL* opll) {
+// Vibrato and tremolo for the next sample.
+void StepLFO(OPLL* opll) {
     opll->pmPhase = (opll->pmPhase + pm_dphase) & 0xFFFF;
     opll->amPhase = (opll->amPhase + am_dphase) & 0xFFFF;
     opll->amLevel = amtable[opll->amPhase >> 8];
     opll->pmLevel = pmtable[opll->pmPhase >> 8];
-    for (OPLL_Operator& op : opll->operators) StepOperator(opll, op);
+}
 
-    int32_t sum = 0;
-    for (int c = 0; c < 6; c++) {
-        OPLL_Operator& mod = Modulator(opll, c);
-        OPLL_Operator& car = Carrier(opll, c);
-        if ((opll->muteMask >> c) & 1 || car.egMode == EG_FINISH) continue;
-        mod.output[1] = mod.output[0];
-        if (mod.egOut < 255) {
-            const uint32_t i = mod.fb ? mod.pgOut + (uint32_t)((mod.feedback >> 1) >> (7 - mod.fb)) : mod.pgOut;
-            mod.output[0] = Level(mod, i);
-        } else {
-            mod.output[0] = 0;
-        }
-        mod.feedback = (mod.output[0] + mod.output[1]) >> 1;
-        car.output[1] = car.output[0];
-        car.output[0] = car.egOut < 255 ? Level(car, car.pgOut + (uint32_t)mod.feedback) : 0;
-        sum += (car.output[0] + car.output[1]) >> 1;
+// Channel c's next sample: both operators step, then the modulator's output
+// bends the carrier's phase. A muted channel, or one whose carrier has
+// finished, adds nothing and keeps its operators' outputs.
+inline int32_t ChannelSample(OPLL_Operator& mod, OPLL_Operator& car, int32_t pmLevel, int32_t amLevel, bool muted) {
+    StepOperator(mod, pmLevel, amLevel);
+    StepOperator(car, pmLevel, amLevel);
+    if (muted || car.egMode == EG_FINISH) return 0;
+    mod.output[1] = mod.output[0];
+    if (mod.egOut < 255) {
+        const uint32_t i = mod.fb ? mod.pgOut + (uint32_t)((mod.feedback >> 1) >> (7 - mod.fb)) : mod.pgOut;
+        mod.output[0] = Level(mod, i);
+    } else {
+        mod.output[0] = 0;
     }
+    mod.feedback = (mod.output[0] + mod.output[1]) >> 1;
+    car.output[1] = car.output[0];
+    car.output[0] = car.egOut < 255 ? Level(car, car.pgOut + (uint32_t)mod.feedback) : 0;
+    return (car.output[0] + car.output[1]) >> 1;
+}
+
+// One sample at the rate the tables were built for: the sum of the six
+// channels, at most 6 x 2047 either way.
+int16_t CalcSample(OPLL* opll) {
+    StepLFO(opll);
+    int32_t sum = 0;
+    for (int c = 0; c < 6; c++)
+        sum += ChannelSample(Modulator(opll, c), Carrier(opll, c), opll->pmLevel, opll->amLevel,
+                             (opll->muteMask >> c) & 1);
     return (int16_t)sum;
 }
 
@@ -406,9 +418,31 @@ void OPLL_writeReg(OPLL* opll, uint32_t reg, uint32_t data) {
         for (int i = 0; i < 12; i++) opll->keyFlags[i] = opll->blockKey[i / 2] & 0x10;
 }
 
+// The channels depend on each other only through the shared vibrato and
+// tremolo, so a block of samples is computed channel by channel. A channel
+// whose carrier has finished stays silent until its next key-on, which
+// restarts both operators, so its operators need not step meanwhile.
 void moocow(OPLL* opll, int32_t* buffer, int32_t count, int32_t shift) {
     if (!opll) return;
-    for (int32_t i = 0; i < count; i++) buffer[i] += ((int32_t)CalcSample(opll) + 32768) << shift;
+    constexpr int32_t kBlock = 256;
+    int32_t pm[kBlock], am[kBlock], sum[kBlock];
+    for (int32_t done = 0; done < count; done += kBlock) {
+        const int32_t n = std::min(kBlock, count - done);
+        for (int32_t i = 0; i < n; i++) {
+            StepLFO(opll);
+            pm[i] = opll->pmLevel;
+            am[i] = opll->amLevel;
+            sum[i] = 0;
+        }
+        for (int c = 0; c < 6; c++) {
+            if (Carrier(opll, c).egMode == EG_FINISH) continue;
+            const bool muted = (opll->muteMask >> c) & 1;
+            OPLL_Operator& mod = Modulator(opll, c);
+            OPLL_Operator& car = Carrier(opll, c);
+            for (int32_t i = 0; i < n; i++) sum[i] += ChannelSample(mod, car, pm[i], am[i], muted);
+        }
+        for (int32_t i = 0; i < n; i++) buffer[done + i] += ((int32_t)(int16_t)sum[i] + 32768) << shift;
+    }
 }
 
 void OPLL_set_rate(OPLL* opll, uint32_t outRate) {

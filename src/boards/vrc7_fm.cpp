@@ -207,64 +207,119 @@ void KeyOff(OPLL* opll, int c) {
     opll->keyOn[c] = 0;
 }
 
-// One operator's phase and envelope for the next sample, under the vibrato
-// factor and tremolo attenuation of that sample.
-inline void StepOperator(OPLL_Operator& op, int32_t pmLevel, int32_t amLevel) {
-    op.phase += op.vib ? (uint32_t)((pmLevel * (int64_t)op.phaseStep) >> 8) : op.phaseStep;
-    op.phase &= 0x3FFFF;
-    op.pgOut = op.phase >> 9;
+// Samples computed at a time: each channel runs through a block of them, as
+// the channels depend on each other only through the shared vibrato and
+// tremolo.
+constexpr int32_t kBlock = 256;
 
-    uint32_t e;
-    switch (op.egMode) {
-    case EG_ATTACK:
-        e = AR_ADJUST_TABLE[(op.egPhase >> 15) & 127];
-        op.egPhase += op.egStep;
-        if ((op.egPhase & EG_PHASE_END) || op.ar == 15) {
-            op.egPhase = 0;
-            e = 0;
-            op.egMode = EG_DECAY;
-            op.egStep = dphaseDRTable[op.dr & 15][op.keyRate & 15];
+// An operator's phase over n samples under the block's vibrato factors: the
+// sine table index of each into pg.
+void PhaseBlock(OPLL_Operator& op, const int32_t* pm, uint32_t* pg, int32_t n) {
+    uint32_t phase = op.phase;
+    const uint32_t step = op.phaseStep;
+    if (op.vib) {
+        for (int32_t i = 0; i < n; i++) {
+            phase = (phase + (uint32_t)((pm[i] * (int64_t)step) >> 8)) & 0x3FFFF;
+            pg[i] = phase >> 9;
         }
-        break;
-    case EG_DECAY:
-        e = op.egPhase >> 15;
-        op.egPhase += op.egStep;
-        if (op.egPhase >= SL[op.sl & 15]) {
-            op.egPhase = SL[op.sl & 15];
-            if (op.egType) {
-                op.egMode = EG_SUSHOLD;
-                op.egStep = 0;
-            } else {
-                op.egMode = EG_SUSTAIN;
-                op.egStep = dphaseDRTable[op.rr & 15][op.keyRate & 15];
-            }
+    } else {
+        for (int32_t i = 0; i < n; i++) {
+            phase = (phase + step) & 0x3FFFF;
+            pg[i] = phase >> 9;
         }
-        break;
-    case EG_SUSHOLD:
-        e = op.egPhase >> 15;
-        if (!op.egType) {
-            op.egMode = EG_SUSTAIN;
-            op.egStep = dphaseDRTable[op.rr & 15][op.keyRate & 15];
-        }
-        break;
-    case EG_SUSTAIN:
-    case EG_RELEASE:
-        e = op.egPhase >> 15;
-        op.egPhase += op.egStep;
-        if (e > 127) {
-            op.egMode = EG_FINISH;
-            e = 127;
-        }
-        break;
-    default: e = 127; break;
     }
-    uint32_t out = (e + op.totalLevel) * 2;
-    if (op.am) out += (uint32_t)amLevel;
-    op.egOut = std::min<uint32_t>(out, 255);
+    op.phase = phase;
+    op.pgOut = pg[n - 1];
 }
 
-int32_t Level(const OPLL_Operator& op, uint32_t index) {
-    return DB2LIN_TABLE[op.sineTable[index & 511] + op.egOut];
+// The attenuation an envelope output e gives, with the tremolo's.
+inline uint32_t EgOut(const OPLL_Operator& op, uint32_t e, int32_t am) {
+    uint32_t out = (e + op.totalLevel) * 2;
+    if (op.am) out += (uint32_t)am;
+    return std::min<uint32_t>(out, 255);
+}
+
+void FillEg(const OPLL_Operator& op, uint32_t e, const int32_t* am, uint32_t* eg, int32_t from, int32_t n) {
+    for (int32_t i = from; i < n; i++) eg[i] = EgOut(op, e, am[i]);
+}
+
+// An operator's envelope over n samples: the attenuation of each into eg.
+// Returns the first sample at whose end it is finished, n when none is.
+// Modes that hold their output fill the rest of the block at once.
+int32_t EnvelopeBlock(OPLL_Operator& op, const int32_t* am, uint32_t* eg, int32_t n) {
+    int32_t finishedAt = n;
+    const uint32_t keyRate = op.keyRate & 15;
+    int32_t i = 0;
+    while (i < n) {
+        uint32_t e;
+        switch (op.egMode) {
+        case EG_ATTACK:
+            e = AR_ADJUST_TABLE[(op.egPhase >> 15) & 127];
+            op.egPhase += op.egStep;
+            if ((op.egPhase & EG_PHASE_END) || op.ar == 15) {
+                op.egPhase = 0;
+                e = 0;
+                op.egMode = EG_DECAY;
+                op.egStep = dphaseDRTable[op.dr & 15][keyRate];
+            }
+            eg[i] = EgOut(op, e, am[i]);
+            i++;
+            break;
+        case EG_DECAY:
+            e = op.egPhase >> 15;
+            op.egPhase += op.egStep;
+            if (op.egPhase >= SL[op.sl & 15]) {
+                op.egPhase = SL[op.sl & 15];
+                if (op.egType) {
+                    op.egMode = EG_SUSHOLD;
+                    op.egStep = 0;
+                } else {
+                    op.egMode = EG_SUSTAIN;
+                    op.egStep = dphaseDRTable[op.rr & 15][keyRate];
+                }
+            }
+            eg[i] = EgOut(op, e, am[i]);
+            i++;
+            break;
+        case EG_SUSHOLD:
+            e = op.egPhase >> 15;
+            if (op.egType) {
+                FillEg(op, e, am, eg, i, n);
+                i = n;
+                break;
+            }
+            op.egMode = EG_SUSTAIN;
+            op.egStep = dphaseDRTable[op.rr & 15][keyRate];
+            eg[i] = EgOut(op, e, am[i]);
+            i++;
+            break;
+        case EG_SUSTAIN:
+        case EG_RELEASE:
+            for (; i < n; i++) {
+                e = op.egPhase >> 15;
+                op.egPhase += op.egStep;
+                if (e > 127) {
+                    op.egMode = EG_FINISH;
+                    eg[i] = EgOut(op, 127, am[i]);
+                    finishedAt = i++;
+                    break;
+                }
+                eg[i] = EgOut(op, e, am[i]);
+            }
+            break;
+        default:  // settle and finished
+            if (op.egMode == EG_FINISH && finishedAt == n) finishedAt = i;
+            FillEg(op, 127, am, eg, i, n);
+            i = n;
+            break;
+        }
+    }
+    op.egOut = eg[n - 1];
+    return finishedAt;
+}
+
+int32_t Level(const uint16_t* sineTable, uint32_t index, uint32_t egOut) {
+    return DB2LIN_TABLE[sineTable[index & 511] + egOut];
 }
 
 // Vibrato and tremolo for the next sample.
@@ -275,34 +330,63 @@ void StepLFO(OPLL* opll) {
     opll->pmLevel = pmtable[opll->pmPhase >> 8];
 }
 
-// Channel c's next sample: both operators step, then the modulator's output
-// bends the carrier's phase. A muted channel, or one whose carrier has
-// finished, adds nothing and keeps its operators' outputs.
-inline int32_t ChannelSample(OPLL_Operator& mod, OPLL_Operator& car, int32_t pmLevel, int32_t amLevel, bool muted) {
-    StepOperator(mod, pmLevel, amLevel);
-    StepOperator(car, pmLevel, amLevel);
-    if (muted || car.egMode == EG_FINISH) return 0;
-    mod.output[1] = mod.output[0];
-    if (mod.egOut < 255) {
-        const uint32_t i = mod.fb ? mod.pgOut + (uint32_t)((mod.feedback >> 1) >> (7 - mod.fb)) : mod.pgOut;
-        mod.output[0] = Level(mod, i);
-    } else {
-        mod.output[0] = 0;
+// Channel c over n samples, added into sum: both operators step, then the
+// modulator's output bends the carrier's phase. A muted channel, or one whose
+// carrier has finished, adds nothing and keeps its operators' outputs; a
+// finished carrier stays so until the next key-on, which restarts both
+// operators, so such a channel's operators need not step meanwhile.
+void ChannelBlock(OPLL* opll, int c, const int32_t* pm, const int32_t* am, int32_t* sum, int32_t n) {
+    OPLL_Operator& mod = Modulator(opll, c);
+    OPLL_Operator& car = Carrier(opll, c);
+    if (car.egMode == EG_FINISH) return;
+    uint32_t modPg[kBlock], modEg[kBlock], carPg[kBlock], carEg[kBlock];
+    PhaseBlock(mod, pm, modPg, n);
+    EnvelopeBlock(mod, am, modEg, n);
+    PhaseBlock(car, pm, carPg, n);
+    const int32_t heard = EnvelopeBlock(car, am, carEg, n);
+    if ((opll->muteMask >> c) & 1) return;
+    // The outputs in locals: sum could alias them for the compiler.
+    const uint16_t* const modSine = mod.sineTable;
+    const uint16_t* const carSine = car.sineTable;
+    const int32_t fbShift = 7 - mod.fb;
+    int32_t modOut = mod.output[0], modPrev = mod.output[1], feedback = mod.feedback;
+    int32_t carOut = car.output[0], carPrev = car.output[1];
+    for (int32_t i = 0; i < heard; i++) {
+        modPrev = modOut;
+        if (modEg[i] < 255) {
+            const uint32_t index = mod.fb ? modPg[i] + (uint32_t)((feedback >> 1) >> fbShift) : modPg[i];
+            modOut = Level(modSine, index, modEg[i]);
+        } else {
+            modOut = 0;
+        }
+        feedback = (modOut + modPrev) >> 1;
+        carPrev = carOut;
+        carOut = carEg[i] < 255 ? Level(carSine, carPg[i] + (uint32_t)feedback, carEg[i]) : 0;
+        sum[i] += (carOut + carPrev) >> 1;
     }
-    mod.feedback = (mod.output[0] + mod.output[1]) >> 1;
-    car.output[1] = car.output[0];
-    car.output[0] = car.egOut < 255 ? Level(car, car.pgOut + (uint32_t)mod.feedback) : 0;
-    return (car.output[0] + car.output[1]) >> 1;
+    mod.output[0] = modOut;
+    mod.output[1] = modPrev;
+    mod.feedback = feedback;
+    car.output[0] = carOut;
+    car.output[1] = carPrev;
 }
 
-// One sample at the rate the tables were built for: the sum of the six
-// channels, at most 6 x 2047 either way.
+// n samples (at most kBlock) at the rate the tables were built for: the sum
+// of the six channels, at most 6 x 2047 either way.
+void SampleBlock(OPLL* opll, int32_t* sum, int32_t n) {
+    int32_t pm[kBlock], am[kBlock];
+    for (int32_t i = 0; i < n; i++) {
+        StepLFO(opll);
+        pm[i] = opll->pmLevel;
+        am[i] = opll->amLevel;
+        sum[i] = 0;
+    }
+    for (int c = 0; c < 6; c++) ChannelBlock(opll, c, pm, am, sum, n);
+}
+
 int16_t CalcSample(OPLL* opll) {
-    StepLFO(opll);
-    int32_t sum = 0;
-    for (int c = 0; c < 6; c++)
-        sum += ChannelSample(Modulator(opll, c), Carrier(opll, c), opll->pmLevel, opll->amLevel,
-                             (opll->muteMask >> c) & 1);
+    int32_t sum;
+    SampleBlock(opll, &sum, 1);
     return (int16_t)sum;
 }
 
@@ -418,29 +502,12 @@ void OPLL_writeReg(OPLL* opll, uint32_t reg, uint32_t data) {
         for (int i = 0; i < 12; i++) opll->keyFlags[i] = opll->blockKey[i / 2] & 0x10;
 }
 
-// The channels depend on each other only through the shared vibrato and
-// tremolo, so a block of samples is computed channel by channel. A channel
-// whose carrier has finished stays silent until its next key-on, which
-// restarts both operators, so its operators need not step meanwhile.
 void moocow(OPLL* opll, int32_t* buffer, int32_t count, int32_t shift) {
     if (!opll) return;
-    constexpr int32_t kBlock = 256;
-    int32_t pm[kBlock], am[kBlock], sum[kBlock];
+    int32_t sum[kBlock];
     for (int32_t done = 0; done < count; done += kBlock) {
         const int32_t n = std::min(kBlock, count - done);
-        for (int32_t i = 0; i < n; i++) {
-            StepLFO(opll);
-            pm[i] = opll->pmLevel;
-            am[i] = opll->amLevel;
-            sum[i] = 0;
-        }
-        for (int c = 0; c < 6; c++) {
-            if (Carrier(opll, c).egMode == EG_FINISH) continue;
-            const bool muted = (opll->muteMask >> c) & 1;
-            OPLL_Operator& mod = Modulator(opll, c);
-            OPLL_Operator& car = Carrier(opll, c);
-            for (int32_t i = 0; i < n; i++) sum[i] += ChannelSample(mod, car, pm[i], am[i], muted);
-        }
+        SampleBlock(opll, sum, n);
         for (int32_t i = 0; i < n; i++) buffer[done + i] += ((int32_t)(int16_t)sum[i] + 32768) << shift;
     }
 }

@@ -45,8 +45,16 @@ Spec Image(int mapper) {
     return spec;
 }
 
-using romimage::SeenChr;
-using romimage::SeenPrg;
+Prg SeenPrg() {
+    Prg p;
+    for (int i = 0; i < 4; i++) p[i] = romimage::PrgBankAt(0x8000 + i * 0x2000);
+    return p;
+}
+Chr SeenChr() {
+    Chr c;
+    for (int i = 0; i < 8; i++) c[i] = romimage::ChrBankAt(i * 0x400);
+    return c;
+}
 
 void ExpectBanks(const Prg& prg, const Chr& chr, const char* slots, const char* when) {
     EXPECT_EQ(SeenPrg(), prg) << when;

@@ -24,8 +24,16 @@ using romimage::P16;
 using romimage::P32;
 using romimage::Prg;
 
-using romimage::SeenChr;
-using romimage::SeenPrg;
+Prg SeenPrg() {
+    Prg p;
+    for (int i = 0; i < 4; i++) p[i] = romimage::PrgBankAt(0x8000 + i * 0x2000);
+    return p;
+}
+Chr SeenChr() {
+    Chr c;
+    for (int i = 0; i < 8; i++) c[i] = romimage::ChrBankAt(i * 0x400);
+    return c;
+}
 
 // One write to the serial port, two CPU cycles after the previous one.
 void Poke(uint32_t A, uint8_t V) {

@@ -7,22 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "board_table.h"
 #include "driver.h"
 #include "boards/boards.h"
 #include "boards/oldboard.h"
 #include "ines.h"
+#include "mmc3_view.h"
 #include "romimage.h"
 #include "testhost.h"
 
 namespace {
 
+using mmc3view::Chr;
+using mmc3view::Prg;
+using mmc3view::SeenChr;
+using mmc3view::SeenPrg;
 using romimage::C4;
 using romimage::C8;
-using romimage::Chr;
 using romimage::P16;
-using romimage::Prg;
-using romimage::SeenChr;
-using romimage::SeenPrg;
 using romimage::Spec;
 
 struct Step {
@@ -39,13 +41,7 @@ struct Case {
 };
 
 // 256 KB of PRG (32 banks of 8 KB) and 128 KB of CHR (128 banks of 1 KB).
-Spec Image(int mapper) {
-    Spec spec;
-    spec.mapper = mapper;
-    spec.prg16 = 16;
-    spec.chr8 = 16;
-    return spec;
-}
+Spec Image(int mapper) { return boardtable::Image(mapper, 16, 16); }
 
 constexpr Prg kStartPrg = {0, 1, 30, 31};
 constexpr Prg kSwappedPrg = {30, 1, 0, 31};
@@ -56,35 +52,20 @@ Chr ChrWith(int slot, int bank) {
     return c;
 }
 
-void ExpectBanks(const Case& c, const std::string& when) {
-    EXPECT_EQ(SeenPrg(), c.prg) << when;
-    EXPECT_EQ(SeenChr(), c.chr) << when;
-    EXPECT_EQ(romimage::Mirroring(), c.slots) << when;
-}
-
-std::string Name(const Case& c) {
-    char text[64];
-    snprintf(text, sizeof text, "mapper %d, first write $%04X=$%02X", c.mapper, c.writes[0].A, c.writes[0].V);
-    return text;
-}
-
 struct VrcBoards : ::testing::Test {
     romimage::Session session;
 
+    // Each row through the shared board table: banks, mirroring and a state
+    // round trip.
     void Run(const Case* cases, size_t count) {
         for (size_t i = 0; i < count; i++) {
             const Case& c = cases[i];
-            const std::string name = Name(c);
-            ASSERT_NE(session.Load(Image(c.mapper)), nullptr) << name;
-            EXPECT_TRUE(testhost::errors.empty()) << name;
-            for (const Step& s : c.writes) romimage::Write(s.A, s.V);
-            ExpectBanks(c, name);
-
-            const std::vector<uint8_t> state = romimage::SaveState();
-            PowerNES();
-            for (const Step& s : c.writes) romimage::Write(s.A, (uint8_t)~s.V);
-            ASSERT_EQ(romimage::LoadState(state), 1) << name;
-            ExpectBanks(c, name + " after a state load");
+            char what[64];
+            snprintf(what, sizeof what, "mapper %d, first write $%04X=$%02X", c.mapper, c.writes[0].A,
+                     c.writes[0].V);
+            boardtable::Case row = {what, c.mapper, 16, 16, {}, c.prg, c.chr, c.slots, {}};
+            for (const Step& s : c.writes) row.writes.push_back({s.A, s.V});
+            boardtable::Check(session, row);
         }
     }
 };

@@ -23,7 +23,7 @@ static constexpr BMAPPING bmapRows[] = {
     {160, nullptr, 0},  // Mapper90_Init
     {165, Mapper165_Init, 0},
     {209, nullptr, 0},  // Mapper209_Init
-    {95, nullptr, 0},  // Mapper95_Init
+    {95, Mapper95_Init, 0},
     {105, Mapper105_Init, 0},
     {115, Mapper115_Init, 0},
     {116, Mapper116_Init, 0},
@@ -31,9 +31,9 @@ static constexpr BMAPPING bmapRows[] = {
     {119, Mapper119_Init, 0},
     {155, Mapper155_Init, 0},
     {164, nullptr, 0},  // Mapper164_Init
-    {187, nullptr, 0},  // Mapper187_Init
-    {206, nullptr, 0},  // Mapper206_Init
-    {208, nullptr, 0},  // Mapper208_Init
+    {187, Mapper187_Init, 0},
+    {206, Mapper206_Init, 0},
+    {208, Mapper208_Init, 0},
     {210, nullptr, 0},  // Mapper210_Init
     {245, Mapper245_Init, 0},
     {249, Mapper249_Init, 0},
@@ -66,51 +66,51 @@ static constexpr OldBoard MapInitRows[] = {
     {185, Mapper185_init, 0},
     // Mapper 69 and its square-tone chip
     {69, nullptr, BOARD_MEXR},
-    // VRC6
+    // VRC6 (vrc6.cpp)
     {24, Mapper24_init, BOARD_NO_FOUR_SCREEN | BOARD_SAVED_MIRRORING},
     {26, Mapper26_init, BOARD_NO_FOUR_SCREEN | BOARD_SAVED_MIRRORING},
-    // Bandai boards
-    {16, nullptr, 0},
-    {153, nullptr, 0},
-    {157, nullptr, 0},
-    // Konami VRC2, VRC4 and VRC1
+    // Bandai boards (bandai.cpp)
+    {16, Mapper16_init, BOARD_SAVED_MIRRORING},
+    {153, Mapper153_init, BOARD_SAVED_MIRRORING},
+    {157, Mapper157_init, BOARD_SAVED_MIRRORING},
+    // Konami VRC2, VRC4 and VRC1 (vrc2_4.cpp)
     {21, Mapper21_init, BOARD_SAVED_MIRRORING},
     {22, Mapper22_init, BOARD_SAVED_MIRRORING},
     {23, Mapper23_init, BOARD_SAVED_MIRRORING},
     {25, Mapper25_init, BOARD_SAVED_MIRRORING},
     {75, Mapper75_init, BOARD_SAVED_MIRRORING},
-    // RAMBO-1 boards
-    {64, nullptr, 0},
-    {158, nullptr, 0},
-    {159, nullptr, 0},
-    // CPU-cycle IRQ boards
-    {6, nullptr, BOARD_MEXR | BOARD_CHRR_WITH_ROM},
-    {17, nullptr, 0},
-    {18, nullptr, 0},
-    {40, nullptr, 0},
-    {42, nullptr, 0},
-    {43, nullptr, 0},
-    {50, nullptr, 0},
-    {65, nullptr, 0},
-    {67, nullptr, 0},
-    {73, nullptr, 0},
-    // Scanline IRQ boards
-    {33, nullptr, 0},
-    {48, nullptr, 0},
-    {91, nullptr, 0},
-    {114, nullptr, 0},
-    {117, nullptr, 0},
-    {182, nullptr, 0},
-    {189, nullptr, 0},
-    {248, nullptr, 0},
-    // Command/data boards
-    {76, nullptr, 0},
-    {88, nullptr, 0},
-    {112, nullptr, 0},
-    {154, nullptr, 0},
-    // MMC2 and MMC4
-    {9, nullptr, 0},
-    {10, nullptr, 0},
+    // RAMBO-1 boards (rambo1.cpp)
+    {64, Mapper64_init, 0},
+    {158, Mapper158_init, 0},
+    {159, Mapper159_init, 0},
+    // CPU-cycle IRQ boards (cycleirq.cpp)
+    {6, Mapper6_init, BOARD_MEXR | BOARD_CHRR_WITH_ROM | BOARD_SAVED_MIRRORING},
+    {17, Mapper17_init, BOARD_SAVED_MIRRORING},
+    {18, Mapper18_init, BOARD_SAVED_MIRRORING},
+    {40, Mapper40_init, 0},
+    {42, Mapper42_init, BOARD_SAVED_MIRRORING},
+    {43, Mapper43_init, 0},
+    {50, Mapper50_init, 0},
+    {65, Mapper65_init, BOARD_SAVED_MIRRORING},
+    {67, Mapper67_init, BOARD_SAVED_MIRRORING},
+    {73, Mapper73_init, 0},
+    // Scanline IRQ boards (lineirq.cpp)
+    {33, Mapper33_init, BOARD_SAVED_MIRRORING},
+    {48, Mapper48_init, BOARD_SAVED_MIRRORING},
+    {91, Mapper91_init, 0},
+    {114, Mapper114_init, BOARD_SAVED_MIRRORING},
+    {117, Mapper117_init, 0},
+    {182, Mapper182_init, BOARD_SAVED_MIRRORING},
+    {189, Mapper189_init, BOARD_SAVED_MIRRORING},
+    {248, Mapper248_init, BOARD_SAVED_MIRRORING},
+    // Command/data boards (cmddata.cpp)
+    {76, Mapper76_init, BOARD_SAVED_MIRRORING},
+    {88, Mapper88_init, 0},
+    {112, Mapper112_init, BOARD_SAVED_MIRRORING},
+    {154, Mapper154_init, BOARD_SAVED_MIRRORING},
+    // MMC2 and MMC4 (mmc2.cpp)
+    {9, Mapper9_init, BOARD_SAVED_MIRRORING},
+    {10, Mapper10_init, BOARD_SAVED_MIRRORING},
     // Register-file boards
     {32, nullptr, 0},
     {80, nullptr, 0},
@@ -166,7 +166,7 @@ static constexpr OldBoard MapInitRows[] = {
     {240, nullptr, 0},
     {241, nullptr, 0},
     {244, nullptr, 0},
-    // VRC7
+    // VRC7 (vrc7.cpp)
     {85, Mapper85_init, BOARD_MEXR},
 };
 const BoardTable<OldBoard> MapInitList = {MapInitRows, std::size(MapInitRows)};

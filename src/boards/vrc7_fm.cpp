@@ -232,11 +232,12 @@ void PhaseBlock(OPLL_Operator& op, const int32_t* pm, uint32_t* pg, int32_t n) {
     op.pgOut = pg[n - 1];
 }
 
+// The tremolo of an operator without it.
+constexpr int32_t kNoTremolo[kBlock] = {};
+
 // The attenuation an envelope output e gives, with the tremolo's.
 inline uint32_t EgOut(const OPLL_Operator& op, uint32_t e, int32_t am) {
-    uint32_t out = (e + op.totalLevel) * 2;
-    if (op.am) out += (uint32_t)am;
-    return std::min<uint32_t>(out, 255);
+    return std::min<uint32_t>((e + op.totalLevel) * 2 + (uint32_t)am, 255);
 }
 
 void FillEg(const OPLL_Operator& op, uint32_t e, const int32_t* am, uint32_t* eg, int32_t from, int32_t n) {
@@ -246,7 +247,8 @@ void FillEg(const OPLL_Operator& op, uint32_t e, const int32_t* am, uint32_t* eg
 // An operator's envelope over n samples: the attenuation of each into eg.
 // Returns the first sample at whose end it is finished, n when none is.
 // Modes that hold their output fill the rest of the block at once.
-int32_t EnvelopeBlock(OPLL_Operator& op, const int32_t* am, uint32_t* eg, int32_t n) {
+int32_t EnvelopeBlock(OPLL_Operator& op, const int32_t* tremolo, uint32_t* eg, int32_t n) {
+    const int32_t* const am = op.am ? tremolo : kNoTremolo;
     int32_t finishedAt = n;
     const uint32_t keyRate = op.keyRate & 15;
     int32_t i = 0;
@@ -330,6 +332,37 @@ void StepLFO(OPLL* opll) {
     opll->pmLevel = pmtable[opll->pmPhase >> 8];
 }
 
+// Channel outputs for samples [0, heard), added into sum; the modulator
+// feeds back on itself when it has feedback.
+template <bool withFeedback>
+void ChannelOutput(OPLL_Operator& mod, OPLL_Operator& car, const uint32_t* modPg, const uint32_t* modEg,
+                   const uint32_t* carPg, const uint32_t* carEg, int32_t* sum, int32_t heard) {
+    // The outputs in locals: sum could alias them for the compiler.
+    const uint16_t* const modSine = mod.sineTable;
+    const uint16_t* const carSine = car.sineTable;
+    const int32_t fbShift = 7 - mod.fb;
+    int32_t modOut = mod.output[0], modPrev = mod.output[1], feedback = mod.feedback;
+    int32_t carOut = car.output[0], carPrev = car.output[1];
+    for (int32_t i = 0; i < heard; i++) {
+        modPrev = modOut;
+        if (modEg[i] < 255) {
+            const uint32_t index = withFeedback ? modPg[i] + (uint32_t)((feedback >> 1) >> fbShift) : modPg[i];
+            modOut = Level(modSine, index, modEg[i]);
+        } else {
+            modOut = 0;
+        }
+        feedback = (modOut + modPrev) >> 1;
+        carPrev = carOut;
+        carOut = carEg[i] < 255 ? Level(carSine, carPg[i] + (uint32_t)feedback, carEg[i]) : 0;
+        sum[i] += (carOut + carPrev) >> 1;
+    }
+    mod.output[0] = modOut;
+    mod.output[1] = modPrev;
+    mod.feedback = feedback;
+    car.output[0] = carOut;
+    car.output[1] = carPrev;
+}
+
 // Channel c over n samples, added into sum: both operators step, then the
 // modulator's output bends the carrier's phase. A muted channel, or one whose
 // carrier has finished, adds nothing and keeps its operators' outputs; a
@@ -345,30 +378,10 @@ void ChannelBlock(OPLL* opll, int c, const int32_t* pm, const int32_t* am, int32
     PhaseBlock(car, pm, carPg, n);
     const int32_t heard = EnvelopeBlock(car, am, carEg, n);
     if ((opll->muteMask >> c) & 1) return;
-    // The outputs in locals: sum could alias them for the compiler.
-    const uint16_t* const modSine = mod.sineTable;
-    const uint16_t* const carSine = car.sineTable;
-    const int32_t fbShift = 7 - mod.fb;
-    int32_t modOut = mod.output[0], modPrev = mod.output[1], feedback = mod.feedback;
-    int32_t carOut = car.output[0], carPrev = car.output[1];
-    for (int32_t i = 0; i < heard; i++) {
-        modPrev = modOut;
-        if (modEg[i] < 255) {
-            const uint32_t index = mod.fb ? modPg[i] + (uint32_t)((feedback >> 1) >> fbShift) : modPg[i];
-            modOut = Level(modSine, index, modEg[i]);
-        } else {
-            modOut = 0;
-        }
-        feedback = (modOut + modPrev) >> 1;
-        carPrev = carOut;
-        carOut = carEg[i] < 255 ? Level(carSine, carPg[i] + (uint32_t)feedback, carEg[i]) : 0;
-        sum[i] += (carOut + carPrev) >> 1;
-    }
-    mod.output[0] = modOut;
-    mod.output[1] = modPrev;
-    mod.feedback = feedback;
-    car.output[0] = carOut;
-    car.output[1] = carPrev;
+    if (mod.fb)
+        ChannelOutput<true>(mod, car, modPg, modEg, carPg, carEg, sum, heard);
+    else
+        ChannelOutput<false>(mod, car, modPg, modEg, carPg, carEg, sum, heard);
 }
 
 // n samples (at most kBlock) at the rate the tables were built for: the sum

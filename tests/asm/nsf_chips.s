@@ -74,6 +74,7 @@ pulse2:
 saw:
     lda #32
     sta $B000
+saw_period:
     lda #$7F
     sta $B001
     lda #$81
@@ -84,7 +85,7 @@ all6:
     jsr pulse2
     lda #$2A
     sta $B000
-    jmp saw+5
+    jmp saw_period
 
 sine0:
     lda #$00

@@ -267,7 +267,10 @@ TEST_F(FdsDrive, StateHoldsTheChangesAndIsBoundedOnLoad) {
         ASSERT_EQ(state[ddt0->offset + i], i == 38 ? (0x5A ^ side0[38]) : 0) << i;
         ASSERT_EQ(state[ddt2->offset + i], 0) << i;
     }
-    EXPECT_EQ(Field(fields, "DDT3"), nullptr);
+    std::string tags;
+    for (const romimage::GameField& f : fields) tags += f.tag + " ";
+    EXPECT_EQ(tags, "WAVE MWAV AMPL SPSG B88 CLOC B60 B66 B68 B76 DDT0 DDT1 DDT2 FDSR FREG CHRR IRQC IQL1 IRQA WSKI "
+                    "DPTR DSIR SELD INDI DSKW ");
     EXPECT_EQ(diskdata[0][38], 0x5A);  // the live side is whole again
 
     diskdata[0][38] = 0x11;

@@ -18,6 +18,7 @@ container  -                -max_len=16384
 ines       build/asm/*.bin  -max_len=70000
 state      -                -max_len=65536
 config     -                -max_len=8192
+fds        -                -max_len=70000
 "
 
 seconds="${FUZZ_SECONDS:-30}"

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "cart.h"
 #include "driver.h"
@@ -235,24 +234,18 @@ void FDSPower(void) {
     InDisk = 0;
 }
 
-// Every side goes to a file beside the disk save, which replaces the save
-// only once every byte is out and the file is closed; a failure keeps the
-// previous save.
+bool WriteSides(FILE* fp, void*) {
+    for (int32_t i = 0; i < TotalSides; i++)
+        if (fwrite(diskdata[i], 1, FDS_SIDE_SIZE, fp) != FDS_SIDE_SIZE) return false;
+    return true;
+}
+
+// Every side is written back; the new save replaces the previous one only
+// once it is whole, so a failed write keeps the previous save.
 void SaveDisk(void) {
     char* path = ZAMO_MakeFName(ZAMOMKF_FDS, 0, nullptr);
     if (!path) return;
-    const std::string temp = std::string(path) + ".tmp";
-    if (FILE* fp = ZAMOD_UTF8fopen(temp.c_str(), "wb")) {
-        bool ok = true;
-        for (int32_t i = 0; i < TotalSides && ok; i++)
-            ok = fwrite(diskdata[i], 1, FDS_SIDE_SIZE, fp) == FDS_SIDE_SIZE;
-        ok = fclose(fp) == 0 && ok;
-        ok = ok && rename(temp.c_str(), path) == 0;
-        if (!ok) {
-            remove(temp.c_str());
-            ZAMO_PrintError("Error saving FDS image!");
-        }
-    }
+    if (ZAMO_WriteReplacing(path, WriteSides, nullptr) < 0) ZAMO_PrintError("Error saving FDS image!");
     free(path);
 }
 

@@ -16,35 +16,12 @@
 
 #include "driver.h"
 #include "fds.h"
+#include "testhost.h"
 
 namespace fdsfuzz {
 
-inline GameFile* MemoryFile(const uint8_t* data, size_t size) {
-    MemFile* mem = (MemFile*)malloc(sizeof(MemFile));
-    mem->data = (uint8_t*)malloc(size ? size : 1);
-    if (size) memcpy(mem->data, data, size);
-    mem->size = (uint32_t)size;
-    mem->position = 0;
-    GameFile* file = (GameFile*)malloc(sizeof(GameFile));
-    file->handle = mem;
-    file->kind = 2;
-    return file;
-}
-
-// Offers the image to the loader as ZAMOI_LoadGame would; false when refused.
 inline bool Offer(const uint8_t* image, size_t size) {
-    ZAMOGameInfo = (GameInfo*)calloc(1, sizeof(GameInfo));
-    ZAMOGameInfo->videoSystem = GIV_USER;
-    ZAMOGameInfo->portDevice[0] = ZAMOGameInfo->portDevice[1] = -1;
-    ZAMOGameInfo->expansionDevice = -1;
-    GameFile* file = MemoryFile(image, size);
-    const int32_t loaded = FDSLoad("fuzz.fds", file);
-    ZAMO_fclose(file);
-    if (!loaded) {
-        free(ZAMOGameInfo);
-        ZAMOGameInfo = nullptr;
-    }
-    return loaded;
+    return testhost::OfferImage(FDSLoad, "fuzz.fds", image, size);
 }
 
 inline void RunOne(const uint8_t* data, size_t size) {

@@ -1,9 +1,12 @@
 // The test host: the five functions the core calls, capturing what it says so
 // that tests can check the exact texts.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct GameFile;
 
 namespace testhost {
 
@@ -34,5 +37,11 @@ std::string StartCore(const char* tag);
 // Reads a whole file; empty when it cannot be read.
 std::vector<uint8_t> ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& data);
+
+// Offers an image held in memory to one loader as the game load does: with
+// a fresh, defaulted game record, which is released again when the loader
+// refuses. True when it accepted.
+bool OfferImage(int32_t (*loader)(const char* path, GameFile* file), const char* path, const uint8_t* data,
+                size_t size);
 
 }  // namespace testhost

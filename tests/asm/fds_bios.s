@@ -1,20 +1,8 @@
 ; A stand-in for the disk system's BIOS, of our own. It waits for a disk,
 ; reads it from its first byte through the drive's per-byte IRQ and starts
-; the program the disk carries. The disk's layout is ours too:
-;   0      $01, then "*NINTENDO-HVC*" (so the loader takes it as a raw image)
-;   15     unused
-;   16-17  load address, 18-19 length, 20-21 entry address
-;   22...  the program
+; the program the disk carries (the disk's layout is in fds_common.inc).
 .include "ppu_common.inc"
-
-DISK_TIMER_CTRL = $4022
-DISK_IO_ENABLE  = $4023
-DISK_CTRL       = $4025
-DISK_STATUS     = $4030
-DISK_READ       = $4031
-DISK_DRIVE      = $4032
-
-HEADER_SIZE = 22
+.include "fds_common.inc"
 
 .segment "ZEROPAGE"
 ptr:    .res 2      ; where the next byte goes

@@ -5,13 +5,7 @@
 ; lands there (the first two are dropped). The drive's IRQ flag is polled
 ; with interrupts off.
 .include "ppu_common.inc"
-
-DISK_CTRL   = $4025
-DISK_WRITE  = $4024
-DISK_STATUS = $4030
-DISK_READ   = $4031
-
-HEADER_SIZE = 22    ; the disk bytes in front of the program
+.include "fds_common.inc"
 
 .segment "ZEROPAGE"
 skip:   .res 2

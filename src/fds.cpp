@@ -301,8 +301,7 @@ void RegisterState(void) {
     ResetExState(PreSave, PostSave);
     FDSSoundStateAdd();
     for (int32_t i = 0; i < TotalSides; i++) {
-        char tag[5];
-        snprintf(tag, sizeof tag, "DDT%d", (int)i);
+        const char tag[5] = {'D', 'D', 'T', (char)('0' + i), 0};
         AddExState(diskdata[i], FDS_SIDE_SIZE, 0, tag);
     }
     AddExState(FDSRAM, kRAMSize, 0, "FDSR");

@@ -300,7 +300,8 @@ TEST_F(FdsDrive, StateHoldsTheChangesAndIsBoundedOnLoad) {
 // States older than version 9810 hold the sides themselves.
 TEST_F(FdsDrive, OlderStatesHoldTheSidesWhole) {
     std::vector<uint8_t> state = SaveState();
-    const romimage::GameField* ddt1 = Field(romimage::GameFieldList(state), "DDT1");
+    const std::vector<romimage::GameField> fields = romimage::GameFieldList(state);
+    const romimage::GameField* ddt1 = Field(fields, "DDT1");
     ASSERT_TRUE(ddt1);
     const std::vector<uint8_t> side1 = fdsimage::Side(1);
     memcpy(&state[ddt1->offset], side1.data(), kSide);

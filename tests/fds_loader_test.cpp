@@ -85,7 +85,8 @@ TEST_F(FdsLoad, BothFormsGiveTheirSideCounts) {
         const bool header = c.image[0] == 'F';
         std::vector<uint8_t> sides(c.image.begin() + (header ? 16 : 0), c.image.end());
         EXPECT_EQ(testhost::HexDigest(gi->md5), SidesDigest(sides, c.sides));
-        EXPECT_NE(testhost::messages.find(" Sides: " + std::to_string(c.sides) + "\n\n"), std::string::npos);
+        EXPECT_EQ(testhost::messages,
+                  "Loading " + session.Path("disk.fds") + "...\n\n Sides: " + std::to_string(c.sides) + "\n\n");
         EXPECT_TRUE(testhost::errors.empty());
         // A short side reads as zero behind the file's end.
         if (sides.size() < (size_t)c.sides * kSide) {

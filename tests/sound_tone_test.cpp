@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "sound_fixture.h"
-#include "sound_measure.h"
 #include "testhost.h"
 
 using namespace soundtest;

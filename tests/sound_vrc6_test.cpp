@@ -9,7 +9,7 @@
 #include "boards/oldboard.h"
 #include "nsf_chip_tune.h"
 #include "romimage.h"
-#include "sound_measure.h"
+#include "sound_fixture.h"
 
 using namespace soundtest;
 

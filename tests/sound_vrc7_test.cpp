@@ -13,7 +13,7 @@
 #include "boards/vrc7_fm.h"
 #include "nsf_chip_tune.h"
 #include "romimage.h"
-#include "sound_measure.h"
+#include "sound_fixture.h"
 
 using namespace soundtest;
 using namespace vrc7fm;

@@ -121,12 +121,6 @@ inline void ZAMO_SoundCPUStep(int32_t cycles) {
     ZAMO_SoundCPUHook(cycles);
 }
 
-// The present CPU time as a position in sixteenths of an output sample
-// (limited to what Wave holds), and as a WaveHi entry: where every channel,
-// of the console or of an extra chip, renders up to.
-uint32_t LQPosition(void);
-int32_t HQPosition(void);
-
 // Takes the waiting cycles off fhcnt and DMCacc, for whoever reads them.
 void ZAMO_SoundSync(void);
 void FrameSoundUpdate(void);

@@ -24,14 +24,7 @@ using romimage::C8;
 using romimage::P16;
 using romimage::P32;
 
-// 256 KB of PRG (16 banks of 16 KB) and 128 KB of CHR (16 banks of 8 KB).
-Spec Image(int mapper) {
-    Spec spec;
-    spec.mapper = mapper;
-    spec.prg16 = 16;
-    spec.chr8 = 16;
-    return spec;
-}
+using boardtable::Image;
 
 struct DiscreteBoards : ::testing::Test {
     romimage::Session session;

@@ -23,13 +23,7 @@ using romimage::Spec;
 
 // 256 KB of PRG and 256 KB of CHR: 1 KB CHR pages 0x80 and up are the upper
 // half, where the name tables come from.
-Spec Image() {
-    Spec spec;
-    spec.mapper = 68;
-    spec.prg16 = 16;
-    spec.chr8 = 32;
-    return spec;
-}
+Spec Image() { return boardtable::Image(68, 16, 32); }
 
 struct Mapper68 : ::testing::Test {
     romimage::Session session;

@@ -27,13 +27,7 @@ using romimage::Spec;
 
 // 2 MB of PRG (256 banks of 8 KB, each tagged with its number) and 256 KB
 // of CHR (32 banks of 8 KB).
-Spec Image(int mapper) {
-    Spec spec;
-    spec.mapper = mapper;
-    spec.prg16 = 128;
-    spec.chr8 = 32;
-    return spec;
-}
+Spec Image(int mapper) { return boardtable::Image(mapper, 128, 32); }
 
 struct Multicarts : ::testing::Test {
     romimage::Session session;

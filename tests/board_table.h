@@ -30,6 +30,16 @@ struct Case {
     const char* slots;
 };
 
+// A bank-tagged image of the mapper: by default 256 KB of PRG (16 banks of
+// 16 KB) and 128 KB of CHR (16 banks of 8 KB).
+inline romimage::Spec Image(int mapper, int prg16 = 16, int chr8 = 16) {
+    romimage::Spec spec;
+    spec.mapper = mapper;
+    spec.prg16 = prg16;
+    spec.chr8 = chr8;
+    return spec;
+}
+
 inline Prg SeenPrg() {
     Prg p;
     for (int i = 0; i < 4; i++) p[i] = romimage::PrgBankAt(0x8000 + i * 0x2000);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "netplay.h"
 
 int32_t CurrentState;
 int32_t SaveStateStatus[10];
@@ -352,7 +353,7 @@ void ZAMOI_SaveState(const char* path) {
 void ZAMOI_LoadState(const char* path) {
     StateShow = 0;
     ZAMOMOV_Stop();
-    ZAMOSS_Load(path);
+    if (ZAMOSS_Load(path) && ZAMOnetplay) ZAMONET_SendState();
 }
 
 void ZAMOI_SelectState(int32_t slot) {

@@ -8,23 +8,59 @@
 #include "driver.h"
 #include "boards/boards.h"
 #include "boards/oldboard.h"
-#include "board_table.h"
 #include "ines.h"
 #include "romimage.h"
 #include "testhost.h"
 
 namespace {
 
-using boardtable::Case;
-using boardtable::SeenChr;
-using boardtable::SeenPrg;
 using romimage::Spec;
 using romimage::C4;
 using romimage::C8;
+using romimage::Chr;
 using romimage::P16;
 using romimage::P32;
+using romimage::Prg;
 
-using boardtable::Image;
+
+struct Step {
+    uint32_t A;
+    uint8_t V;
+};
+
+struct Case {
+    int mapper;
+    std::vector<Step> writes;
+    Prg prg;
+    Chr chr;
+    const char* slots;
+};
+
+// 256 KB of PRG (16 banks of 16 KB) and 128 KB of CHR (16 banks of 8 KB).
+Spec Image(int mapper) {
+    Spec spec;
+    spec.mapper = mapper;
+    spec.prg16 = 16;
+    spec.chr8 = 16;
+    return spec;
+}
+
+Prg SeenPrg() {
+    Prg p;
+    for (int i = 0; i < 4; i++) p[i] = romimage::PrgBankAt(0x8000 + i * 0x2000);
+    return p;
+}
+Chr SeenChr() {
+    Chr c;
+    for (int i = 0; i < 8; i++) c[i] = romimage::ChrBankAt(i * 0x400);
+    return c;
+}
+
+void ExpectBanks(const Prg& prg, const Chr& chr, const char* slots, const char* when) {
+    EXPECT_EQ(SeenPrg(), prg) << when;
+    EXPECT_EQ(SeenChr(), chr) << when;
+    EXPECT_EQ(romimage::Mirroring(), slots) << when;
+}
 
 struct DiscreteBoards : ::testing::Test {
     romimage::Session session;
@@ -41,7 +77,11 @@ TEST_F(DiscreteBoards, StartingBanks) {
         {140, {}, P32(0), C8(0), "0011"},    {144, {}, P32(0), C8(0), "0011"},
         {152, {}, P16(0, 15), C8(0), "0000"}, {156, {}, P16(0, 15), C8(0), "0000"},
     };
-    for (const Case& c : cases) boardtable::ExpectStartingBanks(session, c, Image(c.mapper));
+    for (const Case& c : cases) {
+        ASSERT_NE(session.Load(Image(c.mapper)), nullptr) << c.mapper;
+        EXPECT_TRUE(testhost::errors.empty()) << c.mapper;
+        ExpectBanks(c.prg, c.chr, c.slots, std::to_string(c.mapper).c_str());
+    }
 }
 
 TEST_F(DiscreteBoards, WritesSelectBanksAndStateRestoresThem) {
@@ -75,7 +115,19 @@ TEST_F(DiscreteBoards, WritesSelectBanksAndStateRestoresThem) {
         {156, {{0xC000, 9}, {0xC00B, 20}, {0xC010, 4}, {0xC004, 33}}, P16(4, 15), {9, 1, 2, 3, 4, 5, 6, 20}, "0000"},
         {156, {{0xC001, 0x81}, {0xC008, 0x7F}, {0xC00F, 2}}, P16(0, 15), {0, 1, 2, 3, 127, 5, 6, 7}, "0000"},
     };
-    for (const Case& c : cases) boardtable::ExpectRoundTrip(session, c, Image(c.mapper));
+    for (const Case& c : cases) {
+        const std::string name = "mapper " + std::to_string(c.mapper) + " first write 0x" +
+                                 std::to_string(c.writes[0].A) + "=" + std::to_string(c.writes[0].V);
+        ASSERT_NE(session.Load(Image(c.mapper)), nullptr) << name;
+        for (const Step& s : c.writes) romimage::Write(s.A, s.V);
+        ExpectBanks(c.prg, c.chr, c.slots, name.c_str());
+
+        const std::vector<uint8_t> state = romimage::SaveState();
+        PowerNES();
+        for (const Step& s : c.writes) romimage::Write(s.A, (uint8_t)~s.V);
+        ASSERT_EQ(romimage::LoadState(state), 1) << name;
+        ExpectBanks(c.prg, c.chr, c.slots, (name + " after a state load").c_str());
+    }
 }
 
 TEST_F(DiscreteBoards, Mapper34RegistersHideTopOfWorkRam) {

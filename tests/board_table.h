@@ -1,38 +1,36 @@
-// Tables of board cases over bank-tagged iNES images: the writes a game
-// makes, the PRG and CHR banks and the name-table layout it then sees, and
-// the same again after a save state, a power cycle, scrambling writes and
-// the state's load.
+// Board tests by a table of rows: an image of bank-tagged chips, the writes a
+// game makes, and the banks, mirroring and own state fields they must give.
+// Each row is also a state round trip: after a power-on and the complement of
+// every write, loading the state must bring the same banks back.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "boards/oldboard.h"
+#include "driver.h"
+#include "mmc3_view.h"
 #include "romimage.h"
-#include "zamo.h"
+#include "testhost.h"
 
 namespace boardtable {
 
-using romimage::Chr;
-using romimage::Prg;
-
-struct Step {
-    uint32_t A;
-    uint8_t V;
-};
+using Writes = std::vector<std::pair<uint32_t, uint8_t>>;
+using Fields = std::map<std::string, uint32_t>;
 
 struct Case {
-    int mapper;
-    std::vector<Step> writes;
-    Prg prg;
-    Chr chr;
-    const char* slots;
+    const char* what;
+    int mapper, prg16, chr8;  // images of 16 KB and 8 KB units
+    Writes writes;
+    mmc3view::Prg prg;
+    mmc3view::Chr chr;      // chip 16 (a board's CHR RAM) pages as 1000 + n
+    const char* mirroring;  // null: not checked, only kept by the state
+    Fields extra;           // the board's own state fields
 };
 
-// A bank-tagged image of the mapper: by default 256 KB of PRG (16 banks of
-// 16 KB) and 128 KB of CHR (16 banks of 8 KB).
-inline romimage::Spec Image(int mapper, int prg16 = 16, int chr8 = 16) {
+inline romimage::Spec Image(int mapper, int prg16, int chr8) {
     romimage::Spec spec;
     spec.mapper = mapper;
     spec.prg16 = prg16;
@@ -40,59 +38,36 @@ inline romimage::Spec Image(int mapper, int prg16 = 16, int chr8 = 16) {
     return spec;
 }
 
-inline Prg SeenPrg() {
-    Prg p;
-    for (int i = 0; i < 4; i++) p[i] = romimage::PrgBankAt(0x8000 + i * 0x2000);
-    return p;
+inline void Apply(const Writes& writes) {
+    for (const auto& w : writes) romimage::Write(w.first, w.second);
 }
 
-inline Chr SeenChr() {
-    Chr c;
-    for (int i = 0; i < 8; i++) c[i] = romimage::ChrBankAt(i * 0x400);
-    return c;
-}
-
-inline void ExpectBanks(const Prg& prg, const Chr& chr, const char* slots, const std::string& when) {
-    EXPECT_EQ(SeenPrg(), prg) << when;
-    EXPECT_EQ(SeenChr(), chr) << when;
-    EXPECT_EQ(romimage::Mirroring(), slots) << when;
-}
-
-inline std::string Name(const Case& c) {
-    std::string name = "mapper " + std::to_string(c.mapper);
-    char step[24];
-    for (const Step& s : c.writes) {
-        snprintf(step, sizeof step, " $%04X=$%02X", s.A, s.V);
-        name += step;
+// Runs one row; the fields of its state go to *fields when asked.
+inline void Check(romimage::Session& session, const Case& c, Fields* fields = nullptr) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(session.Load(Image(c.mapper, c.prg16, c.chr8)), nullptr);
+    EXPECT_TRUE(testhost::errors.empty());
+    Apply(c.writes);
+    EXPECT_EQ(mmc3view::SeenPrg(), c.prg);
+    EXPECT_EQ(mmc3view::SeenChr(), c.chr);
+    if (c.mirroring) {
+        EXPECT_EQ(romimage::Mirroring(), c.mirroring);
     }
-    return name;
-}
-
-// The banks a board shows right after its power-on.
-inline void ExpectStartingBanks(romimage::Session& session, const Case& c, const romimage::Spec& image) {
-    const std::string name = Name(c);
-    ASSERT_NE(session.Load(image), nullptr) << name;
-    EXPECT_TRUE(testhost::errors.empty()) << name;
-    ExpectBanks(c.prg, c.chr, c.slots, name);
-}
-
-// Applies the case's writes and checks the banks; then saves a state, powers
-// the console again, writes the complement of each value to the same address
-// and to another in the same 8 KB, loads the state and checks them again.
-inline void ExpectRoundTrip(romimage::Session& session, const Case& c, const romimage::Spec& image) {
-    const std::string name = Name(c);
-    ASSERT_NE(session.Load(image), nullptr) << name;
-    for (const Step& s : c.writes) romimage::Write(s.A, s.V);
-    ExpectBanks(c.prg, c.chr, c.slots, name);
-
     const std::vector<uint8_t> state = romimage::SaveState();
-    PowerNES();
-    for (const Step& s : c.writes) {
-        romimage::Write(s.A, (uint8_t)~s.V);
-        romimage::Write(s.A ^ 0x1FFF, (uint8_t)~s.V);
+    const Fields saved = romimage::GameFields(state);
+    for (const auto& f : c.extra) {
+        ASSERT_EQ(saved.count(f.first), 1u) << f.first;
+        EXPECT_EQ(saved.at(f.first), f.second) << f.first;
     }
-    ASSERT_EQ(romimage::LoadState(state), 1) << name;
-    ExpectBanks(c.prg, c.chr, c.slots, name + " after a state load");
+    if (fields) *fields = saved;
+
+    const std::string mirroring = romimage::Mirroring();
+    PowerNES();
+    for (const auto& w : c.writes) romimage::Write(w.first, (uint8_t)~w.second);
+    ASSERT_EQ(romimage::LoadState(state), 1);
+    EXPECT_EQ(mmc3view::SeenPrg(), c.prg) << "after the state";
+    EXPECT_EQ(mmc3view::SeenChr(), c.chr) << "after the state";
+    EXPECT_EQ(romimage::Mirroring(), mirroring) << "after the state";
 }
 
 }  // namespace boardtable

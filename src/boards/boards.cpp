@@ -23,7 +23,7 @@ static constexpr BMAPPING bmapRows[] = {
     {160, nullptr, 0},  // Mapper90_Init
     {165, Mapper165_Init, 0},
     {209, nullptr, 0},  // Mapper209_Init
-    {95, nullptr, 0},  // Mapper95_Init
+    {95, Mapper95_Init, 0},
     {105, Mapper105_Init, 0},
     {115, Mapper115_Init, 0},
     {116, Mapper116_Init, 0},
@@ -31,9 +31,9 @@ static constexpr BMAPPING bmapRows[] = {
     {119, Mapper119_Init, 0},
     {155, Mapper155_Init, 0},
     {164, Mapper164_Init, 0},
-    {187, nullptr, 0},  // Mapper187_Init
-    {206, nullptr, 0},  // Mapper206_Init
-    {208, nullptr, 0},  // Mapper208_Init
+    {187, Mapper187_Init, 0},
+    {206, Mapper206_Init, 0},
+    {208, Mapper208_Init, 0},
     {210, nullptr, 0},  // Mapper210_Init
     {245, Mapper245_Init, 0},
     {249, Mapper249_Init, 0},
@@ -69,51 +69,51 @@ static constexpr OldBoard MapInitRows[] = {
     // VRC6
     {24, nullptr, BOARD_NO_FOUR_SCREEN},
     {26, nullptr, BOARD_NO_FOUR_SCREEN},
-    // Bandai boards
-    {16, nullptr, 0},
-    {153, nullptr, 0},
-    {157, nullptr, 0},
+    // Bandai boards (bandai.cpp)
+    {16, Mapper16_init, BOARD_SAVED_MIRRORING},
+    {153, Mapper153_init, BOARD_SAVED_MIRRORING},
+    {157, Mapper157_init, BOARD_SAVED_MIRRORING},
     // Konami VRC2, VRC4 and VRC1
     {21, nullptr, 0},
     {22, nullptr, 0},
     {23, nullptr, 0},
     {25, nullptr, 0},
     {75, nullptr, 0},
-    // RAMBO-1 boards
-    {64, nullptr, 0},
-    {158, nullptr, 0},
-    {159, nullptr, 0},
-    // CPU-cycle IRQ boards
-    {6, nullptr, BOARD_MEXR | BOARD_CHRR_WITH_ROM},
-    {17, nullptr, 0},
-    {18, nullptr, 0},
-    {40, nullptr, 0},
-    {42, nullptr, 0},
-    {43, nullptr, 0},
-    {50, nullptr, 0},
-    {65, nullptr, 0},
-    {67, nullptr, 0},
-    {73, nullptr, 0},
-    // Scanline IRQ boards
-    {33, nullptr, 0},
-    {48, nullptr, 0},
-    {91, nullptr, 0},
-    {114, nullptr, 0},
-    {117, nullptr, 0},
-    {182, nullptr, 0},
-    {189, nullptr, 0},
-    {248, nullptr, 0},
-    // Command/data boards
-    {76, nullptr, 0},
-    {88, nullptr, 0},
-    {112, nullptr, 0},
-    {154, nullptr, 0},
-    // MMC2 and MMC4
-    {9, nullptr, 0},
-    {10, nullptr, 0},
+    // RAMBO-1 boards (rambo1.cpp)
+    {64, Mapper64_init, 0},
+    {158, Mapper158_init, 0},
+    {159, Mapper159_init, 0},
+    // CPU-cycle IRQ boards (cycleirq.cpp)
+    {6, Mapper6_init, BOARD_MEXR | BOARD_CHRR_WITH_ROM | BOARD_SAVED_MIRRORING},
+    {17, Mapper17_init, BOARD_SAVED_MIRRORING},
+    {18, Mapper18_init, BOARD_SAVED_MIRRORING},
+    {40, Mapper40_init, 0},
+    {42, Mapper42_init, BOARD_SAVED_MIRRORING},
+    {43, Mapper43_init, 0},
+    {50, Mapper50_init, 0},
+    {65, Mapper65_init, BOARD_SAVED_MIRRORING},
+    {67, Mapper67_init, BOARD_SAVED_MIRRORING},
+    {73, Mapper73_init, 0},
+    // Scanline IRQ boards (lineirq.cpp)
+    {33, Mapper33_init, BOARD_SAVED_MIRRORING},
+    {48, Mapper48_init, BOARD_SAVED_MIRRORING},
+    {91, Mapper91_init, 0},
+    {114, Mapper114_init, BOARD_SAVED_MIRRORING},
+    {117, Mapper117_init, 0},
+    {182, Mapper182_init, BOARD_SAVED_MIRRORING},
+    {189, Mapper189_init, BOARD_SAVED_MIRRORING},
+    {248, Mapper248_init, BOARD_SAVED_MIRRORING},
+    // Command/data boards (cmddata.cpp)
+    {76, Mapper76_init, BOARD_SAVED_MIRRORING},
+    {88, Mapper88_init, 0},
+    {112, Mapper112_init, BOARD_SAVED_MIRRORING},
+    {154, Mapper154_init, BOARD_SAVED_MIRRORING},
+    // MMC2 and MMC4 (mmc2.cpp)
+    {9, Mapper9_init, BOARD_SAVED_MIRRORING},
+    {10, Mapper10_init, BOARD_SAVED_MIRRORING},
     // Register-file boards (regfile.cpp)
     {32, Mapper32_init, BOARD_SAVED_MIRRORING},
-    {80, Mapper80_init, 0},
+    {80, Mapper80_init, BOARD_SAVED_MIRRORING},
     {82, Mapper82_init, BOARD_SAVED_MIRRORING},
     {151, Mapper151_init, 0},
     {193, Mapper193_init, 0},
@@ -145,7 +145,7 @@ static constexpr OldBoard MapInitRows[] = {
     {231, Mapper231_init, BOARD_SAVED_MIRRORING},
     {232, Mapper232_init, 0},
     {234, Mapper234_init, 0},
-    {235, Mapper235_init, 0},
+    {235, Mapper235_init, BOARD_SAVED_MIRRORING},
     {242, Mapper242_init, BOARD_SAVED_MIRRORING},
     {255, Mapper255_init, BOARD_SAVED_MIRRORING},
     // Simple latch boards (latch.cpp)

@@ -311,7 +311,7 @@ void Mapper234_init(void) {
 // Mapper 235: up to 2 MiB of PRG as two chips of 1 MiB, slots 16 and 18;
 // slots 17 and 19 are empty and read as open bus. The latch (the address
 // written, R0 low byte and R1 high byte) is kept, so a state load maps the
-// same slot and banks again.
+// same slot and banks again; the mirroring comes back with iNESMirroring.
 
 static constexpr uint32_t M235_CHIP_BYTES = 1u << 20;
 
@@ -325,16 +325,16 @@ static void M235Sync(int32_t) {
     } else {
         setprg32r(chip, 0x8000, A & 0x1F);
     }
-    if (A & 0x400)
-        onemir(0);
-    else
-        MIRROR_SET((A >> 13) & 1);
 }
 
 static void M235Write(uint32_t A, uint8_t) {
     R0 = (uint8_t)A;
     R1 = (uint8_t)(A >> 8);
     M235Sync(0);
+    if (A & 0x400)
+        onemir(0);
+    else
+        MIRROR_SET((A >> 13) & 1);
 }
 
 void Mapper235_init(void) {

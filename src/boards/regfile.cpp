@@ -77,7 +77,11 @@ static void M80Mirroring(void) {
     FudouMirror();
 }
 
-static void booga(int32_t) { M80Mirroring(); }
+// Mapper 80's mirroring comes back with iNESMirroring; mapper 207's pages
+// are rebuilt from the CHR registers.
+static void booga(int32_t) {
+    if (isfu) M80Mirroring();
+}
 
 static void Mapper80_write(uint32_t A, uint8_t V) {
     switch (A) {
@@ -124,8 +128,11 @@ static void M80Setup(int fudou) {
 
 void Mapper80_init(void) { M80Setup(0); }
 
+// The board has no other mirroring than its one-screen pages: page 0 until
+// a register or a fetch says otherwise.
 void Mapper207_init(void) {
     M80Setup(1);
+    FudouMirror();
     PPU_hook = Fudou_PPU;
 }
 

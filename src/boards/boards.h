@@ -220,3 +220,63 @@ void Mapper208_Init(CartBoardInfo* info);
 // MMC2 and MMC4.
 void Mapper9_init(void);
 void Mapper10_init(void);
+
+// Register-file boards.
+void Mapper32_init(void);
+void Mapper80_init(void);
+void Mapper82_init(void);
+void Mapper151_init(void);
+void Mapper193_init(void);
+void Mapper207_init(void);
+void Mapper246_init(void);
+
+// Board with ROM name tables.
+void Mapper68_init(void);
+
+// Multicart boards.
+void Mapper15_init(void);
+void Mapper41_init(void);
+void Mapper46_init(void);
+void Mapper51_init(void);
+void Mapper57_init(void);
+void Mapper58_init(void);
+void Mapper59_init(void);
+void Mapper60_init(void);
+void Mapper61_init(void);
+void Mapper62_init(void);
+void Mapper200_init(void);
+void Mapper201_init(void);
+void Mapper202_init(void);
+void Mapper203_init(void);
+void Mapper225_init(void);
+void Mapper226_init(void);
+void Mapper227_init(void);
+void Mapper228_init(void);
+void Mapper229_init(void);
+void Mapper230_init(void);
+void Mapper231_init(void);
+void Mapper232_init(void);
+void Mapper234_init(void);
+void Mapper235_init(void);
+void Mapper242_init(void);
+void Mapper255_init(void);
+
+// Simple latch boards.
+void Mapper8_init(void);
+void Mapper71_init(void);
+void Mapper72_init(void);
+void Mapper77_init(void);
+void Mapper79_init(void);
+void Mapper83_init(void);
+void Mapper86_init(void);
+void Mapper89_init(void);
+void Mapper92_init(void);
+void Mapper97_init(void);
+void Mapper99_init(void);
+void Mapper113_init(void);
+void Mapper180_init(void);
+void Mapper184_init(void);
+void Mapper240_init(void);
+void Mapper241_init(void);
+void Mapper244_init(void);
+void Mapper164_Init(CartBoardInfo* info);

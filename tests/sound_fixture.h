@@ -1,8 +1,10 @@
 // A bare sound unit for tests: powered on over an empty memory map, with its
 // registers reached through the handler tables as the CPU would reach them.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "driver.h"
 #include "filter.h"
@@ -55,5 +57,34 @@ inline void Quiet() {
 // Clocks the frame counter's step 0 at once (lengths, sweeps, envelopes and
 // the linear counter) through a five-step-mode write to 0x4017.
 inline void ClockHalfFrame() { Write(0x4017, 0x80); }
+
+// The fundamental in Hz: the first strong peak of the autocorrelation,
+// refined between its neighbours.
+inline double Pitch(const std::vector<int32_t>& s, double rate, int maxLag = 1100) {
+    double mean = 0;
+    for (int32_t v : s) mean += v;
+    mean /= s.size();
+    std::vector<double> r(maxLag + 2);
+    for (int lag = 0; lag <= maxLag + 1; lag++) {
+        double sum = 0;
+        for (size_t i = 0; i + lag < s.size(); i++) sum += (s[i] - mean) * (s[i + lag] - mean);
+        r[lag] = sum / (s.size() - lag);
+    }
+    double best = 0;
+    for (int lag = 20; lag <= maxLag; lag++) best = std::max(best, r[lag]);
+    for (int lag = 20; lag <= maxLag; lag++) {
+        if (r[lag] >= 0.8 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) {
+            double a = r[lag - 1], b = r[lag], c = r[lag + 1];
+            double shift = 0.5 * (a - c) / (a - 2 * b + c);
+            return rate / (lag + shift);
+        }
+    }
+    return 0;
+}
+
+inline double PeakToPeak(const std::vector<int32_t>& s) {
+    auto [lo, hi] = std::minmax_element(s.begin(), s.end());
+    return *hi - *lo;
+}
 
 }  // namespace soundtest

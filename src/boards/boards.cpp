@@ -10,7 +10,7 @@
 static constexpr BMAPPING bmapRows[] = {
     {1, Mapper1_Init, 0},
     {4, Mapper4_Init, 0},
-    {5, nullptr, 0},  // Mapper5_Init
+    {5, Mapper5_Init, 0},
     {12, Mapper12_Init, 0},
     {19, nullptr, 0},  // Mapper19_Init
     {44, Mapper44_Init, 0},
@@ -210,10 +210,10 @@ static constexpr UNIFBoard UNIFRows[] = {
     {"H2288", H2288_Init, 0},
     {"8237", UNL8237_Init, 0},
     {"HKROM", HKROM_Init, 0},
-    {"EWROM", nullptr, 0},  // EWROM_Init
-    {"EKROM", nullptr, 0},  // EKROM_Init
-    {"ELROM", nullptr, 0},  // ELROM_Init
-    {"ETROM", nullptr, 0},  // ETROM_Init
+    {"EWROM", EWROM_Init, 0},
+    {"EKROM", EKROM_Init, 0},
+    {"ELROM", ELROM_Init, 0},
+    {"ETROM", ETROM_Init, 0},
     {"SAROM", SAROM_Init, 0},
     {"SBROM", SBROM_Init, 0},
     {"SCROM", SCROM_Init, 0},

@@ -158,6 +158,13 @@ void SHROM_Init(CartBoardInfo* info);   // in no table
 void SFROM_Init(CartBoardInfo* info);   // in no table
 void SL2ROM_Init(CartBoardInfo* info);  // in no table
 
+// MMC5 boards.
+void Mapper5_Init(CartBoardInfo* info);
+void EKROM_Init(CartBoardInfo* info);
+void ELROM_Init(CartBoardInfo* info);
+void ETROM_Init(CartBoardInfo* info);
+void EWROM_Init(CartBoardInfo* info);
+
 // MMC3 boards.
 void Mapper4_Init(CartBoardInfo* info);
 void Mapper12_Init(CartBoardInfo* info);

@@ -334,6 +334,9 @@ void DoMenu(const MenuEntry* menu) {
 }
 
 void DoConsoleCheatConfig(void) {
+    // An end of input met at an earlier opening (Ctrl-D on a terminal) is
+    // forgotten, so that a terminal can answer again.
+    clearerr(In());
     DoMenu(MainMenu);
     fflush(Out());
 }

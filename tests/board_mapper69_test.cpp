@@ -216,4 +216,21 @@ TEST_F(Mapper69, SoundRegisterSelectIsModulo14) {
     }
 }
 
+// The board's self-test (tests/asm/mapper69_selftest.s) through the frame
+// loop: every PRG page at each window, the 0x6000 window's three kinds, every
+// CHR page at each slot, the mirroring modes and the IRQ counter.
+TEST(Mapper69Program, SelfTestPasses) {
+    romimage::Session session;
+    ASSERT_NE(ZAMOI_LoadGame(ZAMO_ASM_DIR "/mapper69_selftest.bin"), nullptr);
+    for (int frame = 0; frame < 60 && RAM[0x00] != 0xA5; frame++) {
+        uint8_t* picture;
+        int32_t* sound;
+        int32_t count;
+        ZAMOI_Emulate(&picture, &sound, &count, 0);
+    }
+    ASSERT_EQ(RAM[0x00], 0xA5) << "the program did not finish; at test " << (int)RAM[0x01];
+    EXPECT_EQ(RAM[0x10], 0) << "first failure: test " << std::hex << (int)RAM[0x11] << ", index " << (int)RAM[0x12]
+                            << ", read " << (int)RAM[0x13] << ", wanted " << (int)RAM[0x14];
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "boards/oldboard.h"
 #include "driver.h"
 #include "ppu.h"
+#include "board_cases.h"
 #include "romimage.h"
 #include "testhost.h"
 #include "x6502.h"
@@ -23,10 +24,7 @@ using romimage::Chr;
 using romimage::Prg;
 using romimage::Spec;
 
-struct Step {
-    uint32_t A;
-    uint8_t V;
-};
+using boardcases::Step;
 
 // 256 KB of PRG (32 pages of 8 KB), 256 KB of CHR (256 pages of 1 KB).
 Spec Image(uint8_t flags6 = 0) {
@@ -36,17 +34,6 @@ Spec Image(uint8_t flags6 = 0) {
     spec.chr8 = 32;
     spec.flags6 = flags6;
     return spec;
-}
-
-Prg SeenPrg() {
-    Prg p;
-    for (int i = 0; i < 4; i++) p[i] = romimage::PrgBankAt(0x8000 + i * 0x2000);
-    return p;
-}
-Chr SeenChr() {
-    Chr c;
-    for (int i = 0; i < 8; i++) c[i] = romimage::ChrBankAt(i * 0x400);
-    return c;
 }
 
 // A command written to 0x8000 and its data to 0xA000.
@@ -84,24 +71,15 @@ TEST_F(Mapper69, CommandsSelectBanksAndMirroringAndStateRestoresThem) {
         {Command(12, 7), {0, 1, 30, 31}, start, "1 1 1 1"},
     };
     for (const Case& c : cases) {
-        std::string name = "writes";
-        for (const Step& s : c.writes) name += " " + std::to_string(s.A) + "=" + std::to_string(s.V);
+        const std::string name = boardcases::Name(69, c.writes);
         ASSERT_NE(session.Load(Image()), nullptr) << name;
         EXPECT_TRUE(testhost::errors.empty()) << name;
-        for (const Step& s : c.writes) romimage::Write(s.A, s.V);
-        EXPECT_EQ(SeenPrg(), c.prg) << name;
-        EXPECT_EQ(SeenChr(), c.chr) << name;
-        EXPECT_EQ(romimage::NameTables(), c.tables) << name;
-
-        const std::vector<uint8_t> state = romimage::SaveState();
-        PowerNES();
-        romimage::Write(0x8000, 12);
-        romimage::Write(0xA000, 3);
-        for (const Step& s : c.writes) romimage::Write(s.A, (uint8_t)~s.V);
-        ASSERT_EQ(romimage::LoadState(state), 1) << name;
-        EXPECT_EQ(SeenPrg(), c.prg) << name << " after a state load";
-        EXPECT_EQ(SeenChr(), c.chr) << name << " after a state load";
-        EXPECT_EQ(romimage::NameTables(), c.tables) << name << " after a state load";
+        boardcases::Apply(c.writes);
+        boardcases::ExpectSeen(c.prg, c.chr, c.tables, name);
+        // The power-on and a one-screen write in between: a state load must
+        // bring back the saved mirroring too.
+        ASSERT_TRUE(boardcases::RoundTrip(c.writes, Command(12, 3))) << name;
+        boardcases::ExpectSeen(c.prg, c.chr, c.tables, name + " after a state load");
     }
 }
 
@@ -133,7 +111,7 @@ TEST_F(Mapper69, WindowAt6000ShowsRomWorkRamOrNothing) {
     ASSERT_EQ(romimage::LoadState(state), 1);
     EXPECT_EQ(romimage::Read(0x6010), 0x42);
 
-    for (const Step& s : Command(8, 0xC0)) romimage::Write(s.A, s.V);
+    boardcases::Apply(Command(8, 0xC0));
     romimage::Write(0x6000, 0x5A);
     romimage::Write(0x7FFF, 0xA5);
     EXPECT_EQ(romimage::Read(0x6000), 0x5A);
@@ -172,12 +150,12 @@ TEST_F(Mapper69, WindowAt6000ShowsRomWorkRamOrNothing) {
 TEST_F(Mapper69, CounterCountsCyclesDownAndStopsAtFFFF) {
     ASSERT_NE(session.Load(Image()), nullptr);
     ASSERT_NE(MapIRQHook, nullptr);
-    for (const Step& s : Command(14, 0x10)) romimage::Write(s.A, s.V);
-    for (const Step& s : Command(15, 0x00)) romimage::Write(s.A, s.V);
+    boardcases::Apply(Command(14, 0x10));
+    boardcases::Apply(Command(15, 0x00));
     EXPECT_EQ(iNESIRQCount, 0x0010);
     MapIRQHook(100);  // not enabled yet
     EXPECT_EQ(iNESIRQCount, 0x0010);
-    for (const Step& s : Command(13, 0x80)) romimage::Write(s.A, s.V);
+    boardcases::Apply(Command(13, 0x80));
     MapIRQHook(15);
     EXPECT_EQ(X.interrupts & ZAMO_IQEXT, 0u);
     MapIRQHook(1);
@@ -191,14 +169,14 @@ TEST_F(Mapper69, CounterCountsCyclesDownAndStopsAtFFFF) {
 
     // Below zero in one step counts as reaching it; each byte write
     // acknowledges too.
-    for (const Step& s : Command(15, 0x01)) romimage::Write(s.A, s.V);
+    boardcases::Apply(Command(15, 0x01));
     EXPECT_EQ(iNESIRQCount, 0x01FF);
-    for (const Step& s : Command(14, 0x02)) romimage::Write(s.A, s.V);
+    boardcases::Apply(Command(14, 0x02));
     EXPECT_EQ(iNESIRQCount, 0x0102);
-    for (const Step& s : Command(13, 1)) romimage::Write(s.A, s.V);
+    boardcases::Apply(Command(13, 1));
     MapIRQHook(0x200);
     EXPECT_EQ(X.interrupts & ZAMO_IQEXT, ZAMO_IQEXT);
-    for (const Step& s : Command(14, 0x02)) romimage::Write(s.A, s.V);
+    boardcases::Apply(Command(14, 0x02));
     EXPECT_EQ(X.interrupts & ZAMO_IQEXT, 0u);
 }
 

@@ -11,6 +11,7 @@
 #include "boards/boards.h"
 #include "driver.h"
 #include "ppu.h"
+#include "board_cases.h"
 #include "romimage.h"
 #include "testhost.h"
 #include "x6502.h"
@@ -21,10 +22,7 @@ using romimage::Chr;
 using romimage::Prg;
 using romimage::Spec;
 
-struct Step {
-    uint32_t A;
-    uint8_t V;
-};
+using boardcases::Step;
 
 // 512 KB of PRG (64 pages of 8 KB), 256 KB of CHR (256 pages of 1 KB).
 Spec Image(int mapper) {
@@ -35,16 +33,6 @@ Spec Image(int mapper) {
     return spec;
 }
 
-Prg SeenPrg() {
-    Prg p;
-    for (int i = 0; i < 4; i++) p[i] = romimage::PrgBankAt(0x8000 + i * 0x2000);
-    return p;
-}
-Chr SeenChr() {
-    Chr c;
-    for (int i = 0; i < 8; i++) c[i] = romimage::ChrBankAt(i * 0x400);
-    return c;
-}
 Chr Pages(int first, int step) {
     Chr c;
     for (int i = 0; i < 8; i++) c[i] = first + i * step;
@@ -121,25 +109,16 @@ TEST_F(TekBoards, WritesSelectBanksAndNameTablesAndStateRestoresThem) {
         {209, {{0xD000, 0x1B}, {0xD001, 0}}, {63, 63, 63, 63}, ones, "0 1 0 1", 0},
     };
     for (const Case& c : cases) {
-        std::string name = "mapper " + std::to_string(c.mapper);
-        for (const Step& s : c.writes) name += " " + std::to_string(s.A) + "=" + std::to_string(s.V);
+        const std::string name = boardcases::Name(c.mapper, c.writes);
         ASSERT_NE(session.Load(Image(c.mapper)), nullptr) << name;
         EXPECT_TRUE(testhost::errors.empty()) << name;
         std::vector<Step> writes = {{0xD001, 1}};
         writes.insert(writes.end(), c.writes.begin(), c.writes.end());
-        for (const Step& s : writes) romimage::Write(s.A, s.V);
-        EXPECT_EQ(SeenPrg(), c.prg) << name;
-        EXPECT_EQ(SeenChr(), c.chr) << name;
-        EXPECT_EQ(romimage::NameTables(), c.tables) << name;
+        boardcases::Apply(writes);
+        boardcases::ExpectSeen(c.prg, c.chr, c.tables, name);
         EXPECT_EQ(romimage::Read(0x6000), c.at6000) << name;
-
-        const std::vector<uint8_t> state = romimage::SaveState();
-        PowerNES();
-        for (const Step& s : writes) romimage::Write(s.A, (uint8_t)~s.V);
-        ASSERT_EQ(romimage::LoadState(state), 1) << name;
-        EXPECT_EQ(SeenPrg(), c.prg) << name << " after a state load";
-        EXPECT_EQ(SeenChr(), c.chr) << name << " after a state load";
-        EXPECT_EQ(romimage::NameTables(), c.tables) << name << " after a state load";
+        ASSERT_TRUE(boardcases::RoundTrip(writes)) << name;
+        boardcases::ExpectSeen(c.prg, c.chr, c.tables, name + " after a state load");
     }
 }
 
@@ -205,7 +184,7 @@ TEST_F(TekBoards, PrescaledCounterCountsEightClocksPerLine) {
     for (size_t i = 0; i < std::size(cases); i++) {
         PowerNES();
         romimage::Write(0xC006, 0);
-        for (const Step& s : cases[i].writes) romimage::Write(s.A, s.V);
+        boardcases::Apply(cases[i].writes);
         int fired = 0;
         for (int line = 1; line <= 300 && !fired; line++) {
             Lines(1);

@@ -10,6 +10,7 @@
 #include "boards/boards.h"
 #include "driver.h"
 #include "ppu.h"
+#include "board_cases.h"
 #include "romimage.h"
 #include "testhost.h"
 #include "x6502.h"
@@ -20,10 +21,7 @@ using romimage::Chr;
 using romimage::Prg;
 using romimage::Spec;
 
-struct Step {
-    uint32_t A;
-    uint8_t V;
-};
+using boardcases::Step;
 
 // 512 KB of PRG (64 pages of 8 KB) and 256 KB of CHR (256 pages of 1 KB), so
 // that every 6-bit PRG and 8-bit CHR value names a page of its own.
@@ -34,17 +32,6 @@ Spec Image(int mapper, uint8_t flags6 = 0) {
     spec.chr8 = 32;
     spec.flags6 = flags6;
     return spec;
-}
-
-Prg SeenPrg() {
-    Prg p;
-    for (int i = 0; i < 4; i++) p[i] = romimage::PrgBankAt(0x8000 + i * 0x2000);
-    return p;
-}
-Chr SeenChr() {
-    Chr c;
-    for (int i = 0; i < 8; i++) c[i] = romimage::ChrBankAt(i * 0x400);
-    return c;
 }
 
 struct NamcoBoards : ::testing::Test {
@@ -89,23 +76,14 @@ TEST_F(NamcoBoards, WritesSelectBanksAndNameTablesAndStateRestoresThem) {
         {210, {{0xC000, 0x05}, {0xD800, 0xE0}}, {0, 0, 0, 63}, none, "0 0 1 1"},
     };
     for (const Case& c : cases) {
-        std::string name = "mapper " + std::to_string(c.mapper);
-        for (const Step& s : c.writes) name += " " + std::to_string(s.A) + "=" + std::to_string(s.V);
+        const std::string name = boardcases::Name(c.mapper, c.writes);
         ASSERT_NE(session.Load(Image(c.mapper)), nullptr) << name;
         EXPECT_TRUE(testhost::errors.empty()) << name;
-        for (const Step& s : c.writes) romimage::Write(s.A, s.V);
-        EXPECT_EQ(SeenPrg(), c.prg) << name;
-        EXPECT_EQ(SeenChr(), c.chr) << name;
-        EXPECT_EQ(romimage::NameTables(), c.tables) << name;
+        boardcases::Apply(c.writes);
+        boardcases::ExpectSeen(c.prg, c.chr, c.tables, name);
         if (!c.roundTrip) continue;
-
-        const std::vector<uint8_t> state = romimage::SaveState();
-        PowerNES();
-        for (const Step& s : c.writes) romimage::Write(s.A, (uint8_t)~s.V);
-        ASSERT_EQ(romimage::LoadState(state), 1) << name;
-        EXPECT_EQ(SeenPrg(), c.prg) << name << " after a state load";
-        EXPECT_EQ(SeenChr(), c.chr) << name << " after a state load";
-        EXPECT_EQ(romimage::NameTables(), c.tables) << name << " after a state load";
+        ASSERT_TRUE(boardcases::RoundTrip(c.writes)) << name;
+        boardcases::ExpectSeen(c.prg, c.chr, c.tables, name + " after a state load");
     }
 }
 

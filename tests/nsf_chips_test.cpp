@@ -15,7 +15,6 @@ using namespace soundtest;
 
 namespace {
 
-constexpr double kNtscClock = 1789772.7272;
 constexpr int32_t kRate = 48000;
 
 struct NsfChips : ::testing::TestWithParam<int> {
@@ -77,8 +76,6 @@ TEST_P(NsfChips, SquareToneTunePlays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, NsfChips, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param ? std::string("HighQuality") : std::string("LowQuality");
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return QualityName(info.param); });
 
 }  // namespace

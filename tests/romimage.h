@@ -110,6 +110,18 @@ inline int PrgBankAt(uint32_t A) { return Read(A); }
 // The tag of the 1 KB CHR bank the picture unit fetches at A.
 inline int ChrBankAt(uint32_t A) { return VPage[(A >> 10) & 7][A]; }
 
+// The tags seen at the four PRG windows and the eight pattern pages.
+inline Prg SeenPrg() {
+    Prg p;
+    for (int i = 0; i < 4; i++) p[i] = PrgBankAt(0x8000 + i * 0x2000);
+    return p;
+}
+inline Chr SeenChr() {
+    Chr c;
+    for (int i = 0; i < 8; i++) c[i] = ChrBankAt(i * 0x400);
+    return c;
+}
+
 // Which memory a name-table slot shows: 0 or 1 the console's halves, 2 or 3
 // the extra name tables, -1 anything else.
 inline int SlotMemory(int slot) {

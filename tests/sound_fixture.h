@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "driver.h"
 #include "filter.h"
 
 namespace soundtest {
+
+constexpr double kNtscClock = 1789772.7272;  // CPU cycles per second
 
 inline void Write(uint32_t address, uint8_t value) { BWrite[address](address, value); }
 inline uint8_t Read(uint32_t address) { return ARead[address](address); }
@@ -54,6 +57,16 @@ inline void Quiet() {
     X.interrupts = 0;
     ZAMO_ResetMemoryMap();
 }
+
+// Sound off again after a test that turned it on.
+inline void SoundOff() {
+    FSettings.soundRate = 0;
+    FSettings.soundQuality = 0;
+    Quiet();
+}
+
+// The name of a test's run at a quality.
+inline std::string QualityName(int quality) { return quality ? "HighQuality" : "LowQuality"; }
 
 // Clocks the frame counter's step 0 at once (lengths, sweeps, envelopes and
 // the linear counter) through a five-step-mode write to 0x4017.

@@ -16,7 +16,6 @@ using namespace soundtest;
 
 namespace {
 
-constexpr double kNtscClock = 1789772.7272;
 constexpr int32_t kRate = 48000;
 
 // The chip alone, as the NSF player sets it up, over a silent sound unit.
@@ -42,11 +41,7 @@ double ExpectedPitch(uint32_t period) { return kNtscClock / (32.0 * (period + 1)
 double ExpectedHeight(uint8_t volume) { return 1.5 * 96 * volume; }
 
 struct Mapper69Sound : ::testing::TestWithParam<int> {
-    void TearDown() override {
-        FSettings.soundRate = 0;
-        FSettings.soundQuality = 0;
-        Quiet();
-    }
+    void TearDown() override { SoundOff(); }
 };
 
 TEST_P(Mapper69Sound, ThreeTonesPitchAndLevel) {
@@ -146,8 +141,6 @@ TEST_P(Mapper69Sound, WriteRendersUpToNowFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, Mapper69Sound, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param ? std::string("HighQuality") : std::string("LowQuality");
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return QualityName(info.param); });
 
 }  // namespace

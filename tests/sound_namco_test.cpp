@@ -15,7 +15,6 @@ using namespace soundtest;
 
 namespace {
 
-constexpr double kNtscClock = 1789772.7272;
 constexpr int32_t kRate = 48000;
 
 // The chip alone, as the NSF player sets it up, over a silent sound unit.
@@ -60,11 +59,7 @@ double ExpectedHeight(uint8_t volume, int quality) {
 }
 
 struct NamcoSound : ::testing::TestWithParam<int> {
-    void TearDown() override {
-        FSettings.soundRate = 0;
-        FSettings.soundQuality = 0;
-        Quiet();
-    }
+    void TearDown() override { SoundOff(); }
 };
 
 // Every active channel plays the same square in phase, so their levels add;
@@ -142,8 +137,6 @@ TEST_P(NamcoSound, WriteRendersUpToNowFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, NamcoSound, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param ? std::string("HighQuality") : std::string("LowQuality");
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return QualityName(info.param); });
 
 }  // namespace

@@ -2,7 +2,7 @@
 ; register and value pairs: song 1 plays tone A at period $0FD, volume 15;
 ; song 2 silences tone A and plays tone B at period $07F, volume 15. play
 ; does nothing.
-.include "nsf_header.inc"
+.include "nsf_common.inc"
 nsf_header 2, $20, "Square tones"
 
 SELECT = $C000
@@ -11,23 +11,7 @@ table  = $00
 
 .segment "CODE"
 init:
-    asl a
-    tax
-    lda songs,x
-    sta table
-    lda songs+1,x
-    sta table+1
-    ldy #0
-@pair:
-    lda (table),y
-    bmi @done
-    sta SELECT
-    iny
-    lda (table),y
-    sta DATA
-    iny
-    bne @pair
-@done:
+    write_song_pairs SELECT, DATA, songs, table
 play:
     rts
 

@@ -4,7 +4,7 @@
 ; channel 7 alone at frequency $078E, volume 15; song 2 makes four channels
 ; active, so that each steps a quarter as often, and plays channel 7 at
 ; frequency $1E36, volume 15. play does nothing.
-.include "nsf_header.inc"
+.include "nsf_common.inc"
 nsf_header 2, $10, "Namco 106 squares"
 
 ADDRESS = $F800
@@ -13,12 +13,7 @@ table   = $00
 
 .segment "CODE"
 init:
-    asl a
-    tax
-    lda songs,x
-    sta table
-    lda songs+1,x
-    sta table+1
+    pha
     lda #$80                    ; the waveform, auto-incrementing
     sta ADDRESS
     lda #$FF
@@ -27,17 +22,8 @@ init:
     lda #$00
     sta DATA
     sta DATA
-    ldy #0
-@pair:
-    lda (table),y
-    bmi @done
-    sta ADDRESS
-    iny
-    lda (table),y
-    sta DATA
-    iny
-    bne @pair
-@done:
+    pla
+    write_song_pairs ADDRESS, DATA, songs, table
 play:
     rts
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "devices/devices.h"
 #include "loaders.h"
 #include "memory.h"
 #include "movie.h"
@@ -44,15 +45,14 @@ static bool IsVSGame(void) { return ZAMOGameInfo && ZAMOGameInfo->kind == GIT_VS
 static PortDevice* PlugNothing(int32_t) { return &DummyJPort; }
 static PortDevice* PlugGamepad(int32_t) { return IsVSGame() ? &GPCVS : &GPC; }
 
-// Controller-port devices by number. A null entry is a device that is not
-// emulated yet: choosing it leaves the port empty.
+// Controller-port devices by number.
 static PortDevice* (*const PortDevices[])(int32_t port) = {
-    PlugNothing,  // 0 nothing
-    PlugGamepad,  // 1 gamepad
-    nullptr,      // 2 Zapper
-    nullptr,      // 3 Power Pad side A
-    nullptr,      // 4 Power Pad side B
-    nullptr,      // 5 Arkanoid paddle
+    PlugNothing,         // 0 nothing
+    PlugGamepad,         // 1 gamepad
+    ZAMO_InitZapper,     // 2 Zapper
+    ZAMO_InitPowerpadA,  // 3 Power Pad side A
+    ZAMO_InitPowerpadB,  // 4 Power Pad side B
+    ZAMO_InitArkanoid,   // 5 Arkanoid paddle
 };
 constexpr int32_t PortDeviceCount = sizeof PortDevices / sizeof PortDevices[0];
 
@@ -62,21 +62,21 @@ static ExpansionDevice* PlugFami4(void) {
     return &FAMI4C;
 }
 
-// Expansion-port devices by number, null entries as above.
+// Expansion-port devices by number.
 static ExpansionDevice* (*const ExpansionDevices[])(void) = {
-    PlugNoExpansion,  // 0 nothing
-    nullptr,          // 1 Arkanoid paddle
-    nullptr,          // 2 Space Shadow gun
-    PlugFami4,        // 3 four-player adapter
-    nullptr,          // 4 Family BASIC keyboard
-    nullptr,          // 5 Hyper Shot
-    nullptr,          // 6 Mahjong controller
-    nullptr,          // 7 Quiz King buzzers
-    nullptr,          // 8 Family Trainer side A
-    nullptr,          // 9 Family Trainer side B
-    nullptr,          // 10 Oeka Kids tablet
-    nullptr,          // 11 Barcode World reader
-    nullptr,          // 12 Top Rider bike
+    PlugNoExpansion,          // 0 nothing
+    ZAMO_InitArkanoidFC,      // 1 Arkanoid paddle
+    ZAMO_InitSpaceShadow,     // 2 Space Shadow gun
+    PlugFami4,                // 3 four-player adapter
+    ZAMO_InitFKB,             // 4 Family BASIC keyboard
+    ZAMO_InitHS,              // 5 Hyper Shot
+    ZAMO_InitMahjong,         // 6 Mahjong controller
+    ZAMO_InitQuizKing,        // 7 Quiz King buzzers
+    ZAMO_InitFamilyTrainerA,  // 8 Family Trainer side A
+    ZAMO_InitFamilyTrainerB,  // 9 Family Trainer side B
+    ZAMO_InitOekaKids,        // 10 Oeka Kids tablet
+    ZAMO_InitBarcodeWorld,    // 11 Barcode World reader
+    ZAMO_InitTopRider,        // 12 Top Rider bike
 };
 constexpr int32_t ExpansionDeviceCount = sizeof ExpansionDevices / sizeof ExpansionDevices[0];
 

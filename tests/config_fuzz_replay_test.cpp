@@ -2,9 +2,6 @@
 // fixed series of damaged copies of them, so that every build checks it.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,15 +15,7 @@
 namespace {
 
 std::vector<std::vector<uint8_t>> KeptInputs() {
-    std::string here = __FILE__;
-    std::string folder = here.substr(0, here.rfind('/') + 1) + "fuzz/corpus/config";
-    std::vector<std::string> files;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.') files.push_back(folder + "/" + entry->d_name);
-        closedir(dir);
-    }
-    std::sort(files.begin(), files.end());
+    const std::vector<std::string> files = testhost::CorpusFiles("config");
     std::vector<std::vector<uint8_t>> inputs;
     for (const std::string& path : files) inputs.push_back(testhost::ReadFile(path));
     return inputs;

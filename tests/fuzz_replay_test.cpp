@@ -2,9 +2,6 @@
 // through the same harnesses the fuzz targets use.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,21 +16,8 @@
 
 namespace {
 
-std::vector<std::string> CorpusFiles(const std::string& target) {
-    std::string here = __FILE__;
-    std::string folder = here.substr(0, here.rfind('/') + 1) + "fuzz/corpus/" + target;
-    std::vector<std::string> files;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.') files.push_back(folder + "/" + entry->d_name);
-        closedir(dir);
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 void Replay(const std::string& target, int (*harness)(const uint8_t*, size_t)) {
-    std::vector<std::string> files = CorpusFiles(target);
+    std::vector<std::string> files = testhost::CorpusFiles(target);
     EXPECT_FALSE(files.empty()) << "no inputs kept for " << target;
     for (const std::string& path : files) {
         SCOPED_TRACE(path);

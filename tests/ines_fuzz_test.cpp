@@ -3,9 +3,6 @@
 // hang or out-of-bounds access (the sanitizer build checks the last).
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,15 +15,7 @@ namespace {
 
 TEST(InesFuzz, KeptInputsNeverCrash) {
     romimage::Session session;
-    std::string here = __FILE__;
-    const std::string folder = here.substr(0, here.rfind('/') + 1) + "fuzz/corpus/ines";
-    std::vector<std::string> files;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.') files.push_back(folder + "/" + entry->d_name);
-        closedir(dir);
-    }
-    std::sort(files.begin(), files.end());
+    const std::vector<std::string> files = testhost::CorpusFiles("ines");
     EXPECT_FALSE(files.empty());
     for (const std::string& path : files) {
         SCOPED_TRACE(path);

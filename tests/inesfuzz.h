@@ -1,7 +1,7 @@
-// One fuzzing step of the iNES loader: an arbitrary image is offered to the
-// loader from memory; when accepted the console powers on, the board takes a
-// few register writes and picture-unit addresses taken from the image, a
-// state is saved and read back, and the game closes. Shared by the libFuzzer
+// One fuzzing step of a cartridge loader (iNES, UNIF): an arbitrary image is
+// offered to the loader from memory; when accepted the console powers on,
+// the board takes a few register writes and picture-unit addresses taken
+// from the image, a state is saved and read back, and the game closes. Shared by the libFuzzer
 // target and the bounded run in the test suite.
 #pragma once
 #include <cstdint>
@@ -13,10 +13,12 @@
 #include "boards/boards.h"
 #include "boards/oldboard.h"
 #include "ines.h"
+#include "loaders.h"
 
 namespace inesfuzz {
 
-inline void RunOne(const uint8_t* data, size_t size) {
+// The step for any cartridge loader: `load` is offered the image as `name`.
+inline void RunLoader(int32_t (*load)(const char*, GameFile*), const char* name, const uint8_t* data, size_t size) {
     ZAMOGameInfo = (GameInfo*)calloc(1, sizeof(GameInfo));
     ZAMOGameInfo->videoSystem = GIV_USER;
     ZAMOGameInfo->portDevice[0] = ZAMOGameInfo->portDevice[1] = -1;
@@ -31,7 +33,7 @@ inline void RunOne(const uint8_t* data, size_t size) {
     file->handle = mem;
     file->kind = 2;
 
-    const int32_t loaded = iNESLoad("fuzz.nes", file);
+    const int32_t loaded = load(name, file);
     ZAMO_fclose(file);
     if (!loaded) {
         free(ZAMOGameInfo);
@@ -58,5 +60,7 @@ inline void RunOne(const uint8_t* data, size_t size) {
     ResetNES();
     ZAMOI_CloseGame();
 }
+
+inline void RunOne(const uint8_t* data, size_t size) { RunLoader(iNESLoad, "fuzz.nes", data, size); }
 
 }  // namespace inesfuzz

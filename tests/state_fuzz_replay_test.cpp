@@ -2,9 +2,6 @@
 // same harness, so its past findings stay fixed.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,16 +14,8 @@
 namespace {
 
 TEST(FuzzInputs, StateReaderSurvivesEveryKeptInput) {
-    const std::string here = __FILE__;
-    const std::string folder = here.substr(0, here.rfind('/') + 1) + "fuzz/corpus/state";
-    std::vector<std::string> files;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.') files.push_back(folder + "/" + entry->d_name);
-        closedir(dir);
-    }
-    std::sort(files.begin(), files.end());
-    EXPECT_FALSE(files.empty()) << "no inputs kept in " << folder;
+    const std::vector<std::string> files = testhost::CorpusFiles("state");
+    EXPECT_FALSE(files.empty()) << "no inputs kept";
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
         std::vector<uint8_t> input = testhost::ReadFile(path);

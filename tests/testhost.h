@@ -1,6 +1,9 @@
 // The test host: the five functions the core calls, capturing what it says so
 // that tests can check the exact texts.
 #pragma once
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +36,20 @@ std::string StartCore(const char* tag);
 
 // Reads a whole file; empty when it cannot be read.
 std::vector<uint8_t> ReadFile(const std::string& path);
+#ifdef ZAMO_TESTS_DIR
+// The kept inputs of a fuzz target, tests/fuzz/corpus/TARGET/*, sorted.
+inline std::vector<std::string> CorpusFiles(const std::string& target) {
+    const std::string folder = std::string(ZAMO_TESTS_DIR) + "/fuzz/corpus/" + target;
+    std::vector<std::string> files;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') files.push_back(folder + "/" + entry->d_name);
+        closedir(dir);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+#endif
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& data);
 
 }  // namespace testhost

@@ -90,7 +90,34 @@ struct BoardCase {
     Writes writes;
     Prg afterPrg;
     Chr afterChr;
+    unifimage::Image (*image)() = nullptr;  // when the board needs more than PRG0 and CHR0
 };
+
+// Supervision16in1: a 256 KB game piece and the 32 KB menu in the fifth piece.
+unifimage::Image SupervisionImage() {
+    unifimage::Image image;
+    image.Mapr("Supervision16in1").Prg(0, 262144).Prg(4, 32768);
+    return image;
+}
+// Super24in1SC03: five 32 KB PRG pieces (the power-on window lies in the
+// fifth) and 256 KB of CHR ROM.
+unifimage::Image Super24Image() {
+    unifimage::Image image;
+    image.Mapr("Super24in1SC03");
+    for (int piece = 0; piece < 5; piece++) image.Prg(piece, 32768);
+    image.Chr(0, 262144);
+    return image;
+}
+// MMC3-style data writes to R0-R5 of Super24: 0, 2, 4, 5, 6, 7.
+Writes Super24ChrRegs() {
+    const uint8_t values[6] = {0, 2, 4, 5, 6, 7};
+    Writes w;
+    for (uint8_t r = 0; r < 6; r++) {
+        w.push_back({0x8000, r});
+        w.push_back({0x8001, values[r]});
+    }
+    return w;
+}
 
 const std::vector<BoardCase>& Cases() {
     static const std::vector<BoardCase> cases = {
@@ -130,6 +157,33 @@ const std::vector<BoardCase>& Cases() {
         {"NROM-256", 32768, 8192, P32(0), C8(0), {{0x8000, 0xFF}}, P32(0), C8(0)},
         {"MHROM", 65536, 16384, P32(0), C8(0), {{0x8000, 0x11}}, P32(1), C8(1)},
         {"UNROM", 131072, 0, P16(0, 7), kChrRam, {{0x8000, 3}}, P16(3, 7), kChrRam},
+        // Sachen latch boards.
+        {"TC-U01-1.5M", 65536, 131072, P32(0), C8(0), {{0x4102, 0x2C}}, P32(1), C8(5)},
+        {"SA-0037", 65536, 65536, P32(0), C8(0), {{0x8000, 0x0B}}, P32(1), C8(3)},
+        {"SA-0036", 32768, 16384, P32(0), C8(0), {{0x8000, 0x80}}, P32(0), C8(1)},
+        {"SA-72008", 65536, 32768, P32(0), C8(0), {{0x4100, 0x07}}, P32(1), C8(3)},
+        {"SA-72007", 32768, 16384, P32(0), C8(0), {{0x4100, 0x80}}, P32(0), C8(1)},
+        {"SA-016-1M", 65536, 65536, P32(0), C8(0), {{0x4100, 0x0D}}, P32(1), C8(5)},
+        // Sachen register files: command at 0x4100, data at 0x4101.
+        {"Sachen-8259B", 262144, 131072, P32(0), {0, 1, 0, 1, 0, 1, 0, 1},
+         {{0x4100, 5}, {0x4101, 3}, {0x4100, 0}, {0x4101, 2}, {0x4100, 4}, {0x4101, 1}}, P32(3),
+         {20, 21, 16, 17, 16, 17, 16, 17}},
+        {"Sachen-8259A", 262144, 131072, P32(0), {0, 1, 2, 3, 0, 1, 2, 3},
+         {{0x4100, 5}, {0x4101, 3}, {0x4100, 0}, {0x4101, 2}}, P32(3), {8, 9, 2, 3, 0, 1, 2, 3}},
+        {"Sachen-74LS374N", 262144, 131072, P32(0), C8(3), {{0x4100, 5}, {0x4101, 2}, {0x4100, 6}, {0x4101, 1}},
+         P32(2), C8(1)},
+        // The other unlicensed boards.
+        {"8237", 262144, 262144, {0, 0, 30, 31}, {0, 1, 0, 1, 0, 0, 0, 0},
+         {{0xA000, 2}, {0xC000, 5}, {0x5000, 0xA4}}, P32(2), {0, 1, 0, 1, 0, 0, 0, 0}},
+        {"H2288", 262144, 262144, {0, 1, 30, 31}, {0, 1, 0, 1, 0, 0, 0, 0}, {{0x8000, 4}, {0x8001, 7}},
+         {7, 1, 30, 31}, {0, 1, 0, 1, 0, 0, 0, 0}},
+        {"MARIO1-MALEE2", 32768, 8192, P32(0), C8(0), {{0x8000, 0xFF}}, P32(0), C8(0)},
+        {"NovelDiamond9999999in1", 131072, 65536, P32(0), C8(0), {{0x8006, 0x00}}, P32(2), C8(6)},
+        {"Supervision16in1", 0, 0, P32(0), kChrRam, {{0x8000, 3}, {0x6000, 0x11}}, {22, 23, 30, 31}, kChrRam,
+         SupervisionImage},
+        {"Super24in1SC03", 0, 0, {2, 3, 2, 3}, kChrRam,
+         Join({{0x5FF0, 0x00}, {0x5FF1, 0x00}}, Super24ChrRegs()), {0, 1, 2, 3}, {0, 1, 2, 3, 4, 5, 6, 7},
+         Super24Image},
     };
     return cases;
 }
@@ -144,7 +198,7 @@ TEST_F(UnifBoards, EveryBuiltBoardAttachesMapsAndRoundTripsItsState) {
     for (const BoardCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         covered.insert(c.name);
-        ASSERT_NE(Load(Game(c.name, c.prgBytes, c.chrBytes)), nullptr);
+        ASSERT_NE(Load(c.image ? c.image() : Game(c.name, c.prgBytes, c.chrBytes)), nullptr);
         EXPECT_TRUE(testhost::errors.empty());
         EXPECT_EQ(SeenPrg(), c.startPrg) << "at power-on";
         ExpectChr(c.startChr, "at power-on");
@@ -183,7 +237,7 @@ TEST_F(UnifBoards, StateFieldsOfThePlainBoards) {
     };
     const Case cases[] = {
         {"NROM", 8192, false, 0},  {"NROM-128", 8192, false, 0}, {"CNROM", 8192, true, 0},
-        {"CPROM", 0, true, 0},     {"UNROM", 0, true, 8192},     {"GNROM", 8192, true, 0},
+        {"CPROM", 0, true, 16384},     {"UNROM", 0, true, 8192},     {"GNROM", 8192, true, 0},
         {"MHROM", 8192, true, 0},
     };
     for (const Case& c : cases) {
@@ -252,7 +306,7 @@ TEST_F(UnifBoards, CpromSwitchesOnlyTheUpperPatternTable) {
     lower[0x2000] = 0x99;  // page 2 changes after the save
     ASSERT_EQ(romimage::LoadState(state), 1);
     EXPECT_EQ(&VPage[4][0x1000], lower + 0x2000);
-    EXPECT_EQ(VPage[4][0x1000], 0x99) << "CHR RAM contents are not part of the state";
+    EXPECT_EQ(VPage[4][0x1000], 0x77) << "all four pages of CHR RAM come back with the state";
 }
 
 TEST_F(UnifBoards, CnromShowsNoPatternsUntilTheFirstWrite) {

@@ -108,8 +108,7 @@ struct Snapshot : ::testing::Test {
         memcpy(pal.data(), testhost::palette, 768);
         ASSERT_TRUE(testhost::WriteFile(pixels, rows));
         ASSERT_TRUE(testhost::WriteFile(colours, pal));
-        std::string source = __FILE__;
-        std::string script = source.substr(0, source.find_last_of('/') + 1) + "video_pngdecode.py";
+        std::string script = std::string(ZAMO_TESTS_DIR) + "/video_pngdecode.py";
         std::string cmd = "python3 '" + script + "' '" + path + "' '" + pixels + "' '" + colours + "'";
         EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
     }

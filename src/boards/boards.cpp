@@ -198,17 +198,17 @@ static_assert(MapperNumbersUnique(), "a mapper number stands in two rows");
 
 // UNIF boards in search order, the names compared exactly.
 static constexpr UNIFBoard UNIFRows[] = {
-    {"TC-U01-1.5M", nullptr, 0},  // TCU01_Init
-    {"Sachen-8259B", nullptr, BOARD_CHR_RAM},  // S8259B_Init
-    {"Sachen-8259A", nullptr, BOARD_CHR_RAM},  // S8259A_Init
-    {"Sachen-74LS374N", nullptr, 0},  // S74LS374N_Init
-    {"SA-016-1M", nullptr, 0},  // SA0161M_Init
-    {"SA-72007", nullptr, 0},  // SA72007_Init
-    {"SA-72008", nullptr, 0},  // SA72008_Init
-    {"SA-0036", nullptr, 0},  // SA0036_Init
-    {"SA-0037", nullptr, 0},  // SA0037_Init
-    {"H2288", nullptr, 0},  // H2288_Init
-    {"8237", nullptr, 0},  // UNL8237_Init
+    {"TC-U01-1.5M", TCU01_Init, 0},
+    {"Sachen-8259B", S8259B_Init, BOARD_CHR_RAM},
+    {"Sachen-8259A", S8259A_Init, BOARD_CHR_RAM},
+    {"Sachen-74LS374N", S74LS374N_Init, 0},
+    {"SA-016-1M", SA0161M_Init, 0},
+    {"SA-72007", SA72007_Init, 0},
+    {"SA-72008", SA72008_Init, 0},
+    {"SA-0036", SA0036_Init, 0},
+    {"SA-0037", SA0037_Init, 0},
+    {"H2288", H2288_Init, 0},
+    {"8237", UNL8237_Init, 0},
     {"HKROM", HKROM_Init, 0},
     {"EWROM", nullptr, 0},  // EWROM_Init
     {"EKROM", nullptr, 0},  // EKROM_Init
@@ -245,10 +245,10 @@ static constexpr UNIFBoard UNIFRows[] = {
     {"NROM-256", NROM256_Init, 0},
     {"MHROM", MHROM_Init, 0},
     {"UNROM", UNROM_Init, 0},
-    {"MARIO1-MALEE2", nullptr, 0},  // MALEE_Init
-    {"Supervision16in1", nullptr, 0},  // Supervision16_Init
-    {"NovelDiamond9999999in1", nullptr, 0},  // Novel_Init
-    {"Super24in1SC03", nullptr, 0},  // Super24_Init
+    {"MARIO1-MALEE2", MALEE_Init, 0},
+    {"Supervision16in1", Supervision16_Init, 0},
+    {"NovelDiamond9999999in1", Novel_Init, 0},
+    {"Super24in1SC03", Super24_Init, 0},
 };
 const BoardTable<UNIFBoard> UNIFbmap = {UNIFRows, std::size(UNIFRows)};
 

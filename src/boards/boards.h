@@ -89,6 +89,25 @@ void UNROM_Init(CartBoardInfo* info);
 void GNROM_Init(CartBoardInfo* info);
 void MHROM_Init(CartBoardInfo* info);
 
+// Sachen UNIF boards.
+void TCU01_Init(CartBoardInfo* info);
+void SA0036_Init(CartBoardInfo* info);
+void SA0037_Init(CartBoardInfo* info);
+void SA0161M_Init(CartBoardInfo* info);
+void SA72007_Init(CartBoardInfo* info);
+void SA72008_Init(CartBoardInfo* info);
+void S8259A_Init(CartBoardInfo* info);
+void S8259B_Init(CartBoardInfo* info);
+void S74LS374N_Init(CartBoardInfo* info);
+
+// Other UNIF boards.
+void UNL8237_Init(CartBoardInfo* info);
+void H2288_Init(CartBoardInfo* info);
+void MALEE_Init(CartBoardInfo* info);
+void Novel_Init(CartBoardInfo* info);
+void Supervision16_Init(CartBoardInfo* info);
+void Super24_Init(CartBoardInfo* info);
+
 // MMC1 boards.
 void Mapper1_Init(CartBoardInfo* info);
 void Mapper105_Init(CartBoardInfo* info);

@@ -74,9 +74,12 @@ static void CPROMReset(void) {
 
 static void CPROMRestore(int32_t) { setvram4(0x1000, UNIFCHRRAM + (latche << 12)); }
 
+// The four pages of CHR RAM are saved: the restore shows one of them in the
+// upper table, and the lower one always shows page 0.
 void CPROM_Init(CartBoardInfo* info) {
     info->Power = CPROMReset;
     KeepLatch(CPROMRestore);
+    AddExState(UNIFCHRRAM, 16384, 0, "CHRR");
 }
 
 static void UNROMWrite(uint32_t, uint8_t V) {

@@ -43,7 +43,7 @@ check() {
 }
 check _xres "$(le32 1024)"
 check soundvol "$(le32 100)"
-check UsrInputType "$(le32 1 1 0)"
+check UsrInputType "$(le32 0 0 0)"   # out of range: nothing plugged
 check Settings.special "$(le32 0)"
 check soundrate "$(le32 48000)"
 check soundbufsize "$(le32 24)"

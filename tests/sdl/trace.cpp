@@ -4,6 +4,8 @@
 // environment variables shape the run:
 //   ZAMO_TRACE_KIND, ZAMO_TRACE_SPECIAL, ZAMO_TRACE_EXP: replace the loaded
 //     game's kind, special hardware code and expansion-device wish;
+//   ZAMO_TRACE_PEEK=ADDR: the two work-RAM bytes at ADDR are logged after
+//     each frame in which they changed;
 //   ZAMO_TRACE_FREEZE=N: after frame N the picture stays as it is (no more
 //     frames are emulated) and ZAMO_TRACE_DUMP names a file that receives the
 //     frame buffer (256 x 240 bytes) and the host palette (256 x RGB).
@@ -15,6 +17,7 @@
 #include <cstring>
 
 #include "driver.h"
+#include "memory.h"
 
 namespace {
 
@@ -105,6 +108,13 @@ void __wrap_ZAMOI_Emulate(uint8_t** frame, int32_t** sound, int32_t* count, int3
     if (memcmp(lastPads, joy, 4) != 0) {
         memcpy(lastPads, joy, 4);
         Log("frame %ld pads %02x %02x %02x %02x", frames, joy[0], joy[1], joy[2], joy[3]);
+    }
+    static const long peekSetting = EnvNumber("ZAMO_TRACE_PEEK", -1);
+    static const long peekAt = peekSetting & 0x7FE;
+    static int lastPeek = -1;
+    if (peekSetting >= 0 && (RAM[peekAt] | RAM[peekAt + 1] << 8) != lastPeek) {
+        lastPeek = RAM[peekAt] | RAM[peekAt + 1] << 8;
+        Log("peek %04lx %02x %02x", peekAt, RAM[peekAt], RAM[peekAt + 1]);
     }
     if (frames % 30 == 0) Log("frame %ld at %u ms", frames, (unsigned)SDL_GetTicks());
     if (frames == freezeAt) {

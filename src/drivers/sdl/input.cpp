@@ -373,7 +373,7 @@ struct TableDefaults {
 
 void CheckInputConfig(void) {
     for (int port = 0; port < 2; port++) {
-        if (UsrInputType[port] < 0 || UsrInputType[port] > LAST_PORT_DEVICE) UsrInputType[port] = SI_GAMEPAD;
+        if (UsrInputType[port] < 0 || UsrInputType[port] > LAST_PORT_DEVICE) UsrInputType[port] = SI_NONE;
     }
     if (UsrInputType[2] < 0 || UsrInputType[2] > LAST_USER_EXPANSION) UsrInputType[2] = SIFC_NONE;
     for (int pad = 0; pad < 4; pad++) CheckTable(GamePadConfig[pad], DefaultGamePad[pad]);

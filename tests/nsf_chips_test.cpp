@@ -16,6 +16,9 @@ using namespace soundtest;
 namespace {
 
 constexpr int32_t kRate = 48000;
+// No buttons held, so the player's song selector stays put; it outlives the
+// tests, as the core keeps reading it.
+uint32_t pads = 0;
 
 struct NsfChips : ::testing::TestWithParam<int> {
     std::string dir;
@@ -47,6 +50,8 @@ struct NsfChips : ::testing::TestWithParam<int> {
     // Loads the tune and checks each of its songs in turn.
     void Expect(const char* file, const std::vector<Song>& songs) {
         ASSERT_NE(ZAMOI_LoadGame((std::string(ZAMO_ASM_DIR) + "/" + file).c_str()), nullptr);
+        ZAMOI_SetInput(0, 1, &pads, 0);
+        ZAMOI_SetInput(1, 1, &pads, 0);
         ZAMOI_Sound(kRate);
         ZAMOI_SetSoundQuality(GetParam());
         for (size_t i = 0; i < songs.size(); i++) {

@@ -196,9 +196,11 @@ static void SunIRQHook(int32_t cycles) {
     }
 }
 
-// A state's register select is kept within the sound registers.
+// A state's register select is kept within the sound registers, and its
+// counter within 16 bits.
 static void Mapper69_StateRestore(int32_t) {
     sunindex %= SOUND_REGISTERS;
+    iNESIRQCount &= 0xFFFF;
     if (WindowSet())
         SyncWindow();
     else

@@ -3,6 +3,7 @@
 // or the console's RAM, 8 KB of work RAM, a 15-bit CPU-cycle IRQ counter, and
 // the wavetable sound: 128 bytes of sound RAM holding 4-bit waveforms and the
 // registers of up to eight channels, reached through an address port.
+#include <algorithm>
 #include <cstring>
 
 #include "boards/boards.h"
@@ -95,8 +96,11 @@ static void DoNamcoSound(int32_t* buffer, int32_t samples) {
     const uint32_t channels = ActiveChannels();
     for (uint32_t w = 8 - channels; w < 8; w++) {
         if (!ChannelOn(w) || !FreqCache[w]) continue;
-        const double stepsPerSecond16 = FreqCache[w] * 21477272.0 / (channels * 4194304.0 * 45);
-        const int64_t period = (int64_t)(FSettings.soundRate * 32768.0 / stepsPerSecond16);
+        // The channel's waveform steps per second, over 16, and the
+        // accumulator's time per step (32768 per sixteenth of an output
+        // sample), which passes 2^32 at low frequencies.
+        const double stepRate = FreqCache[w] * 21477272.0 / (channels * 4194304.0 * 45);
+        const int64_t period = (int64_t)(FSettings.soundRate * 32768.0 / stepRate);
         const uint32_t length = LengthCache[w];
         uint32_t index = PlayIndex[w] < length ? PlayIndex[w] : 0;
         int64_t acc = vcount[w];
@@ -133,7 +137,8 @@ static void DoNamcoSoundHQ(void) {
         if (!ChannelOn(w)) continue;
         const uint32_t length = LengthCache[w];
         uint32_t phase = PlayIndex[w];
-        int64_t countdown = vcount[w];
+        // Within one step even when the low-quality path left its accumulator.
+        int64_t countdown = std::min<int64_t>(vcount[w], channels * 15);
         int32_t level = (int32_t)((WaveSample(w, phase >> 17) * EnvCache[w]) >> 16);
         for (int32_t half = 2 * CVBC; half < 2 * now; half++) {
             WaveHi[half >> 1] += level;
@@ -317,6 +322,7 @@ static void N106_Power(void) {
 }
 
 static void Mapper19_StateRestore(int32_t) {
+    IRQCount &= 0x7FFF;
     SyncPRG();
     FixNTAR();
     FixCHR();

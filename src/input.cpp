@@ -9,6 +9,7 @@
 #include "loaders.h"
 #include "memory.h"
 #include "movie.h"
+#include "netplay.h"
 #include "ppu.h"
 #include "vsuni.h"
 #include "x6502.h"
@@ -195,6 +196,7 @@ void ZAMO_UpdateInput(void) {
         JPorts[1]->Update(1, InputDataPtr[1], JPAttrib[1]);
     }
     if (FCExp && FCExp->Update) FCExp->Update(InputDataPtrFC, JPAttribFC);
+    if (ZAMOnetplay) NetplayUpdate(joy);
     if (IsVSGame() && coinon) coinon--;
     ZAMOMOV_AddJoy(joy);
     if (IsVSGame()) ZAMO_VSUniSwap(&joy[0], &joy[1]);
@@ -223,10 +225,12 @@ void ZAMO_DoSimpleCommand(int32_t command) {
     }
 }
 
-// A playing movie owns the console: the recorder is handed the command and,
-// not recording, drops it.
+// Network play and a playing movie own the console: the command becomes a
+// packet, or the recorder is handed it and, not recording, drops it.
 void ZAMO_QSimpleCommand(int32_t command) {
-    if (ZAMOMOV_IsPlaying())
+    if (ZAMOnetplay)
+        ZAMONET_SendCommand((uint8_t)command, 0);
+    else if (ZAMOMOV_IsPlaying())
         ZAMOMOV_AddCommand(command);
     else
         ZAMO_DoSimpleCommand(command);

@@ -94,6 +94,8 @@ static int32_t Volume(const EnvelopeUnit& env) { return (env.mode & 1) ? env.spe
 
 // ---- Rendering ----------------------------------------------------------
 
+// The present CPU time as a position in sixteenths of an output sample,
+// limited to what Wave holds.
 uint32_t LQPosition(void) {
     int32_t t = soundtsoffs + timestamp;
     if (t <= 0) return 0;
@@ -101,6 +103,7 @@ uint32_t LQPosition(void) {
     return (uint32_t)std::min<uint64_t>(p, SOUND_WAVE_SIZE * 16 - 1);
 }
 
+// The present CPU time as a WaveHi entry.
 int32_t HQPosition(void) {
     int32_t t = soundtsoffs + timestamp;
     return std::clamp<int32_t>(t, 0, SOUND_WAVEHI_SIZE);

@@ -46,10 +46,8 @@ extern int32_t inbuf;
 extern int32_t soundtsoffs;
 extern uint32_t soundtsinc;
 extern int32_t nesincsize;
-
 // The present CPU time as a position in sixteenths of an output sample,
-// limited to what Wave holds, and as a WaveHi entry, limited to its size; for
-// the extra sound chips too. Only meaningful while the output rate is not 0.
+// limited to what Wave holds; and as a WaveHi entry.
 uint32_t LQPosition(void);
 int32_t HQPosition(void);
 
@@ -105,6 +103,10 @@ void ZAMOSND_Reset(void);
 void ZAMOSND_SaveState(void);
 void ZAMOSND_LoadState(int32_t version);
 void ZAMO_SoundCPUHook(int32_t cycles);
+// The present CPU time as a rendering position: in sixteenths of an output
+// sample within Wave (low quality), or as a WaveHi entry (high quality).
+uint32_t LQPosition(void);
+int32_t HQPosition(void);
 
 // What the processor calls with each instruction's cycles: the same as
 // ZAMO_SoundCPUHook. While neither the frame counter nor the sample channel

@@ -15,6 +15,7 @@
 #include "boards/boards.h"
 #include "boards/oldboard.h"
 #include "ines.h"
+#include "board_table.h"
 #include "mmc3_view.h"
 #include "romimage.h"
 #include "testhost.h"
@@ -30,35 +31,17 @@ using mmc3view::SeenPrg;
 using romimage::Read;
 using romimage::Spec;
 using romimage::Write;
-using Writes = std::vector<std::pair<uint32_t, uint8_t>>;
-using Fields = std::map<std::string, uint32_t>;
-
-Spec Image(int mapper, int prg16, int chr8) {
-    Spec spec;
-    spec.mapper = mapper;
-    spec.prg16 = prg16;
-    spec.chr8 = chr8;
-    return spec;
-}
-
-void Apply(const Writes& writes) {
-    for (const auto& w : writes) Write(w.first, w.second);
-}
+using boardtable::Apply;
+using boardtable::Fields;
+using boardtable::Image;
+using boardtable::Writes;
 
 struct Mmc3Boards : ::testing::Test {
     romimage::Session session;
 };
 
 TEST_F(Mmc3Boards, EveryInesBoardMapsItsBanksAndRestoresThemFromAState) {
-    struct Case {
-        const char* what;
-        int mapper, prg16, chr8;  // images of 16 KB and 8 KB units
-        Writes writes;
-        Prg prg;
-        Chr chr;  // chip 16 (a board's CHR RAM) pages as 1000 + n
-        const char* mirroring;  // null: not checked
-        Fields extra;           // the board's own state fields
-    };
+    using boardtable::Case;
     const Case cases[] = {
         {"4",
          4, 32, 32,
@@ -135,29 +118,9 @@ TEST_F(Mmc3Boards, EveryInesBoardMapsItsBanksAndRestoresThemFromAState) {
          {0x25, 1, 62, 63}, Pages(0), "0101", {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_NE(session.Load(Image(c.mapper, c.prg16, c.chr8)), nullptr);
-        EXPECT_TRUE(testhost::errors.empty());
-        Apply(c.writes);
-        EXPECT_EQ(SeenPrg(), c.prg);
-        EXPECT_EQ(SeenChr(), c.chr);
-        if (c.mirroring) {
-            EXPECT_EQ(romimage::Mirroring(), c.mirroring);
-        }
-        const std::vector<uint8_t> state = romimage::SaveState();
-        const Fields fields = romimage::GameFields(state);
-        for (const auto& f : c.extra) {
-            ASSERT_EQ(fields.count(f.first), 1u) << f.first;
-            EXPECT_EQ(fields.at(f.first), f.second) << f.first;
-        }
-        EXPECT_EQ(fields.count("REGS"), 1u);
-
-        const std::string mirroring = romimage::Mirroring();
-        PowerNES();
-        ASSERT_EQ(romimage::LoadState(state), 1);
-        EXPECT_EQ(SeenPrg(), c.prg) << "after the state";
-        EXPECT_EQ(SeenChr(), c.chr) << "after the state";
-        EXPECT_EQ(romimage::Mirroring(), mirroring) << "after the state";
+        Fields fields;
+        boardtable::Check(session, c, &fields);
+        EXPECT_EQ(fields.count("REGS"), 1u) << c.what;
     }
 }
 

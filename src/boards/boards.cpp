@@ -10,7 +10,7 @@
 static constexpr BMAPPING bmapRows[] = {
     {1, Mapper1_Init, 0},
     {4, Mapper4_Init, 0},
-    {5, nullptr, 0},  // Mapper5_Init
+    {5, Mapper5_Init, 0},
     {12, Mapper12_Init, 0},
     {19, Mapper19_Init, 0},
     {44, Mapper44_Init, 0},
@@ -23,7 +23,7 @@ static constexpr BMAPPING bmapRows[] = {
     {160, Mapper90_Init, 0},
     {165, Mapper165_Init, 0},
     {209, Mapper209_Init, 0},
-    {95, nullptr, 0},  // Mapper95_Init
+    {95, Mapper95_Init, 0},
     {105, Mapper105_Init, 0},
     {115, Mapper115_Init, 0},
     {116, Mapper116_Init, 0},
@@ -31,9 +31,9 @@ static constexpr BMAPPING bmapRows[] = {
     {119, Mapper119_Init, 0},
     {155, Mapper155_Init, 0},
     {164, nullptr, 0},  // Mapper164_Init
-    {187, nullptr, 0},  // Mapper187_Init
-    {206, nullptr, 0},  // Mapper206_Init
-    {208, nullptr, 0},  // Mapper208_Init
+    {187, Mapper187_Init, 0},
+    {206, Mapper206_Init, 0},
+    {208, Mapper208_Init, 0},
     {210, Mapper210_Init, 0},
     {245, Mapper245_Init, 0},
     {249, Mapper249_Init, 0},
@@ -69,48 +69,48 @@ static constexpr OldBoard MapInitRows[] = {
     // VRC6
     {24, nullptr, BOARD_NO_FOUR_SCREEN},
     {26, nullptr, BOARD_NO_FOUR_SCREEN},
-    // Bandai boards
-    {16, nullptr, 0},
-    {153, nullptr, 0},
-    {157, nullptr, 0},
+    // Bandai boards (bandai.cpp)
+    {16, Mapper16_init, BOARD_SAVED_MIRRORING},
+    {153, Mapper153_init, BOARD_SAVED_MIRRORING},
+    {157, Mapper157_init, BOARD_SAVED_MIRRORING},
     // Konami VRC2, VRC4 and VRC1
     {21, nullptr, 0},
     {22, nullptr, 0},
     {23, nullptr, 0},
     {25, nullptr, 0},
     {75, nullptr, 0},
-    // RAMBO-1 boards
-    {64, nullptr, 0},
-    {158, nullptr, 0},
-    {159, nullptr, 0},
-    // CPU-cycle IRQ boards
-    {6, nullptr, BOARD_MEXR | BOARD_CHRR_WITH_ROM},
-    {17, nullptr, 0},
-    {18, nullptr, 0},
-    {40, nullptr, 0},
-    {42, nullptr, 0},
-    {43, nullptr, 0},
-    {50, nullptr, 0},
-    {65, nullptr, 0},
-    {67, nullptr, 0},
-    {73, nullptr, 0},
-    // Scanline IRQ boards
-    {33, nullptr, 0},
-    {48, nullptr, 0},
-    {91, nullptr, 0},
-    {114, nullptr, 0},
-    {117, nullptr, 0},
-    {182, nullptr, 0},
-    {189, nullptr, 0},
-    {248, nullptr, 0},
-    // Command/data boards
-    {76, nullptr, 0},
-    {88, nullptr, 0},
-    {112, nullptr, 0},
-    {154, nullptr, 0},
-    // MMC2 and MMC4
-    {9, nullptr, 0},
-    {10, nullptr, 0},
+    // RAMBO-1 boards (rambo1.cpp)
+    {64, Mapper64_init, 0},
+    {158, Mapper158_init, 0},
+    {159, Mapper159_init, 0},
+    // CPU-cycle IRQ boards (cycleirq.cpp)
+    {6, Mapper6_init, BOARD_MEXR | BOARD_CHRR_WITH_ROM | BOARD_SAVED_MIRRORING},
+    {17, Mapper17_init, BOARD_SAVED_MIRRORING},
+    {18, Mapper18_init, BOARD_SAVED_MIRRORING},
+    {40, Mapper40_init, 0},
+    {42, Mapper42_init, BOARD_SAVED_MIRRORING},
+    {43, Mapper43_init, 0},
+    {50, Mapper50_init, 0},
+    {65, Mapper65_init, BOARD_SAVED_MIRRORING},
+    {67, Mapper67_init, BOARD_SAVED_MIRRORING},
+    {73, Mapper73_init, 0},
+    // Scanline IRQ boards (lineirq.cpp)
+    {33, Mapper33_init, BOARD_SAVED_MIRRORING},
+    {48, Mapper48_init, BOARD_SAVED_MIRRORING},
+    {91, Mapper91_init, 0},
+    {114, Mapper114_init, BOARD_SAVED_MIRRORING},
+    {117, Mapper117_init, 0},
+    {182, Mapper182_init, BOARD_SAVED_MIRRORING},
+    {189, Mapper189_init, BOARD_SAVED_MIRRORING},
+    {248, Mapper248_init, BOARD_SAVED_MIRRORING},
+    // Command/data boards (cmddata.cpp)
+    {76, Mapper76_init, BOARD_SAVED_MIRRORING},
+    {88, Mapper88_init, 0},
+    {112, Mapper112_init, BOARD_SAVED_MIRRORING},
+    {154, Mapper154_init, BOARD_SAVED_MIRRORING},
+    // MMC2 and MMC4 (mmc2.cpp)
+    {9, Mapper9_init, BOARD_SAVED_MIRRORING},
+    {10, Mapper10_init, BOARD_SAVED_MIRRORING},
     // Register-file boards
     {32, nullptr, 0},
     {80, nullptr, 0},
@@ -210,10 +210,10 @@ static constexpr UNIFBoard UNIFRows[] = {
     {"H2288", H2288_Init, 0},
     {"8237", UNL8237_Init, 0},
     {"HKROM", HKROM_Init, 0},
-    {"EWROM", nullptr, 0},  // EWROM_Init
-    {"EKROM", nullptr, 0},  // EKROM_Init
-    {"ELROM", nullptr, 0},  // ELROM_Init
-    {"ETROM", nullptr, 0},  // ETROM_Init
+    {"EWROM", EWROM_Init, 0},
+    {"EKROM", EKROM_Init, 0},
+    {"ELROM", ELROM_Init, 0},
+    {"ETROM", ETROM_Init, 0},
     {"SAROM", SAROM_Init, 0},
     {"SBROM", SBROM_Init, 0},
     {"SCROM", SCROM_Init, 0},

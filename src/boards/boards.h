@@ -80,6 +80,38 @@ void Mapper156_init(void);
 void Mapper185_init(void);
 void Mapper243_init(void);  // in no table
 
+// Bandai boards and the Datach reader (bandai.cpp).
+void Mapper16_init(void);
+void Mapper153_init(void);
+void Mapper157_init(void);
+
+// RAMBO-1 boards (rambo1.cpp).
+void Mapper64_init(void);
+void Mapper158_init(void);
+void Mapper159_init(void);
+
+// CPU-cycle IRQ boards (cycleirq.cpp).
+void Mapper6_init(void);
+void Mapper17_init(void);
+void Mapper18_init(void);
+void Mapper40_init(void);
+void Mapper42_init(void);
+void Mapper43_init(void);
+void Mapper50_init(void);
+void Mapper65_init(void);
+void Mapper67_init(void);
+void Mapper73_init(void);
+
+// Scanline IRQ boards (lineirq.cpp).
+void Mapper33_init(void);
+void Mapper48_init(void);
+void Mapper91_init(void);
+void Mapper114_init(void);
+void Mapper117_init(void);
+void Mapper182_init(void);
+void Mapper189_init(void);
+void Mapper248_init(void);
+
 // UNIF discrete boards.
 void NROM128_Init(CartBoardInfo* info);
 void NROM256_Init(CartBoardInfo* info);
@@ -126,6 +158,13 @@ void SHROM_Init(CartBoardInfo* info);   // in no table
 void SFROM_Init(CartBoardInfo* info);   // in no table
 void SL2ROM_Init(CartBoardInfo* info);  // in no table
 
+// MMC5 boards.
+void Mapper5_Init(CartBoardInfo* info);
+void EKROM_Init(CartBoardInfo* info);
+void ELROM_Init(CartBoardInfo* info);
+void ETROM_Init(CartBoardInfo* info);
+void EWROM_Init(CartBoardInfo* info);
+
 // MMC3 boards.
 void Mapper4_Init(CartBoardInfo* info);
 void Mapper12_Init(CartBoardInfo* info);
@@ -154,6 +193,23 @@ void TSROM_Init(CartBoardInfo* info);
 void TKSROM_Init(CartBoardInfo* info);
 void TLSROM_Init(CartBoardInfo* info);
 void TQROM_Init(CartBoardInfo* info);
+
+// Command/data boards.
+void Mapper76_init(void);
+void Mapper88_init(void);
+void Mapper112_init(void);
+void Mapper154_init(void);
+void Mapper95_Init(CartBoardInfo* info);
+void Mapper206_Init(CartBoardInfo* info);
+void DEIROM_Init(CartBoardInfo* info);  // in no table
+
+// Protected MMC3-like boards.
+void Mapper187_Init(CartBoardInfo* info);
+void Mapper208_Init(CartBoardInfo* info);
+
+// MMC2 and MMC4.
+void Mapper9_init(void);
+void Mapper10_init(void);
 
 // Namco 106 boards and their wavetable sound.
 void Mapper19_Init(CartBoardInfo* info);

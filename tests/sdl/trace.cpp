@@ -217,6 +217,13 @@ uint32_t __wrap_PtoV(int32_t x, int32_t y) {
     last = picture;
     return picture;
 }
+int32_t __real_ZAMOI_DatachSet(const uint8_t* digits) __asm__("__real__Z15ZAMOI_DatachSetPKh");
+int32_t __wrap_ZAMOI_DatachSet(const uint8_t* digits) __asm__("__wrap__Z15ZAMOI_DatachSetPKh");
+int32_t __wrap_ZAMOI_DatachSet(const uint8_t* digits) {
+    const int32_t result = __real_ZAMOI_DatachSet(digits);
+    Log("DatachSet %s -> %d", (const char*)digits, result);
+    return result;
+}
 void __wrap_ToggleFS(void) __asm__("__wrap__Z8ToggleFSv");
 void __wrap_ToggleFS(void) {
     Log("ToggleFS");
@@ -233,5 +240,4 @@ void __wrap_ZAMOI_LoadMovie(const char* path) { Log("LoadMovie %s", path ? path 
 // The demo has no switches: the panel toggle is only logged.
 void __wrap_ZAMOI_VSUniToggleDIPView(void) __asm__("__wrap__Z24ZAMOI_VSUniToggleDIPViewv");
 void __wrap_ZAMOI_VSUniToggleDIPView(void) { Log("VSUniToggleDIPView"); }
-__attribute__((weak)) void ZAMOI_DatachSet(const uint8_t* digits) { Log("DatachSet %s", (const char*)digits); }
 __attribute__((weak)) void DoConsoleCheatConfig(void) { Log("cheat menu"); }

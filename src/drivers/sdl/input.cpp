@@ -11,7 +11,6 @@
 
 // Core commands of units that are not all built yet; a hot key whose command
 // is missing does nothing.
-void ZAMOI_DatachSet(const uint8_t* digits) __attribute__((weak));
 void DoConsoleCheatConfig(void) __attribute__((weak));
 
 int32_t UsrInputType[3] = {1, 1, 0};
@@ -512,7 +511,7 @@ void ToggleBarcode(void) {
     if (InputType[2] == SIFC_BWORLD) {
         memcpy(&BWorldData[1], bbuf, (size_t)bbuft + 1);
         BWorldData[0] = 1;
-    } else if (ZAMOI_DatachSet) {
+    } else {
         ZAMOI_DatachSet((const uint8_t*)bbuf);
     }
     ZAMO_DispMessage("Barcode Entered");

@@ -103,10 +103,6 @@ void ZAMOSND_Reset(void);
 void ZAMOSND_SaveState(void);
 void ZAMOSND_LoadState(int32_t version);
 void ZAMO_SoundCPUHook(int32_t cycles);
-// The present CPU time as a rendering position: in sixteenths of an output
-// sample within Wave (low quality), or as a WaveHi entry (high quality).
-uint32_t LQPosition(void);
-int32_t HQPosition(void);
 
 // What the processor calls with each instruction's cycles: the same as
 // ZAMO_SoundCPUHook. While neither the frame counter nor the sample channel

@@ -17,7 +17,6 @@ namespace {
 std::vector<uint8_t> prg;
 uint8_t PrgRead(uint32_t address) { return prg[address & 0x3FFF]; }
 
-constexpr double kNtscClock = 1789772.7272;
 
 // Runs the tone program with the given choice for frames NTSC frames at
 // 48000 Hz and returns the samples of all but the first ten.
@@ -48,11 +47,7 @@ double SquareLevel(int n) { return 95.52 / (8128.0 / n + 100) * 16384 * 1.5; }
 double OtherLevel(int n) { return 163.67 / (24329.0 / n + 100) * 16384 * 1.5; }
 
 struct Tone : ::testing::TestWithParam<int> {
-    void TearDown() override {
-        FSettings.soundRate = 0;
-        FSettings.soundQuality = 0;
-        Quiet();
-    }
+    void TearDown() override { SoundOff(); }
 };
 
 TEST_P(Tone, SquarePitchAndLevel) {
@@ -81,8 +76,6 @@ TEST_P(Tone, ShortNoisePitchAndLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, Tone, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param ? std::string("HighQuality") : std::string("LowQuality");
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return QualityName(info.param); });
 
 }  // namespace

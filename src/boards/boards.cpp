@@ -12,17 +12,17 @@ static constexpr BMAPPING bmapRows[] = {
     {4, Mapper4_Init, 0},
     {5, Mapper5_Init, 0},
     {12, Mapper12_Init, 0},
-    {19, nullptr, 0},  // Mapper19_Init
+    {19, Mapper19_Init, 0},
     {44, Mapper44_Init, 0},
     {45, Mapper45_Init, 0},
     {47, Mapper47_Init, 0},
     {49, Mapper49_Init, 0},
     {52, Mapper52_Init, 0},
     {74, Mapper74_Init, 0},
-    {90, nullptr, 0},  // Mapper90_Init
-    {160, nullptr, 0},  // Mapper90_Init
+    {90, Mapper90_Init, 0},
+    {160, Mapper90_Init, 0},
     {165, Mapper165_Init, 0},
-    {209, nullptr, 0},  // Mapper209_Init
+    {209, Mapper209_Init, 0},
     {95, Mapper95_Init, 0},
     {105, Mapper105_Init, 0},
     {115, Mapper115_Init, 0},
@@ -34,7 +34,7 @@ static constexpr BMAPPING bmapRows[] = {
     {187, Mapper187_Init, 0},
     {206, Mapper206_Init, 0},
     {208, Mapper208_Init, 0},
-    {210, nullptr, 0},  // Mapper210_Init
+    {210, Mapper210_Init, 0},
     {245, Mapper245_Init, 0},
     {249, Mapper249_Init, 0},
     {250, Mapper250_Init, 0},
@@ -65,7 +65,7 @@ static constexpr OldBoard MapInitRows[] = {
     {156, Mapper156_init, BOARD_SAVED_MIRRORING},
     {185, Mapper185_init, 0},
     // Mapper 69 and its square-tone chip
-    {69, nullptr, BOARD_MEXR},
+    {69, Mapper69_init, BOARD_MEXR | BOARD_SAVED_MIRRORING},
     // VRC6 (vrc6.cpp)
     {24, Mapper24_init, BOARD_NO_FOUR_SCREEN | BOARD_SAVED_MIRRORING},
     {26, Mapper26_init, BOARD_NO_FOUR_SCREEN | BOARD_SAVED_MIRRORING},

@@ -280,3 +280,15 @@ void Mapper240_init(void);
 void Mapper241_init(void);
 void Mapper244_init(void);
 void Mapper164_Init(CartBoardInfo* info);
+
+// Namco 106 boards and their wavetable sound.
+void Mapper19_Init(CartBoardInfo* info);
+void Mapper210_Init(CartBoardInfo* info);
+void Mapper19_ESI(void);  // the sound's set-up without the rate test; nothing calls it
+
+// Mapper 69 and its square-tone chip.
+void Mapper69_init(void);
+
+// Mappers 90, 160 and 209.
+void Mapper90_Init(CartBoardInfo* info);  // also mapper 160
+void Mapper209_Init(CartBoardInfo* info);

@@ -10,6 +10,7 @@
 
 #include "driver.h"
 #include "filter.h"
+#include "utils.h"
 
 namespace soundtest {
 
@@ -177,35 +178,9 @@ inline double PeakToPeak(const std::vector<int32_t>& s) {
     return *hi - *lo;
 }
 
-// Upper-half mean less lower-half mean: the height of a two-level wave.
-inline double TwoLevelHeight(std::vector<int32_t> s) {
-    std::sort(s.begin(), s.end());
-    double lo = 0, hi = 0;
-    size_t half = s.size() / 2;
-    for (size_t i = 0; i < half; i++) lo += s[i], hi += s[s.size() - 1 - i];
-    return (hi - lo) / half;
-}
-
-// The height of the steps of a two-level wave whose levels change slowly:
-// the median change across span samples wherever that change is large. The
-// DC-blocking stage lets a step through whole but bends the plateaus between.
-inline double StepHeight(const std::vector<int32_t>& s, size_t span) {
-    std::vector<double> d;
-    for (size_t i = 0; i + span < s.size(); i++) d.push_back(std::fabs(double(s[i + span] - s[i])));
-    double big = *std::max_element(d.begin(), d.end()) / 2;
-    std::vector<double> steps;
-    for (double v : d)
-        if (v > big) steps.push_back(v);
-    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
-    return steps[steps.size() / 2];
-}
-
-// A digest of samples, for golden values.
+// The CRC-32 of samples as the host holds them, for golden values.
 inline uint32_t Checksum(const std::vector<int32_t>& s) {
-    uint32_t h = 2166136261u;
-    for (int32_t v : s)
-        for (int b = 0; b < 4; b++) h = (h ^ (uint8_t)(v >> (8 * b))) * 16777619u;
-    return h;
+    return CalcCRC32(0, reinterpret_cast<const uint8_t*>(s.data()), (uint32_t)(s.size() * sizeof s[0]));
 }
 
 }  // namespace soundtest

@@ -58,7 +58,7 @@ TEST_P(Vrc6Sound, AllChannelsTogetherStayWithinTheOutput) {
 TEST_P(Vrc6Sound, GoldenChecksumOfAllChannels) {
     const std::vector<int32_t> s = chiptune::Play(chiptune::kVRC6, 3, GetParam(), 60);
     ASSERT_GT(s.size(), 47900u);
-    const uint32_t golden[2] = {0x4e9fd77du, 0x96914389u};
+    const uint32_t golden[2] = {0x3688dba6u, 0x99d26f16u};
     EXPECT_EQ(Checksum(s), golden[GetParam()]) << std::hex << Checksum(s);
 }
 

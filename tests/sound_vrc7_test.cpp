@@ -275,7 +275,7 @@ TEST_P(Vrc7Tune, SinePitchAndVolumeSteps) {
 TEST_P(Vrc7Tune, GoldenChecksumOfSixChannels) {
     const std::vector<int32_t> s = chiptune::Play(chiptune::kVRC7, 6, GetParam(), 60);
     ASSERT_GT(s.size(), 47900u);
-    const uint32_t golden[2] = {0x23187587u, 0x4cfedcf7u};
+    const uint32_t golden[2] = {0x68b23579u, 0xd0c44354u};
     EXPECT_EQ(Checksum(s), golden[GetParam()]) << std::hex << Checksum(s) << " over " << std::dec << s.size();
 }
 

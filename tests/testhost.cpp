@@ -1,5 +1,7 @@
 #include "testhost.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +114,16 @@ bool OfferImage(int32_t (*loader)(const char* path, GameFile* file), const char*
         ZAMOGameInfo = nullptr;
     }
     return loaded != 0;
+}
+
+const std::string& StartFuzzCore(const char* tag) {
+    ZAMOI_Initialize();
+    static std::string base;
+    base = MakeTempDir(tag);
+    mkdir((base + "/sav").c_str(), 0700);
+    ZAMOI_SetBaseDirectory(base.c_str());
+    atexit([] { RemoveTree(base); });
+    return base;
 }
 
 }  // namespace testhost

@@ -61,4 +61,8 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& data);
 bool OfferImage(int32_t (*loader)(const char* path, GameFile* file), const char* path, const uint8_t* data,
                 size_t size);
 
+// A fuzz target's start: the core with a base folder of its own (battery
+// files of accepted images go there), removed at exit; returns the folder.
+const std::string& StartFuzzCore(const char* tag);
+
 }  // namespace testhost

@@ -4,11 +4,8 @@
 // the disk commands run, a state is saved and read back, and the game closes
 // (fdsfuzz.h).
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "driver.h"
 #include "fdsfuzz.h"
@@ -18,13 +15,9 @@
 #define ZAMO_FUZZ_ENTRY LLVMFuzzerTestOneInput
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ZAMOI_Initialize();
     // The BIOS's contents do not matter here: nothing runs it.
-    static std::string base = testhost::MakeTempDir("fdsfuzz");
-    mkdir((base + "/sav").c_str(), 0700);
+    const std::string& base = testhost::StartFuzzCore("fdsfuzz");
     testhost::WriteFile(base + "/disksys.rom", std::vector<uint8_t>(8192, 0xEA));
-    ZAMOI_SetBaseDirectory(base.c_str());
-    atexit([] { testhost::RemoveTree(base); });
     return 0;
 }
 #endif

@@ -12,7 +12,7 @@
 #define ZAMO_FUZZ_ENTRY LLVMFuzzerTestOneInput
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    inesfuzz::InitFuzzCore("inesfuzz");
+    testhost::StartFuzzCore("inesfuzz");
     return 0;
 }
 #endif

@@ -13,7 +13,7 @@
 #define ZAMO_FUZZ_ENTRY LLVMFuzzerTestOneInput
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    inesfuzz::InitFuzzCore("uniffuzz");
+    testhost::StartFuzzCore("uniffuzz");
     return 0;
 }
 #endif

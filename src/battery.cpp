@@ -6,7 +6,6 @@
 
 #include "cartinfo.h"
 #include "driver.h"
-#include "file.h"
 #include "filenames.h"
 #include "zamo.h"
 
@@ -37,12 +36,13 @@ void ZAMO_LoadGameSave(CartBoardInfo* info) {
     fclose(fp);
 }
 
-// Any failure leaves the old save as it was.
+// The areas replace the old save only once every byte is written; any
+// failure leaves the old save as it was.
 void ZAMO_SaveGameSave(CartBoardInfo* info) {
     if (!HasBattery(info)) return;
     char* path = ZAMO_MakeFName(ZAMOMKF_SAV, 0, "sav");
     if (!path) return;
-    bool ok = ZAMO_WriteReplacing(path, WriteAreas, info);
-    if (!ok) ZAMO_PrintError("WRAM file \"%s\" cannot be written to.\n", path);
+    if (ZAMO_WriteReplacing(path, WriteAreas, info) != 1)
+        ZAMO_PrintError("WRAM file \"%s\" cannot be written to.\n", path);
     free(path);
 }

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "driver.h"
-#include "file.h"
 #include "filenames.h"
+#include "utils.h"
 
 CheatEntry* cheats;
 CheatEntry* cheatsl;
@@ -314,7 +314,8 @@ void ZAMO_FlushGameCheats(FILE* file, int32_t nosave) {
     } else if (savecheats && !nosave) {
         char* path = ZAMO_MakeFName(ZAMOMKF_CHEAT, 0, nullptr);
         if (cheats) {
-            if (!path || !ZAMO_WriteReplacing(path, WriteCheatList, nullptr)) ZAMOD_PrintError("Error saving cheats.");
+            if (!path || ZAMO_WriteReplacing(path, WriteCheatList, nullptr) != 1)
+                ZAMOD_PrintError("Error saving cheats.");
         } else if (path) {
             remove(path);
         }
@@ -330,7 +331,7 @@ void ZAMO_FlushGameCheats(const char* path) {
         ZAMO_FlushGameCheats((FILE*)nullptr, 0);
         return;
     }
-    if (!ZAMO_WriteReplacing(path, WriteCheatList, nullptr)) ZAMOD_PrintError("Error saving cheats.");
+    if (ZAMO_WriteReplacing(path, WriteCheatList, nullptr) != 1) ZAMOD_PrintError("Error saving cheats.");
     ZAMO_FlushGameCheats((FILE*)nullptr, 1);
 }
 

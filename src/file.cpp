@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include <minizip/unzip.h>
 #include <zlib.h>
@@ -153,18 +152,6 @@ bool IsRegularFile(const char* path) {
 }
 
 }  // namespace
-
-bool ZAMO_WriteReplacing(const char* path, bool (*write)(FILE* fp, void* context), void* context) {
-    const std::string temp = std::string(path) + ".tmp";
-    FILE* fp = ZAMOD_UTF8fopen(temp.c_str(), "wb");
-    if (!fp) return false;
-    bool ok = write(fp, context);
-    ok = fflush(fp) == 0 && !ferror(fp) && ok;
-    ok = fclose(fp) == 0 && ok;
-    ok = ok && rename(temp.c_str(), path) == 0;
-    if (!ok) remove(temp.c_str());
-    return ok;
-}
 
 GameFile* ZAMO_fopen(const char* path, const char* ipsPath, const char* mode, const char* ext) {
     if (strchr(mode, 'r') && !IsRegularFile(path)) return nullptr;

@@ -14,13 +14,6 @@ struct GameFile {
     int32_t kind;  // 0 plain, 1 gzip, 2 zip entry in memory, 3 IPS-patched copy in memory
 };
 
-// Writes path by way of a temporary file beside it: write fills the open
-// file and returns false when it fails. The temporary replaces path only once
-// every byte is out and the file is closed; any failure removes it and leaves
-// path as it was, so that a kill or a full disk never leaves a cut-off file.
-// True when path holds the new contents.
-bool ZAMO_WriteReplacing(const char* path, bool (*write)(FILE* fp, void* context), void* context);
-
 // Opens an image (a zip entry, a gzip stream or a plain file) and applies the
 // IPS patch at ipsPath (may be null) when one exists; null on failure, with
 // everything it opened closed again.

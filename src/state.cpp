@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "driver.h"
-#include "file.h"
 #include "netplay.h"
 
 int32_t CurrentState;
@@ -206,11 +205,11 @@ void SetSlotFlag(int32_t value) {
     if (SlotInRange(CurrentState)) SaveStateStatus[CurrentState] = value;
 }
 
-// Any failure keeps the slot's old file.
-bool WriteStateFile(const char* path) {
-    return ZAMO_WriteReplacing(
-        path, [](FILE* fp, void*) { return ZAMOSS_SaveFP(fp) != 0; }, nullptr);
-}
+bool WriteState(FILE* fp, void*) { return ZAMOSS_SaveFP(fp) != 0; }
+
+// The slot is replaced only once every byte is out; any failure keeps the
+// old one.
+bool WriteStateFile(const char* path) { return ZAMO_WriteReplacing(path, WriteState, nullptr) == 1; }
 
 }  // namespace
 

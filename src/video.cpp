@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "driver.h"
-#include "file.h"
 #include "filenames.h"
 #include "input.h"
 #include "loaders.h"
@@ -384,7 +383,7 @@ static bool WritePNG(FILE* file, void* context) {
 static bool WriteFrame(const char* path) {
     PackedImage image = {0, nullptr, 0};
     if (!PackDrawnRows(&image.rows, &image.packed, &image.packedLength)) return false;
-    bool ok = ZAMO_WriteReplacing(path, WritePNG, &image);
+    bool ok = ZAMO_WriteReplacing(path, WritePNG, &image) == 1;
     ZAMO_free(image.packed);
     return ok;
 }

@@ -12,6 +12,7 @@
 #include "boards/boards.h"
 #include "debug.h"
 #include "driver.h"
+#include "fds_image.h"
 #include "romimage.h"
 #include "testhost.h"
 #include "unif_image.h"
@@ -90,6 +91,15 @@ TEST_F(DebuggerReads, TheMusicPlayerAndSoundUnitDoNotNoticeTheDebugger) {
     ASSERT_NE(session.Load(image, "tune.nsf"), nullptr);
     Frames(3);
     ExpectReadsChangeNothing("NSF player");
+}
+
+TEST_F(DebuggerReads, TheDiskDriveDoesNotNoticeTheDebugger) {
+    ASSERT_TRUE(fdsimage::InstallBIOS(session.dir));
+    ASSERT_NE(session.Load(fdsimage::ProgramDisk(), "disk.fds"), nullptr);
+    for (int frames : {1, 30}) {
+        Frames(frames);  // early in the boot, and while the disk is read
+        ExpectReadsChangeNothing("disk system after " + std::to_string(frames) + " frames");
+    }
 }
 
 // Device positions live outside the state: the reads a game makes after a

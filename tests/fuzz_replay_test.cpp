@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "fds_image.h"
 #include "genie.h"
+#include "romimage.h"
 #include "testhost.h"
 #include "zamo.h"
 
@@ -33,6 +35,9 @@
 #undef ZAMO_FUZZ_ENTRY
 #define ZAMO_FUZZ_ENTRY FuzzBoardState
 #include "fuzz/boardstate_fuzz.cpp"
+#undef ZAMO_FUZZ_ENTRY
+#define ZAMO_FUZZ_ENTRY FuzzFds
+#include "fuzz/fds_fuzz.cpp"
 #undef ZAMO_FUZZ_ENTRY
 
 namespace {
@@ -67,5 +72,13 @@ TEST_F(FuzzGameInputs, CheatFileReaderSurvivesEveryKeptInput) { Replay("cheat", 
 TEST_F(FuzzGameInputs, GamePaletteReaderSurvivesEveryKeptInput) { Replay("palette", FuzzPalette); }
 TEST_F(FuzzGameInputs, GenieImageReaderSurvivesEveryKeptInput) { Replay("genie", FuzzGenie); }
 TEST_F(FuzzGameInputs, BoardStatesSurviveEveryKeptInput) { Replay("boardstate", FuzzBoardState); }
+
+TEST(FuzzInputs, DiskLoaderSurvivesEveryKeptInput) {
+    romimage::Session session;
+    ASSERT_TRUE(fdsimage::InstallBIOS(session.dir));
+    Replay("fds", FuzzFds);
+    EXPECT_EQ(ZAMOGameInfo, nullptr);
+    EXPECT_EQ(session.SaveFile(), "") << "a disk save was left behind";
+}
 
 }  // namespace

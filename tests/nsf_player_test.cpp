@@ -14,6 +14,7 @@
 #include "nsf.h"
 #include "ppu.h"
 #include "sound.h"
+#include "sound_fixture.h"
 #include "testhost.h"
 #include "video.h"
 #include "zamo.h"
@@ -421,6 +422,31 @@ TEST_F(Nsf, PlayerScreenViewsWithoutSound) {
     DrawNSF(frame);
     EXPECT_EQ(frame[0], 0x55);
     ZAMOI_NSFSetVis(1);
+}
+
+// A file declaring the disk-system chip gets the chip: its init's wavetable
+// and frequency sound at the pitch they give.
+TEST_F(Nsf, DiskSystemChipPlays) {
+    NsfSpec spec;
+    spec.songs = 1;
+    spec.start = 1;
+    spec.chip = 0x04;
+    std::vector<uint8_t> image = Header(spec);
+    const std::vector<uint8_t> tune = testhost::ReadFile(ZAMO_ASM_DIR "/nsf_fds.bin");
+    ASSERT_EQ(tune.size(), 0x1000u);
+    image.insert(image.end(), tune.begin(), tune.end());
+    ASSERT_NE(Load(image), nullptr);
+    ZAMOI_Sound(48000);
+    std::vector<int32_t> samples;
+    for (int f = 0; f < 40; f++) {
+        uint8_t* frame = nullptr;
+        int32_t* sound = nullptr;
+        int32_t count = 0;
+        ZAMOI_Emulate(&frame, &sound, &count, 0);
+        if (f >= 10) samples.insert(samples.end(), sound, sound + count);
+    }
+    EXPECT_GT(soundtest::PeakToPeak(samples), 3000);
+    EXPECT_NEAR(soundtest::Pitch(samples, 48000), 1789772.7272 * 0x3F0 / (1 << 22), 0.5);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "ines.h"
 #include "ppu.h"
 #include "video.h"
 #include "testhost.h"
@@ -178,6 +179,60 @@ Verdict RunOther(const ManifestRow& row) {
     return v;
 }
 
+// Programs that show the CHR banks one after another, each bank's tiles
+// labelled with its number: the 1 KB CHR ROM bank behind the name table's
+// tiles must run from the first label to the last in order (from the first
+// frame that shows the first label), and every frame must draw the tiles of
+// the bank mapped.
+Verdict RunChrSequence(int first, int last) {
+    Verdict v;
+    std::vector<int> shown;
+    for (int frame = 0; frame < kFrameCap; frame++) {
+        RunFrame();
+        const uint8_t* picture = XBuf;
+        if (!VROM_size || !picture) break;
+        // The first tile the name table shows names the pattern page in use.
+        int at = -1;
+        for (int i = 0; i < 960 && at < 0; i++)
+            if (vnapage[0][i]) at = i;
+        if (at < 0) continue;
+        const uint32_t tile = vnapage[0][at];
+        const uint32_t address = ((PPU[0] & 0x10) ? 0x1000 : 0) + tile * 16;
+        const uint8_t* pattern = VPage[address >> 10] + address;
+        const long bank = (pattern - VROM) >> 10;
+        if (bank < 0 || bank >= (long)VROM_size * 8) {
+            v.detail = "frame " + std::to_string(frame) + ": the tiles come from no CHR ROM bank";
+            return v;
+        }
+        // Each pixel of the tile is lit exactly where its pattern bits are.
+        const uint8_t backdrop = picture[0];
+        const int x0 = (at % 32) * 8, y0 = (at / 32) * 8;
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                const bool set = ((pattern[y] | pattern[y + 8]) >> (7 - x)) & 1;
+                const bool lit = picture[(y0 + y) * 256 + x0 + x] != backdrop;
+                if (set != lit) {
+                    v.detail = "frame " + std::to_string(frame) + ": the picture does not show CHR bank " +
+                               std::to_string(bank) + "'s tile $" + std::to_string(tile);
+                    return v;
+                }
+            }
+        // What the board shows before the program's first switch does not count.
+        if (shown.empty() && bank != first) continue;
+        if (shown.empty() || shown.back() != bank) shown.push_back((int)bank);
+        if (bank == last) break;
+    }
+    std::string order;
+    bool inOrder = (int)shown.size() == last - first + 1;
+    for (size_t i = 0; i < shown.size(); i++) {
+        if (shown[i] != first + (int)i) inOrder = false;
+        if (i < 8 || i + 2 >= shown.size()) order += " " + std::to_string(shown[i]);
+    }
+    v.passed = inOrder;
+    v.detail = std::to_string(shown.size()) + " banks shown:" + order;
+    return v;
+}
+
 // Programs that print no verdict of their own, judged by what they show:
 // the text they put on screen, what they keep in memory, and the CRC-32 of
 // a frame whose picture was checked against the program's code.
@@ -256,6 +311,10 @@ Verdict RunMMC5TestV2() {
     return v;
 }
 
+// m22chrbankingtest shows CHR banks 000 to 127 in order through mapper 22's
+// nibble registers.
+Verdict RunM22ChrBanking() { return RunChrSequence(0, 127); }
+
 struct OwnCheck {
     const char* path;
     Verdict (*run)();
@@ -264,6 +323,7 @@ constexpr OwnCheck kOwnChecks[] = {
     {"mappers/exram/mmc5exram.nes", RunMMC5ExRAM},
     {"mappers/mmc5test/mmc5test.nes", RunMMC5Test},
     {"mappers/mmc5test_v2/mmc5test.nes", RunMMC5TestV2},
+    {"mappers/m22chrbankingtest/0-127.nes", RunM22ChrBanking},
 };
 
 const OwnCheck* FindOwnCheck(const std::string& path) {

@@ -4,9 +4,12 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct GameFile;
 
 namespace testhost {
 
@@ -55,5 +58,15 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& data);
 // Makes path a link to /dev/full, so that a file written there opens and
 // then fails as on a full disk; false when the machine has no /dev/full.
 bool FullDiskAt(const std::string& path);
+
+// Offers an image held in memory to one loader as the game load does: with
+// a fresh, defaulted game record, which is released again when the loader
+// refuses. True when it accepted.
+bool OfferImage(int32_t (*loader)(const char* path, GameFile* file), const char* path, const uint8_t* data,
+                size_t size);
+
+// A fuzz target's start: the core with a base folder of its own (battery
+// files of accepted images go there), removed at exit; returns the folder.
+const std::string& StartFuzzCore(const char* tag);
 
 }  // namespace testhost

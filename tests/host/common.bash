@@ -38,7 +38,11 @@ launch() {
   local out=$1 err=$2 ready=$3 attempt
   shift 3
   for attempt in 1 2 3 4 5; do
-    if [ "$err" = - ]; then "$@" >"$out" 2>&1 & else "$@" >"$out" 2>"$err" & fi
+    if [ "$err" = - ]; then
+      "$@" <"${launch_stdin:-/dev/null}" >"$out" 2>&1 &
+    else
+      "$@" <"${launch_stdin:-/dev/null}" >"$out" 2>"$err" &
+    fi
     pid=$!
     for _ in $(seq 200); do
       if grep -qF -- "$ready" "$out"; then return 0; fi

@@ -32,11 +32,12 @@ printf 'leak:libX11.so\n' >"$tmp/lsan.supp"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$tmp/lsan.supp"
 
 # start_traced OUT ERR ARGS...: runs the traced program (pid in $pid), waits
-# for its window and puts the pointer on it (window id in $wid).
+# for its window and puts the pointer on it (window id in $wid). Its standard
+# input is the file named by $traced_stdin, else empty.
 start_traced() {
   local out=$1 err=$2
   shift 2
-  launch "$out" "$err" "Video Mode:" "$traced" "$@"
+  launch_stdin="${traced_stdin:-/dev/null}" launch "$out" "$err" "Video Mode:" "$traced" "$@"
   newest_window "$out" "$err"
   sleep 0.3
 }

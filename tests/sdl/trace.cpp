@@ -229,6 +229,13 @@ void __wrap_ToggleFS(void) {
     Log("ToggleFS");
     __real_ToggleFS();
 }
+void __real_DoConsoleCheatConfig(void) __asm__("__real__Z20DoConsoleCheatConfigv");
+void __wrap_DoConsoleCheatConfig(void) __asm__("__wrap__Z20DoConsoleCheatConfigv");
+void __wrap_DoConsoleCheatConfig(void) {
+    Log("cheat menu");
+    __real_DoConsoleCheatConfig();
+    Log("cheat menu left");
+}
 
 // Commands of units that are not built yet, seen by the hot keys when present.
 // The movie hot keys are only logged: a real recording would add its own
@@ -240,4 +247,3 @@ void __wrap_ZAMOI_LoadMovie(const char* path) { Log("LoadMovie %s", path ? path 
 // The demo has no switches: the panel toggle is only logged.
 void __wrap_ZAMOI_VSUniToggleDIPView(void) __asm__("__wrap__Z24ZAMOI_VSUniToggleDIPViewv");
 void __wrap_ZAMOI_VSUniToggleDIPView(void) { Log("VSUniToggleDIPView"); }
-__attribute__((weak)) void DoConsoleCheatConfig(void) { Log("cheat menu"); }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "file.h"
+#include "utils.h"
 
 namespace {
 
@@ -61,12 +61,12 @@ void SaveParse(const ConfigEntry* table, FILE* file) {
 // are lost.
 void SaveZAMOConfig(const char* path, const ConfigEntry* table) {
     const bool written = ZAMO_WriteReplacing(
-        path,
-        [](FILE* file, void* context) {
-            SaveParse((const ConfigEntry*)context, file);
-            return true;
-        },
-        (void*)table);
+                             path,
+                             [](FILE* file, void* context) {
+                                 SaveParse((const ConfigEntry*)context, file);
+                                 return ferror(file) == 0;
+                             },
+                             (void*)table) == 1;
     if (!written) fprintf(stderr, "Error writing configuration file \"%s\"!\n", path);
 }
 

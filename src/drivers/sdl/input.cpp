@@ -7,11 +7,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "cheatmenu.h"
 #include "main.h"
-
-// Core commands of units that are not all built yet; a hot key whose command
-// is missing does nothing.
-void DoConsoleCheatConfig(void) __attribute__((weak));
 
 int32_t UsrInputType[3] = {1, 1, 0};
 int32_t InputType[3];
@@ -549,7 +546,6 @@ void BarcodeDigit(int digit) {
 // The console cheat menu runs on standard input and output while the
 // emulation, the picture and the sound wait.
 void CheatMenu(void) {
-    if (!DoConsoleCheatConfig) return;
     SilenceSound(1);
     KillVideo();
     DoConsoleCheatConfig();

@@ -4,7 +4,8 @@
 set -euo pipefail
 # A command that fails and so ends the test says which one it was.
 set -E
-trap 'echo "FAIL: ${BASH_SOURCE[0]:-$0} line $LINENO: \"$BASH_COMMAND\" ended with status $?" >&2' ERR
+# (Only where a failure ends the test: not between set +e and set -e.)
+trap 'status_=$?; [[ $- == *e* ]] && echo "FAIL: ${BASH_SOURCE[0]:-$0} line $LINENO: \"$BASH_COMMAND\" ended with status $status_" >&2' ERR
 bin="$1"
 build="$2"
 demo="$build/asm/demo.bin"

@@ -14,6 +14,12 @@
 //       --peek ADDR:LEN       bytes read through the CPU's address space
 //       --ppu-peek ADDR:LEN   bytes read through the picture unit's address space
 //   The last line printed is "frames=N seconds=S fps=F".
+//   bench --suite [frames] [runs]
+//       nestest, spritecans and ny2011 for a number of frames (6000) each, with
+//       sound off and at 48000 Hz (low quality), in runs (3) that alternate
+//       programs and settings; prints one table of the medians.  Pin it to one
+//       core for steady figures: taskset -c 2 build/tools/bench --suite
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +110,11 @@ int BenchKlaus(uint64_t cycles, const std::string& path) {
     return 0;
 }
 
+struct Measure {
+    double fps = 0;
+    double cyclesPerSecond = 0;
+};
+
 struct Options {
     const char* game = nullptr;
     int frames = 600;
@@ -112,6 +123,7 @@ struct Options {
     std::vector<int> resets;
     const char* frameOut = nullptr;
     std::vector<std::pair<uint32_t, uint32_t>> peeks, ppuPeeks;  // address, length
+    bool quiet = false;                                             // only the measure
 };
 
 bool ParsePair(const char* text, uint32_t* a, uint32_t* b) {
@@ -155,8 +167,8 @@ bool WriteFrame(const char* path) {
     return ZAMO_WriteFramePNG(path) == 1;
 }
 
-int BenchGame(const Options& o) {
-    testhost::echo = true;
+int BenchGame(const Options& o, Measure* measure = nullptr) {
+    testhost::echo = !o.quiet;
     if (!ZAMOI_Initialize()) {
         fprintf(stderr, "bench: the core could not be initialised\n");
         return 1;
@@ -185,7 +197,9 @@ int BenchGame(const Options& o) {
     }
     double seconds = Seconds(start);
     uint64_t cycles = timestampbase;
-    printf("%s: %d frames in %.3f s: %.1f frames/s, %.1f million CPU cycles/s, sound %d Hz\n", o.game, o.frames,
+    if (measure) *measure = {o.frames / seconds, cycles / seconds};
+    if (!o.quiet)
+        printf("%s: %d frames in %.3f s: %.1f frames/s, %.1f million CPU cycles/s, sound %d Hz\n", o.game, o.frames,
            seconds, o.frames / seconds, cycles / seconds / 1e6, FSettings.soundRate);
     int status = 0;
     for (const auto& p : o.peeks) PrintPeek("peek", p.first, p.second, CpuPeek);
@@ -198,15 +212,52 @@ int BenchGame(const Options& o) {
     ZAMOI_CloseGame();
     ZAMOI_Kill();
     testhost::RemoveTree(base);
-    printf("frames=%d seconds=%.3f fps=%.1f\n", o.frames, seconds, o.frames / seconds);
+    if (!o.quiet) printf("frames=%d seconds=%.3f fps=%.1f\n", o.frames, seconds, o.frames / seconds);
     return status;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int BenchSuite(int frames, int runs) {
+    static const char* const programs[] = {"cpu/nestest/nestest.nes", "demos/spritecans.nes", "demos/ny2011.nes"};
+    static const int rates[] = {0, 48000};
+    constexpr int programCount = 3, rateCount = 2;
+    std::vector<double> fps[programCount][rateCount], cycles[programCount][rateCount];
+    for (int run = 0; run < runs; run++) {
+        for (int p = 0; p < programCount; p++) {
+            for (int r = 0; r < rateCount; r++) {
+                std::string path = std::string(ZAMO_TESTROMS) + "/" + programs[p];
+                Options o;
+                o.game = path.c_str();
+                o.frames = frames;
+                o.rate = rates[r];
+                o.quiet = true;
+                Measure m;
+                if (BenchGame(o, &m)) return 1;
+                fps[p][r].push_back(m.fps);
+                cycles[p][r].push_back(m.cyclesPerSecond);
+            }
+        }
+    }
+    printf("%d frames, medians of %d alternating runs, sound on = 48000 Hz low quality\n", frames, runs);
+    printf("%-26s %13s %12s %8s %18s\n", "program", "fps sound off", "fps sound on", "on/off", "CPU cycles/s (off)");
+    for (int p = 0; p < programCount; p++) {
+        double off = Median(fps[p][0]), on = Median(fps[p][1]);
+        printf("%-26s %13.0f %12.0f %7.1f%% %16.1f M\n", programs[p], off, on, 100.0 * on / off,
+               Median(cycles[p][0]) / 1e6);
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: bench --klaus [cycles] [image]\n       bench GAME [frames] [rate] [--frames N] [--sound RATE] [--input FRAME:BUTTONS] [--reset FRAME] [--frame-out FILE] [--peek ADDR:LEN] [--ppu-peek ADDR:LEN]\n");
+        fprintf(stderr, "usage: bench --klaus [cycles] [image]\n       bench --suite [frames] [runs]\n       bench GAME [frames] [rate] [--frames N] [--sound RATE] [--input FRAME:BUTTONS] [--reset FRAME] [--frame-out FILE] [--peek ADDR:LEN] [--ppu-peek ADDR:LEN]\n");
         return 2;
     }
     if (strcmp(argv[1], "--klaus") == 0) {
@@ -215,6 +266,11 @@ int main(int argc, char** argv) {
                                     : std::string(ZAMO_TESTROMS) +
                                           "/cpu/klaus_6502_functional/6502_functional_test.bin";
         return BenchKlaus(cycles, path);
+    }
+    if (strcmp(argv[1], "--suite") == 0) {
+        int frames = argc > 2 ? atoi(argv[2]) : 6000;
+        int runs = argc > 3 ? atoi(argv[3]) : 3;
+        return BenchSuite(frames > 0 ? frames : 6000, runs > 0 ? runs : 3);
     }
     Options o;
     int positional = 0;

@@ -13,6 +13,8 @@
 //                             raw palette indices when FILE ends in .raw
 //       --peek ADDR:LEN       bytes read through the CPU's address space
 //       --ppu-peek ADDR:LEN   bytes read through the picture unit's address space
+//   With sound on it prints the number of samples and their CRC-32, so a
+//   faster renderer can be checked for the same output.
 //   The last line printed is "frames=N seconds=S fps=F".
 //   bench --suite [frames] [runs]
 //       nestest, spritecans and ny2011 for a number of frames (6000) each, with
@@ -35,6 +37,7 @@
 #include "memory.h"
 #include "sound.h"
 #include "testhost.h"
+#include "utils.h"
 #include "x6502.h"
 #include "zamo.h"
 
@@ -187,6 +190,8 @@ int BenchGame(const Options& o, Measure* measure = nullptr) {
     uint8_t* frame;
     int32_t* sound;
     int32_t count;
+    uint32_t soundCrc = 0;
+    uint64_t soundSamples = 0;
     Clock::time_point start = Clock::now();
     for (int i = 0; i < o.frames; i++) {
         for (const auto& in : o.inputs)
@@ -194,6 +199,10 @@ int BenchGame(const Options& o, Measure* measure = nullptr) {
         for (int r : o.resets)
             if (r == i) ResetNES();
         ZAMOI_Emulate(&frame, &sound, &count, 0);
+        if (o.rate && count > 0) {
+            soundCrc = CalcCRC32(soundCrc, (const uint8_t*)sound, (uint32_t)count * sizeof *sound);
+            soundSamples += (uint64_t)count;
+        }
     }
     double seconds = Seconds(start);
     uint64_t cycles = timestampbase;
@@ -202,6 +211,7 @@ int BenchGame(const Options& o, Measure* measure = nullptr) {
         printf("%s: %d frames in %.3f s: %.1f frames/s, %.1f million CPU cycles/s, sound %d Hz\n", o.game, o.frames,
            seconds, o.frames / seconds, cycles / seconds / 1e6, FSettings.soundRate);
     int status = 0;
+    if (o.rate && !o.quiet) printf("sound: %llu samples, CRC-32 %08X\n", (unsigned long long)soundSamples, soundCrc);
     for (const auto& p : o.peeks) PrintPeek("peek", p.first, p.second, CpuPeek);
     for (const auto& p : o.ppuPeeks) PrintPeek("ppu-peek", p.first, p.second, PpuPeek);
     if (o.frameOut && !WriteFrame(o.frameOut)) {

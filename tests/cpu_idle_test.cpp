@@ -90,7 +90,9 @@ struct IdleLoops : ::testing::Test {
     std::vector<Snapshot> Run(const char* image, bool everyRound, int count) {
         slices.clear();
         // Power-on leaves the sample channel's bit timer as it was, so both
-        // runs start it from the same place.
+        // runs start it from the same place, once the cycles an earlier test
+        // left unhanded are spent.
+        ZAMO_SoundSync();
         DMCacc = 1;
         DMCBitCount = 0;
         DMCDMABuf = 0;

@@ -1,6 +1,7 @@
 // The normal interpreter: the processor's hot loop.
 #include <initializer_list>
 
+#include "cart.h"
 #include "x6502_exec.h"
 
 namespace {
@@ -46,15 +47,18 @@ CPU_INLINE void SkipIdleRounds(Slice& s, uint32_t at, uint32_t length, int32_t b
     ChargeRounds(s, round, (s.stop - timestamp + round - 1) / round);
 }
 
-// A few instructions that read zero page, immediates or plain memory and set
-// only registers and flags, closed by a branch back to the first (a program
-// waiting for an interrupt to change a flag in memory): when a round brings
-// the registers back to what they were, nothing in the next rounds can
-// differ until an interrupt, DMA or the sound unit acts. The last taken
-// backward branch and the state it left:
+// A few instructions in cartridge ROM that read zero page, immediates or
+// plain memory and set only registers and flags, closed by a branch back to
+// the first (a program waiting for an interrupt to change a flag in memory):
+// when a round brings the registers back to what they were, nothing in the
+// next rounds can differ until an interrupt, DMA or the sound unit acts. The
+// last taken backward branch over two bytes or more (a loop that reads
+// memory has an operand; count-down loops of one instruction are left out)
+// and the state it left:
 struct FlagLoop {
     uint32_t at;  // 0x10000: none
     int32_t timestamp;
+    uint32_t mapChanges;  // readBaseChanges then: the code's pages still the same
     uint8_t A, X, Y, S, P;
     uint32_t impure;  // a branch whose loop was found to do more, not looked at again
 };
@@ -75,25 +79,24 @@ constexpr PureLengths MakePureLengths() {
 }
 constexpr PureLengths kPureLengths = MakePureLengths();
 
+// Whether a page reads straight from cartridge memory that no write reaches.
+CPU_INLINE bool RomPage(uint32_t page) { return page >= 4 && ReadBase[page] && !PRGIsRAM[page]; }
+
 // The cycles of a round from target through the branch at at (base cycles
 // base, extra when taken), or 0 unless every instruction and operand byte
-// comes from plain memory and the instructions are pure.
+// comes from cartridge ROM, every instruction is pure and every operand
+// read plain.
 int32_t PureRoundCycles(uint32_t target, uint32_t at, int32_t base, int32_t extra) {
-    if (!ReadBase[at >> 11] || !ReadBase[((at + 1) & 0xFFFF) >> 11]) return 0;
+    if (!RomPage(at >> 11) || !RomPage(((at + 1) & 0xFFFF) >> 11)) return 0;
     int32_t cycles = base + extra;
     for (uint32_t pc = target; pc < at;) {
-        const uint8_t* code = ReadBase[pc >> 11];
-        if (!code) return 0;
-        const uint8_t op = code[pc];
+        if (!RomPage(pc >> 11)) return 0;
+        const uint8_t op = ReadBase[pc >> 11][pc];
         const uint32_t length = kPureLengths.of[op];
-        if (!length || pc + length > at) return 0;
+        if (!length || pc + length > at || !RomPage((pc + length - 1) >> 11)) return 0;
         if (length == 3) {
-            const uint8_t* high = ReadBase[(pc + 2) >> 11];
-            if (!high) return 0;
-            const uint32_t address = ReadBase[(pc + 1) >> 11][pc + 1] | (uint32_t)high[pc + 2] << 8;
+            const uint32_t address = ReadBase[(pc + 1) >> 11][pc + 1] | (uint32_t)ReadBase[(pc + 2) >> 11][pc + 2] << 8;
             if (!ReadBase[address >> 11]) return 0;
-        } else if (length == 2 && !ReadBase[(pc + 1) >> 11]) {
-            return 0;
         }
         cycles += kCycles[op];
         pc += length;
@@ -110,8 +113,8 @@ __attribute__((noinline)) void SkipFlagRound(Slice& s, const Regs& r, uint32_t a
         last.impure = at;
         return;
     }
-    // Only the round's own cycles since the last time: no DMA in it.
-    if (timestamp - last.timestamp == round && MaySkipRounds(s, extra, r.P))
+    // Exactly one round since the last time, over the same pages.
+    if (timestamp - last.timestamp == round && last.mapChanges == readBaseChanges && MaySkipRounds(s, extra, r.P))
         ChargeRounds(s, round, (s.stop - timestamp - 1) / round);  // the slice may end mid-round
 }
 
@@ -123,6 +126,7 @@ CPU_INLINE void SkipFlagRounds(Slice& s, const Regs& r, uint32_t at, int32_t bas
         SkipFlagRound(s, r, at, base, last);
     last.at = at;
     last.timestamp = timestamp;
+    last.mapChanges = readBaseChanges;
     last.A = r.A;
     last.X = r.X;
     last.Y = r.Y;
@@ -143,7 +147,7 @@ void X6502_RunNormal(int32_t dots) {
     Slice s = BeginSlice(dots);
     Regs r = LoadRegs();
     uint8_t op;
-    FlagLoop flagLoop{0x10000, 0, 0, 0, 0, 0, 0, 0x10000};
+    FlagLoop flagLoop{0x10000, 0, 0, 0, 0, 0, 0, 0, 0x10000};
 
 #define CPU_NEXT()                                  \
     do {                                            \
@@ -178,7 +182,7 @@ interrupts:
             else                                                                    \
                 SkipIdleRounds(s, at, 2, kCycles[0x##n],                            \
                                (at >> 8) == ((at + 2) >> 8) ? 1 : 2, r.P);           \
-        } else if (0x##n != 0x4C && r.PC < at && at - r.PC <= 16) {                 \
+        } else if (0x##n != 0x4C && r.PC + 2 <= at && at - r.PC <= 16) {             \
             SkipFlagRounds(s, r, at, kCycles[0x##n], flagLoop);                     \
         }                                                                           \
     } else {                                                                        \

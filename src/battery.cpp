@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "cartinfo.h"
 #include "driver.h"
@@ -13,6 +12,14 @@
 namespace {
 
 bool HasBattery(const CartBoardInfo* info) { return info->battery && info->SaveGame[0]; }
+
+bool WriteAreas(FILE* fp, void* context) {
+    const CartBoardInfo* info = (const CartBoardInfo*)context;
+    for (int i = 0; i < 4; i++)
+        if (info->SaveGame[i] && fwrite(info->SaveGame[i], 1, info->SaveGameLen[i], fp) != info->SaveGameLen[i])
+            return false;
+    return true;
+}
 
 }  // namespace
 
@@ -29,25 +36,13 @@ void ZAMO_LoadGameSave(CartBoardInfo* info) {
     fclose(fp);
 }
 
-// The areas go to a temporary file beside the save, which replaces the old
-// save only once every byte is written and the file is closed; any failure
-// leaves the old save as it was.
+// The areas replace the old save only once every byte is written; any
+// failure leaves the old save as it was.
 void ZAMO_SaveGameSave(CartBoardInfo* info) {
     if (!HasBattery(info)) return;
     char* path = ZAMO_MakeFName(ZAMOMKF_SAV, 0, "sav");
     if (!path) return;
-    std::string temp = std::string(path) + ".tmp";
-
-    bool ok = false;
-    if (FILE* fp = ZAMOD_UTF8fopen(temp.c_str(), "wb")) {
-        ok = true;
-        for (int i = 0; i < 4 && ok; i++)
-            if (info->SaveGame[i])
-                ok = fwrite(info->SaveGame[i], 1, info->SaveGameLen[i], fp) == info->SaveGameLen[i];
-        ok = fclose(fp) == 0 && ok;
-        ok = ok && rename(temp.c_str(), path) == 0;
-        if (!ok) remove(temp.c_str());
-    }
-    if (!ok) ZAMO_PrintError("WRAM file \"%s\" cannot be written to.\n", path);
+    if (ZAMO_WriteReplacing(path, WriteAreas, info) != 1)
+        ZAMO_PrintError("WRAM file \"%s\" cannot be written to.\n", path);
     free(path);
 }

@@ -24,6 +24,7 @@
 #include "genie.h"
 #include "movie.h"
 #include "vsuni.h"
+#include "boards/bandai.h"
 
 // Supplied by the host.
 FILE* ZAMOD_UTF8fopen(const char* path, const char* mode);

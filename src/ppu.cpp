@@ -44,14 +44,7 @@ void (*GameHBIRQHook2)(void);
 int32_t scanline;
 int32_t zamoindbg;
 
-int32_t MMC5Hack;
-uint8_t MMC5HackCHRMode;
-uint8_t MMC5HackSPMode;
-uint8_t MMC5HackSPScroll;
-uint8_t MMC5HackSPPage;
-uint8_t* MMC5HackExNTARAMPtr;
-uint8_t* MMC5HackVROMPTR;
-uint32_t MMC5HackVROMMask;
+MMC5HackHooks MMC5Hack;
 
 const uint8_t ppuZeroBlock[0x2000] = {};
 

@@ -47,14 +47,21 @@ extern void (*GameHBIRQHook2)(void);
 extern int32_t scanline;  // row being rendered, 0-239; 240 through vertical blank
 extern int32_t zamoindbg;
 
-extern int32_t MMC5Hack;
-extern uint8_t MMC5HackCHRMode;
-extern uint8_t MMC5HackSPMode;
-extern uint8_t MMC5HackSPScroll;
-extern uint8_t MMC5HackSPPage;
-extern uint8_t* MMC5HackExNTARAMPtr;
-extern uint8_t* MMC5HackVROMPTR;
-extern uint32_t MMC5HackVROMMask;
+// What the renderer takes from an MMC5 board: set by the board at load and
+// power-on, cleared by the game's load and close, so that no other game or
+// unit sees it. While `on` is 0 the renderer ignores the rest.
+struct MMC5HackHooks {
+    int32_t on;
+    uint8_t CHRMode;        // ExRAM mode, 0-3
+    uint8_t SPMode;         // split: bit 7 on, bit 6 right side, bits 0-4 the column
+    uint8_t SPScroll;       // split region's vertical scroll in tile rows
+    uint8_t SPPage;         // split region's 4 KB CHR page
+    uint8_t* ExNTARAMPtr;   // the 1 KB ExRAM
+    uint8_t* VROMPTR;       // CHR chip 0 for ExRAM-addressed patterns, or null
+    uint32_t VROMMask;      // its 4 KB page mask
+    void (*hb)(int32_t line);  // the board's line counter, each visible line and 240
+};
+extern MMC5HackHooks MMC5Hack;
 
 extern StateField ZAMOPPU_STATEINFO[];
 

@@ -14,9 +14,8 @@
 #include "x6502.h"
 #include "zamo.h"
 
-// The MMC5 board's line counter and the NSF player's frame hook; each is
-// defined by its module, and stays null when that module is not linked in.
-void MMC5_hb(int32_t line) __attribute__((weak));
+// The NSF player's frame hook, defined by its module, and null when that
+// module is not linked in.
 void DoNSFFrame(void) __attribute__((weak));
 
 // The row being drawn: Pline is where its next background pixel goes, null
@@ -51,7 +50,7 @@ static uint32_t ppulut3[128];
 
 static inline bool RenderingOn() { return (PPU[1] & 0x18) != 0; }
 static inline bool IsNSF() { return ZAMOGameInfo && ZAMOGameInfo->kind == GIT_NSF; }
-static inline bool MMC5Path() { return MMC5Hack && geniestage != 1; }
+static inline bool MMC5Path() { return MMC5Hack.on && geniestage != 1; }
 static inline bool LineHookWanted() { return RenderingOn() && (PPU[0] & 0x38) != 0x18; }
 
 void ZAMOPPU_Init(void) {
@@ -353,19 +352,19 @@ static void FetchHooked(FetchState& st, int32_t from, int32_t to, uint32_t ptbas
 // The MMC5's split screen and extended attributes.
 static void FetchMMC5(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
                       const uint8_t* pal) {
-    const uint8_t mode = MMC5HackCHRMode;
-    const bool split = (MMC5HackSPMode & 0x80) != 0;
+    const uint8_t mode = MMC5Hack.CHRMode;
+    const bool split = (MMC5Hack.SPMode & 0x80) != 0;
     if ((mode == 0 && !split) || mode > 1) {
         FetchPlain(st, from, to, ptbase, xoff, MMC5BGVPage);
         return;
     }
     FetchPages fp;
     LoadPages(fp, MMC5BGVPage);
-    const uint8_t* exram = MMC5HackExNTARAMPtr ? MMC5HackExNTARAMPtr : ppuZeroBlock;
-    const uint8_t* vrom = MMC5HackVROMPTR;
-    const uint32_t splitColumn = MMC5HackSPMode & 0x1F;
-    const bool splitRight = (MMC5HackSPMode & 0x40) != 0;
-    uint32_t splitRow = ((scanline >> 3) + MMC5HackSPScroll) & 0x1F;
+    const uint8_t* exram = MMC5Hack.ExNTARAMPtr ? MMC5Hack.ExNTARAMPtr : ppuZeroBlock;
+    const uint8_t* vrom = MMC5Hack.VROMPTR;
+    const uint32_t splitColumn = MMC5Hack.SPMode & 0x1F;
+    const bool splitRight = (MMC5Hack.SPMode & 0x40) != 0;
+    uint32_t splitRow = ((scanline >> 3) + MMC5Hack.SPScroll) & 0x1F;
     if (splitRow >= 30) splitRow -= 30;
     const uint32_t fineY = (st.addr >> 12) & 7;
 
@@ -383,7 +382,7 @@ static void FetchMMC5(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
             uint32_t atbyte = exram[0x3C0 + ((x1 >> 2) & 7) + ((splitRow & 0x1C) << 1)];
             attribute = (atbyte >> ((x1 & 2) + ((splitRow & 2) << 1))) & 3;
             if (vrom) {
-                const uint8_t* tile = vrom + ((MMC5HackSPPage & 0x3F & MMC5HackVROMMask) << 12) + name * 16 + fineY;
+                const uint8_t* tile = vrom + ((MMC5Hack.SPPage & 0x3F & MMC5Hack.VROMMask) << 12) + name * 16 + fineY;
                 b0 = tile[0];
                 b1 = tile[8];
             }
@@ -394,7 +393,7 @@ static void FetchMMC5(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
             attribute = ex >> 6;
             if (vrom) {
                 const uint8_t* tile =
-                    vrom + ((ex & 0x3F & MMC5HackVROMMask) << 12) + (((name << 4) + ptbase) & 0x0FFF);
+                    vrom + ((ex & 0x3F & MMC5Hack.VROMMask) << 12) + (((name << 4) + ptbase) & 0x0FFF);
                 b0 = tile[0];
                 b1 = tile[8];
             }
@@ -648,7 +647,7 @@ static void HorizontalCopy() {
 static void DrawRows() {
     for (;;) {
         deempcnt[deemp & 7]++;
-        if (MMC5Hack && RenderingOn() && MMC5_hb) MMC5_hb(scanline);
+        if (MMC5Hack.on && RenderingOn() && MMC5Hack.hb) MMC5Hack.hb(scanline);
         X6502_Run(256);
         RefreshLine(272);
         if (tofix) {
@@ -754,7 +753,7 @@ int32_t ZAMOPPU_Loop(void) {
         scanline = 0;
         deemp = PPU[1] >> 5;
         DrawRows();
-        if (MMC5Hack && RenderingOn() && MMC5_hb) MMC5_hb(240);
+        if (MMC5Hack.on && RenderingOn() && MMC5Hack.hb) MMC5Hack.hb(240);
         SetNESDeemph(ChooseEmphasis(), 0);
     }
     ZAMO_PutImage();

@@ -96,7 +96,7 @@ static int32_t Volume(const EnvelopeUnit& env) { return (env.mode & 1) ? env.spe
 
 // The present CPU time as a position in sixteenths of an output sample,
 // limited to what Wave holds.
-static uint32_t LQPosition(void) {
+uint32_t LQPosition(void) {
     int32_t t = soundtsoffs + timestamp;
     if (t <= 0) return 0;
     uint64_t p = ((uint64_t)t << 16) / soundtsinc;
@@ -104,7 +104,7 @@ static uint32_t LQPosition(void) {
 }
 
 // The present CPU time as a WaveHi entry.
-static int32_t HQPosition(void) {
+int32_t HQPosition(void) {
     int32_t t = soundtsoffs + timestamp;
     return std::clamp<int32_t>(t, 0, SOUND_WAVEHI_SIZE);
 }

@@ -46,6 +46,10 @@ extern int32_t inbuf;
 extern int32_t soundtsoffs;
 extern uint32_t soundtsinc;
 extern int32_t nesincsize;
+// The present CPU time as a position in sixteenths of an output sample,
+// limited to what Wave holds; and as a WaveHi entry.
+uint32_t LQPosition(void);
+int32_t HQPosition(void);
 
 // Channel and frame-counter state, read by the debugger.
 extern uint8_t PSG[0x10];

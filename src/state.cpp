@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "driver.h"
@@ -206,18 +205,11 @@ void SetSlotFlag(int32_t value) {
     if (SlotInRange(CurrentState)) SaveStateStatus[CurrentState] = value;
 }
 
-// The file beside the slot is written first and replaces the slot only once
-// every byte is out and the file is closed; any failure keeps the old one.
-bool WriteStateFile(const char* path) {
-    const std::string temp = std::string(path) + ".tmp";
-    FILE* fp = ZAMOD_UTF8fopen(temp.c_str(), "wb");
-    if (!fp) return false;
-    bool ok = ZAMOSS_SaveFP(fp) != 0;
-    ok = fclose(fp) == 0 && ok;
-    ok = ok && rename(temp.c_str(), path) == 0;
-    if (!ok) remove(temp.c_str());
-    return ok;
-}
+bool WriteState(FILE* fp, void*) { return ZAMOSS_SaveFP(fp) != 0; }
+
+// The slot is replaced only once every byte is out; any failure keeps the
+// old one.
+bool WriteStateFile(const char* path) { return ZAMO_WriteReplacing(path, WriteState, nullptr) == 1; }
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+
 #include <zlib.h>
 
 #include "driver.h"
@@ -118,6 +120,18 @@ void* ZAMO_gmalloc(uint32_t size) {
 
 void ZAMO_free(void* ptr) { free(ptr); }
 void ZAMO_gfree(void* ptr) { free(ptr); }
+
+int32_t ZAMO_WriteReplacing(const char* path, bool (*write)(FILE* fp, void* context), void* context) {
+    const std::string temp = std::string(path) + ".tmp";
+    FILE* fp = ZAMOD_UTF8fopen(temp.c_str(), "wb");
+    if (!fp) return 0;
+    bool ok = write(fp, context);
+    ok = fclose(fp) == 0 && ok;
+    ok = ok && rename(temp.c_str(), path) == 0;
+    if (ok) return 1;
+    remove(temp.c_str());
+    return -1;
+}
 
 // The smallest power of two not below n; 0 for 0 and past 2^31.
 uint32_t uppow2(uint32_t n) {

@@ -30,5 +30,11 @@ void* ZAMO_gmalloc(uint32_t size);
 void ZAMO_free(void* ptr);
 void ZAMO_gfree(void* ptr);
 
+// Writes the file at path through "path.tmp", which replaces the file only
+// once write(fp, context) succeeded and the temporary file closed cleanly; on
+// any failure the temporary file goes and the old file stays. 1 written, 0
+// the temporary file could not be opened, -1 writing it failed.
+int32_t ZAMO_WriteReplacing(const char* path, bool (*write)(FILE* fp, void* context), void* context);
+
 // The smallest power of two not below n.
 uint32_t uppow2(uint32_t n);

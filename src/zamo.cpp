@@ -61,7 +61,7 @@ static void ClearGameHooks(void) {
     if (GameExpSound.Shutdown) GameExpSound.Shutdown();
     memset(&GameExpSound, 0, sizeof GameExpSound);
     MapIRQHook = nullptr;
-    MMC5Hack = 0;
+    MMC5Hack = {};
     pale = 0;
     PAL &= 1;
 }
@@ -135,6 +135,8 @@ void CloseGame(void) {
     ZAMOGameInfo->title = nullptr;
     if (ZAMOGameInfo->kind != GIT_NSF) ZAMO_FlushGameCheats(nullptr);
     if (GameInterface) GameInterface(3);
+    // The board's memory is gone: the renderer must not reach it any more.
+    MMC5Hack = {};
     ResetExState(nullptr, nullptr);
     CloseGenie();
     ReleaseGameInfo();

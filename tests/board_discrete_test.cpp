@@ -21,7 +21,8 @@ using romimage::Chr;
 using romimage::P16;
 using romimage::P32;
 using romimage::Prg;
-
+using romimage::SeenChr;
+using romimage::SeenPrg;
 
 struct Step {
     uint32_t A;
@@ -43,17 +44,6 @@ Spec Image(int mapper) {
     spec.prg16 = 16;
     spec.chr8 = 16;
     return spec;
-}
-
-Prg SeenPrg() {
-    Prg p;
-    for (int i = 0; i < 4; i++) p[i] = romimage::PrgBankAt(0x8000 + i * 0x2000);
-    return p;
-}
-Chr SeenChr() {
-    Chr c;
-    for (int i = 0; i < 8; i++) c[i] = romimage::ChrBankAt(i * 0x400);
-    return c;
 }
 
 void ExpectBanks(const Prg& prg, const Chr& chr, const char* slots, const char* when) {

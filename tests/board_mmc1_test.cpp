@@ -23,17 +23,8 @@ using romimage::Chr;
 using romimage::P16;
 using romimage::P32;
 using romimage::Prg;
-
-Prg SeenPrg() {
-    Prg p;
-    for (int i = 0; i < 4; i++) p[i] = romimage::PrgBankAt(0x8000 + i * 0x2000);
-    return p;
-}
-Chr SeenChr() {
-    Chr c;
-    for (int i = 0; i < 8; i++) c[i] = romimage::ChrBankAt(i * 0x400);
-    return c;
-}
+using romimage::SeenChr;
+using romimage::SeenPrg;
 
 // One write to the serial port, two CPU cycles after the previous one.
 void Poke(uint32_t A, uint8_t V) {

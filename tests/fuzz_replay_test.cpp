@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "fds_image.h"
+#include "romimage.h"
 #include "testhost.h"
 
 #define ZAMO_FUZZ_ENTRY FuzzIps
@@ -12,6 +14,9 @@
 #undef ZAMO_FUZZ_ENTRY
 #define ZAMO_FUZZ_ENTRY FuzzContainer
 #include "fuzz/container_fuzz.cpp"
+#undef ZAMO_FUZZ_ENTRY
+#define ZAMO_FUZZ_ENTRY FuzzFds
+#include "fuzz/fds_fuzz.cpp"
 #undef ZAMO_FUZZ_ENTRY
 
 namespace {
@@ -29,5 +34,13 @@ void Replay(const std::string& target, int (*harness)(const uint8_t*, size_t)) {
 
 TEST(FuzzInputs, IpsPatcherSurvivesEveryKeptInput) { Replay("ips", FuzzIps); }
 TEST(FuzzInputs, ContainerOpenerSurvivesEveryKeptInput) { Replay("container", FuzzContainer); }
+
+TEST(FuzzInputs, DiskLoaderSurvivesEveryKeptInput) {
+    romimage::Session session;
+    ASSERT_TRUE(fdsimage::InstallBIOS(session.dir));
+    Replay("fds", FuzzFds);
+    EXPECT_EQ(ZAMOGameInfo, nullptr);
+    EXPECT_EQ(session.SaveFile(), "") << "a disk save was left behind";
+}
 
 }  // namespace

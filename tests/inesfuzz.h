@@ -14,32 +14,13 @@
 #include "boards/oldboard.h"
 #include "ines.h"
 #include "loaders.h"
+#include "testhost.h"
 
 namespace inesfuzz {
 
 // The step for any cartridge loader: `load` is offered the image as `name`.
 inline void RunLoader(int32_t (*load)(const char*, GameFile*), const char* name, const uint8_t* data, size_t size) {
-    ZAMOGameInfo = (GameInfo*)calloc(1, sizeof(GameInfo));
-    ZAMOGameInfo->videoSystem = GIV_USER;
-    ZAMOGameInfo->portDevice[0] = ZAMOGameInfo->portDevice[1] = -1;
-    ZAMOGameInfo->expansionDevice = -1;
-
-    MemFile* mem = (MemFile*)malloc(sizeof(MemFile));
-    mem->data = (uint8_t*)malloc(size ? size : 1);
-    if (size) memcpy(mem->data, data, size);
-    mem->size = (uint32_t)size;
-    mem->position = 0;
-    GameFile* file = (GameFile*)malloc(sizeof(GameFile));
-    file->handle = mem;
-    file->kind = 2;
-
-    const int32_t loaded = load(name, file);
-    ZAMO_fclose(file);
-    if (!loaded) {
-        free(ZAMOGameInfo);
-        ZAMOGameInfo = nullptr;
-        return;
-    }
+    if (!testhost::OfferImage(load, name, data, size)) return;
 
     PowerNES();
     // Bytes 16 on (trainer or PRG) as register writes and bus addresses.

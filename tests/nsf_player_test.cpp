@@ -2,6 +2,7 @@
 // play, banking, song changes from the host and the on-screen selector.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "nsf.h"
 #include "ppu.h"
 #include "sound.h"
+#include "sound_fixture.h"
 #include "testhost.h"
 #include "video.h"
 #include "zamo.h"
@@ -73,6 +75,9 @@ struct Nsf : ::testing::Test {
     }
     void TearDown() override {
         ZAMOI_CloseGame();
+        // The pads word goes with this test: no later test may read it.
+        ZAMOI_SetInput(0, 0, nullptr, 0);
+        ZAMOI_SetInput(1, 0, nullptr, 0);
         ZAMOI_Sound(0);
         testhost::RemoveTree(dir);
     }
@@ -419,4 +424,81 @@ TEST_F(Nsf, PlayerScreenViewsWithoutSound) {
     ZAMOI_NSFSetVis(1);
 }
 
+// A file declaring the disk-system chip gets the chip: its init's wavetable
+// and frequency sound at the pitch they give.
+TEST_F(Nsf, DiskSystemChipPlays) {
+    NsfSpec spec;
+    spec.songs = 1;
+    spec.start = 1;
+    spec.chip = 0x04;
+    std::vector<uint8_t> image = Header(spec);
+    const std::vector<uint8_t> tune = testhost::ReadFile(ZAMO_ASM_DIR "/nsf_fds.bin");
+    ASSERT_EQ(tune.size(), 0x1000u);
+    image.insert(image.end(), tune.begin(), tune.end());
+    ASSERT_NE(Load(image), nullptr);
+    ZAMOI_Sound(48000);
+    std::vector<int32_t> samples;
+    for (int f = 0; f < 40; f++) {
+        uint8_t* frame = nullptr;
+        int32_t* sound = nullptr;
+        int32_t count = 0;
+        ZAMOI_Emulate(&frame, &sound, &count, 0);
+        if (f >= 10) samples.insert(samples.end(), sound, sound + count);
+    }
+    EXPECT_GT(soundtest::PeakToPeak(samples), 3000);
+    EXPECT_NEAR(soundtest::Pitch(samples, 48000), 1789772.7272 * 0x3F0 / (1 << 22), 0.5);
+}
+
 }  // namespace
+
+namespace {
+
+// The largest minus the smallest sample of one frame's sound.
+int32_t PeakToPeakOfFrame() {
+    uint8_t* frame;
+    int32_t* sound;
+    int32_t count;
+    ZAMOI_Emulate(&frame, &sound, &count, 0);
+    int32_t low = 0, high = 0;
+    for (int32_t i = 0; i < count; i++) {
+        low = std::min(low, sound[i]);
+        high = std::max(high, sound[i]);
+    }
+    return count > 0 ? high - low : 0;
+}
+
+}  // namespace
+
+TEST_F(Nsf, Mmc5TunesReachTheChip) {
+    ZAMOI_Sound(44100);
+    NsfSpec spec;
+    spec.chip = 0x08;
+    int32_t levels[2];
+    for (int volume : {0, 15}) {
+        ASSERT_NE(LoadTune(spec), nullptr);
+        // ExRAM up to 0x5FEF is plain RAM; 0x5FF0 on stays the player's.
+        BWrite[0x5C00](0x5C00, 0x12);
+        BWrite[0x5FEF](0x5FEF, 0x34);
+        EXPECT_EQ(ARead[0x5C00](0x5C00), 0x12);
+        EXPECT_EQ(ARead[0x5FEF](0x5FEF), 0x34);
+        EXPECT_NE(BWrite[0x5FF8], BWrite[0x5FEF]);
+        BWrite[0x5205](0x5205, 7);
+        BWrite[0x5206](0x5206, 9);
+        EXPECT_EQ(ARead[0x5205](0x5205), 63);
+        // Pulse 1 at about 1.7 kHz beside the tune's square.
+        Frames(2);
+        BWrite[0x5000](0x5000, (uint8_t)(0x80 | volume));
+        BWrite[0x5002](0x5002, 0x40);
+        BWrite[0x5003](0x5003, 0x00);
+        EXPECT_NE(GameExpSound.FillLQ, nullptr);
+        PeakToPeakOfFrame();
+        levels[volume ? 1 : 0] = PeakToPeakOfFrame();
+        // A reset runs the player's set-up again: ExRAM starts over.
+        ResetNES();
+        Frames(1);
+        EXPECT_EQ(ARead[0x5C00](0x5C00), 0x00);
+        ZAMOI_CloseGame();
+    }
+    EXPECT_GT(levels[0], 0) << "the tune's own square";
+    EXPECT_GT(levels[1], levels[0] * 3 / 2);
+}

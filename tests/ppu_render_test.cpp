@@ -363,25 +363,25 @@ TEST_F(PpuPicture, Mmc5ExtendedAttributesAndSplitScreen) {
     PALRAM[9] = 0x19;                           // palette 2, colour 1
     FillTable(0, 1);
     for (int i = 0; i < 8; i++) MMC5BGVPage[i] = MMC5SPRVPage[i] = VPage[i];
-    MMC5Hack = 1;
-    MMC5HackExNTARAMPtr = exram;
-    MMC5HackVROMPTR = vrom;
-    MMC5HackVROMMask = 1;
+    MMC5Hack.on = 1;
+    MMC5Hack.ExNTARAMPtr = exram;
+    MMC5Hack.VROMPTR = vrom;
+    MMC5Hack.VROMMask = 1;
     PPU[1] = 0x0A;
 
     // Extended attributes: palette 2 and CHR page 1 from each ExRAM byte.
     memset(exram, (2 << 6) | 1, sizeof exram);
-    MMC5HackCHRMode = 1;
-    MMC5HackSPMode = 0;
+    MMC5Hack.CHRMode = 1;
+    MMC5Hack.SPMode = 0;
     StandInCpu::Frame();
     EXPECT_EQ(Count(50, 0x99), 256);
 
     // Split on the right from tile 16: ExRAM names, page 1 patterns.
     memset(exram, 2, 0x3C0);
     memset(exram + 0x3C0, 0, 0x40);
-    MMC5HackCHRMode = 0;
-    MMC5HackSPMode = 0x80 | 0x40 | 16;
-    MMC5HackSPPage = 1;
+    MMC5Hack.CHRMode = 0;
+    MMC5Hack.SPMode = 0x80 | 0x40 | 16;
+    MMC5Hack.SPPage = 1;
     StandInCpu::Frame();
     for (int x = 0; x < 256; x++) ASSERT_EQ(Px(50, x), x < 128 ? Bg1 : Bg2) << x;
 }

@@ -179,9 +179,7 @@ struct BareUnit {
         rendis = 0;
         maxsprites = 8;
         zamoindbg = 0;
-        MMC5Hack = 0;
-        MMC5HackCHRMode = 0;
-        MMC5HackSPMode = 0;
+        MMC5Hack = {};
         palo = nullptr;
         PAL = 0;
         ZAMOPPU_SetVideoSystem(0);

@@ -18,6 +18,7 @@
 #include "driver.h"
 #include "boards/boards.h"
 #include "boards/oldboard.h"
+#include "cart.h"
 #include "ines.h"
 #include "testhost.h"
 
@@ -109,6 +110,18 @@ inline int PrgBankAt(uint32_t A) { return Read(A); }
 // The tag of the 1 KB CHR bank the picture unit fetches at A.
 inline int ChrBankAt(uint32_t A) { return VPage[(A >> 10) & 7][A]; }
 
+// The tags seen at the four PRG windows and the eight pattern pages.
+inline Prg SeenPrg() {
+    Prg p;
+    for (int i = 0; i < 4; i++) p[i] = PrgBankAt(0x8000 + i * 0x2000);
+    return p;
+}
+inline Chr SeenChr() {
+    Chr c;
+    for (int i = 0; i < 8; i++) c[i] = ChrBankAt(i * 0x400);
+    return c;
+}
+
 // Which memory a name-table slot shows: 0 or 1 the console's halves, 2 or 3
 // the extra name tables, -1 anything else.
 inline int SlotMemory(int slot) {
@@ -122,6 +135,26 @@ inline int SlotMemory(int slot) {
 inline std::string Mirroring() {
     std::string s;
     for (int i = 0; i < 4; i++) s += (char)('0' + SlotMemory(i));
+    return s;
+}
+
+// The four slots as words: "0" to "3" as SlotMemory gives them, "c<n>" for
+// 1 KB page n of CHR chip 0, "?" anything else; "r" follows a slot that the
+// picture unit may not write.
+inline std::string NameTables() {
+    std::string s;
+    for (int i = 0; i < 4; i++) {
+        if (i) s += ' ';
+        const int memory = SlotMemory(i);
+        const ptrdiff_t offset = vnapage[i] - CHRptr[0];
+        if (memory >= 0)
+            s += (char)('0' + memory);
+        else if (CHRptr[0] && offset >= 0 && (uint32_t)offset < CHRsize[0] && !(offset & 0x3FF))
+            s += "c" + std::to_string(offset >> 10);
+        else
+            s += '?';
+        if (!(PPUNTARAM & (1 << i))) s += 'r';
+    }
     return s;
 }
 

@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "driver.h"
+#include "ines.h"
+#include "ppu.h"
+#include "video.h"
 #include "testhost.h"
 
 namespace {
@@ -176,6 +179,159 @@ Verdict RunOther(const ManifestRow& row) {
     return v;
 }
 
+// Programs that show the CHR banks one after another, each bank's tiles
+// labelled with its number: the 1 KB CHR ROM bank behind the name table's
+// tiles must run from the first label to the last in order (from the first
+// frame that shows the first label), and every frame must draw the tiles of
+// the bank mapped.
+Verdict RunChrSequence(int first, int last) {
+    Verdict v;
+    std::vector<int> shown;
+    for (int frame = 0; frame < kFrameCap; frame++) {
+        RunFrame();
+        const uint8_t* picture = XBuf;
+        if (!VROM_size || !picture) break;
+        // The first tile the name table shows names the pattern page in use.
+        int at = -1;
+        for (int i = 0; i < 960 && at < 0; i++)
+            if (vnapage[0][i]) at = i;
+        if (at < 0) continue;
+        const uint32_t tile = vnapage[0][at];
+        const uint32_t address = ((PPU[0] & 0x10) ? 0x1000 : 0) + tile * 16;
+        const uint8_t* pattern = VPage[address >> 10] + address;
+        const long bank = (pattern - VROM) >> 10;
+        if (bank < 0 || bank >= (long)VROM_size * 8) {
+            v.detail = "frame " + std::to_string(frame) + ": the tiles come from no CHR ROM bank";
+            return v;
+        }
+        // Each pixel of the tile is lit exactly where its pattern bits are.
+        const uint8_t backdrop = picture[0];
+        const int x0 = (at % 32) * 8, y0 = (at / 32) * 8;
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                const bool set = ((pattern[y] | pattern[y + 8]) >> (7 - x)) & 1;
+                const bool lit = picture[(y0 + y) * 256 + x0 + x] != backdrop;
+                if (set != lit) {
+                    v.detail = "frame " + std::to_string(frame) + ": the picture does not show CHR bank " +
+                               std::to_string(bank) + "'s tile $" + std::to_string(tile);
+                    return v;
+                }
+            }
+        // What the board shows before the program's first switch does not count.
+        if (shown.empty() && bank != first) continue;
+        if (shown.empty() || shown.back() != bank) shown.push_back((int)bank);
+        if (bank == last) break;
+    }
+    std::string order;
+    bool inOrder = (int)shown.size() == last - first + 1;
+    for (size_t i = 0; i < shown.size(); i++) {
+        if (shown[i] != first + (int)i) inOrder = false;
+        if (i < 8 || i + 2 >= shown.size()) order += " " + std::to_string(shown[i]);
+    }
+    v.passed = inOrder;
+    v.detail = std::to_string(shown.size()) + " banks shown:" + order;
+    return v;
+}
+
+// Programs that print no verdict of their own, judged by what they show:
+// the text they put on screen, what they keep in memory, and the CRC-32 of
+// a frame whose picture was checked against the program's code.
+uint32_t FrameCRC() { return CalcCRC32(0, XBuf, 256 * 240); }
+
+std::string Hex8(uint32_t value) {
+    char text[16];
+    snprintf(text, sizeof text, "%08X", value);
+    return text;
+}
+
+// Rows [first, last) of the frame as they stand.
+std::vector<uint8_t> Rows(int first, int last) { return std::vector<uint8_t>(XBuf + 256 * first, XBuf + 256 * last); }
+
+// The ExRAM test runs its raster-bar code from ExRAM in every NMI: the six
+// bar positions at $04-$09 start $10 apart and each grows by one per frame.
+Verdict RunMMC5ExRAM() {
+    Verdict v;
+    for (int frame = 0; frame < 60; frame++) RunFrame();
+    const std::string text = testhost::ScreenText(false);
+    if (text.find("MMC5 Executable ExRAM Test") == std::string::npos) {
+        v.detail = "title missing; screen:\n" + text;
+        return v;
+    }
+    uint8_t before[6];
+    for (int i = 0; i < 6; i++) before[i] = RAM[4 + i];
+    for (int frame = 0; frame < 10; frame++) RunFrame();
+    for (int i = 0; i < 6; i++) {
+        if ((uint8_t)(RAM[4 + i] - before[i]) != 10 || (uint8_t)(RAM[4 + i] - RAM[4]) != 0x10 * i) {
+            char detail[64];
+            snprintf(detail, sizeof detail, "bar %d at $%02X, was $%02X", i, RAM[4 + i], before[i]);
+            v.detail = detail;
+            return v;
+        }
+    }
+    v.passed = true;
+    v.detail = "the ExRAM code ran in each of 10 frames";
+    return v;
+}
+
+// mmc5test: name table 0 at the top with fill pages beside it, bobbing up
+// and down; the IRQ at line 159 points the picture at the second name table
+// (a column of digits), so rows 160 on stay the same while the top moves.
+Verdict RunMMC5Test() {
+    Verdict v;
+    std::vector<uint8_t> top, bottom;
+    bool moved = false;
+    for (int frame = 1; frame <= 300; frame++) {
+        RunFrame();
+        if (frame < 100 || frame % 20) continue;
+        if (frame == 100) {
+            top = Rows(8, 160);
+            bottom = Rows(161, 232);
+        } else {
+            moved = moved || Rows(8, 160) != top;
+            if (Rows(161, 232) != bottom) {
+                v.detail = "the rows below the IRQ line moved at frame " + std::to_string(frame);
+                return v;
+            }
+        }
+    }
+    const uint32_t crc = FrameCRC();
+    v.passed = moved && crc == 0x6A289555;
+    v.detail = std::string(moved ? "" : "the top never moved; ") + "frame 300 CRC-32 " + Hex8(crc);
+    return v;
+}
+
+// mmc5test_v2 (CHR bank test): the register settings and the bank numbers
+// drawn from each CHR bank, in their power-on state.
+Verdict RunMMC5TestV2() {
+    Verdict v;
+    for (int frame = 0; frame < 60; frame++) RunFrame();
+    const uint32_t crc = FrameCRC();
+    v.passed = crc == 0x4A44C39F;
+    v.detail = "frame 60 CRC-32 " + Hex8(crc);
+    return v;
+}
+
+// m22chrbankingtest shows CHR banks 000 to 127 in order through mapper 22's
+// nibble registers.
+Verdict RunM22ChrBanking() { return RunChrSequence(0, 127); }
+
+struct OwnCheck {
+    const char* path;
+    Verdict (*run)();
+};
+constexpr OwnCheck kOwnChecks[] = {
+    {"mappers/exram/mmc5exram.nes", RunMMC5ExRAM},
+    {"mappers/mmc5test/mmc5test.nes", RunMMC5Test},
+    {"mappers/mmc5test_v2/mmc5test.nes", RunMMC5TestV2},
+    {"mappers/m22chrbankingtest/0-127.nes", RunM22ChrBanking},
+};
+
+const OwnCheck* FindOwnCheck(const std::string& path) {
+    for (const OwnCheck& check : kOwnChecks)
+        if (path == check.path) return &check;
+    return nullptr;
+}
+
 // nestest in its automatic mode: start at 0xC000 and stop when its final RTS
 // returns to 0x0001; 0x0002 and 0x0003 then hold the two groups' results.
 int nestestResult = -1;
@@ -289,6 +445,8 @@ int main(int argc, char** argv) {
         v = RunScreen(row);
     } else if (row.protocol == "nestest-log") {
         v = RunNestest();
+    } else if (const OwnCheck* check = FindOwnCheck(row.path)) {
+        v = check->run();
     } else {
         v = RunOther(row);
     }

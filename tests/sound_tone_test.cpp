@@ -17,7 +17,6 @@ namespace {
 std::vector<uint8_t> prg;
 uint8_t PrgRead(uint32_t address) { return prg[address & 0x3FFF]; }
 
-constexpr double kNtscClock = 1789772.7272;
 
 // Runs the tone program with the given choice for frames NTSC frames at
 // 48000 Hz and returns the samples of all but the first ten.
@@ -43,68 +42,12 @@ std::vector<int32_t> PlayTone(uint8_t choice, int quality, int frames) {
     return samples;
 }
 
-// The fundamental in Hz: the first strong peak of the autocorrelation,
-// refined between its neighbours.
-double Pitch(const std::vector<int32_t>& s, double rate, int maxLag = 1100) {
-    double mean = 0;
-    for (int32_t v : s) mean += v;
-    mean /= s.size();
-    std::vector<double> r(maxLag + 2);
-    for (int lag = 0; lag <= maxLag + 1; lag++) {
-        double sum = 0;
-        for (size_t i = 0; i + lag < s.size(); i++) sum += (s[i] - mean) * (s[i + lag] - mean);
-        r[lag] = sum / (s.size() - lag);
-    }
-    double best = 0;
-    for (int lag = 20; lag <= maxLag; lag++) best = std::max(best, r[lag]);
-    for (int lag = 20; lag <= maxLag; lag++) {
-        if (r[lag] >= 0.8 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) {
-            double a = r[lag - 1], b = r[lag], c = r[lag + 1];
-            double shift = 0.5 * (a - c) / (a - 2 * b + c);
-            return rate / (lag + shift);
-        }
-    }
-    return 0;
-}
-
-// Upper-half mean less lower-half mean: the height of a two-level wave.
-double TwoLevelHeight(std::vector<int32_t> s) {
-    std::sort(s.begin(), s.end());
-    double lo = 0, hi = 0;
-    size_t half = s.size() / 2;
-    for (size_t i = 0; i < half; i++) lo += s[i], hi += s[s.size() - 1 - i];
-    return (hi - lo) / half;
-}
-
-// The height of the steps of a two-level wave whose levels change slowly:
-// the median change across span samples wherever that change is large. The
-// DC-blocking stage lets a step through whole but bends the plateaus between.
-double StepHeight(const std::vector<int32_t>& s, size_t span) {
-    std::vector<double> d;
-    for (size_t i = 0; i + span < s.size(); i++) d.push_back(std::fabs(double(s[i + span] - s[i])));
-    double big = *std::max_element(d.begin(), d.end()) / 2;
-    std::vector<double> steps;
-    for (double v : d)
-        if (v > big) steps.push_back(v);
-    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
-    return steps[steps.size() / 2];
-}
-
-double PeakToPeak(const std::vector<int32_t>& s) {
-    auto [lo, hi] = std::minmax_element(s.begin(), s.end());
-    return *hi - *lo;
-}
-
 // The console's mixer at full scale (16384), times the output stage's 1.5.
 double SquareLevel(int n) { return 95.52 / (8128.0 / n + 100) * 16384 * 1.5; }
 double OtherLevel(int n) { return 163.67 / (24329.0 / n + 100) * 16384 * 1.5; }
 
 struct Tone : ::testing::TestWithParam<int> {
-    void TearDown() override {
-        FSettings.soundRate = 0;
-        FSettings.soundQuality = 0;
-        Quiet();
-    }
+    void TearDown() override { SoundOff(); }
 };
 
 TEST_P(Tone, SquarePitchAndLevel) {
@@ -133,8 +76,6 @@ TEST_P(Tone, ShortNoisePitchAndLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, Tone, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param ? std::string("HighQuality") : std::string("LowQuality");
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return QualityName(info.param); });
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "testhost.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +89,41 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
     if (!f) return false;
     bool ok = data.empty() || fwrite(data.data(), 1, data.size(), f) == data.size();
     return fclose(f) == 0 && ok;
+}
+
+bool OfferImage(int32_t (*loader)(const char* path, GameFile* file), const char* path, const uint8_t* data,
+                size_t size) {
+    ZAMOGameInfo = (GameInfo*)calloc(1, sizeof(GameInfo));
+    ZAMOGameInfo->videoSystem = GIV_USER;
+    ZAMOGameInfo->portDevice[0] = ZAMOGameInfo->portDevice[1] = -1;
+    ZAMOGameInfo->expansionDevice = -1;
+
+    MemFile* mem = (MemFile*)malloc(sizeof(MemFile));
+    mem->data = (uint8_t*)malloc(size ? size : 1);
+    if (size) memcpy(mem->data, data, size);
+    mem->size = (uint32_t)size;
+    mem->position = 0;
+    GameFile* file = (GameFile*)malloc(sizeof(GameFile));
+    file->handle = mem;
+    file->kind = 2;  // as an archive entry is opened
+
+    const int32_t loaded = loader(path, file);
+    ZAMO_fclose(file);
+    if (!loaded) {
+        free(ZAMOGameInfo);
+        ZAMOGameInfo = nullptr;
+    }
+    return loaded != 0;
+}
+
+const std::string& StartFuzzCore(const char* tag) {
+    ZAMOI_Initialize();
+    static std::string base;
+    base = MakeTempDir(tag);
+    mkdir((base + "/sav").c_str(), 0700);
+    ZAMOI_SetBaseDirectory(base.c_str());
+    atexit([] { RemoveTree(base); });
+    return base;
 }
 
 }  // namespace testhost

@@ -4,9 +4,12 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct GameFile;
 
 namespace testhost {
 
@@ -51,5 +54,15 @@ inline std::vector<std::string> CorpusFiles(const std::string& target) {
 }
 #endif
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& data);
+
+// Offers an image held in memory to one loader as the game load does: with
+// a fresh, defaulted game record, which is released again when the loader
+// refuses. True when it accepted.
+bool OfferImage(int32_t (*loader)(const char* path, GameFile* file), const char* path, const uint8_t* data,
+                size_t size);
+
+// A fuzz target's start: the core with a base folder of its own (battery
+// files of accepted images go there), removed at exit; returns the folder.
+const std::string& StartFuzzCore(const char* tag);
 
 }  // namespace testhost

@@ -65,6 +65,10 @@ Writes Join(Writes a, const Writes& b) {
 // MMC3: R6 (8 KB at 0x8000) = 3, R0 (2 KB at 0x0000) = 4.
 const Writes kMmc3 = {{0x8000, 6}, {0x8001, 3}, {0x8000, 0}, {0x8001, 4}};
 const Writes kMmc1 = Join(Serial(0xE000, 3), Serial(0xA000, 5));
+// MMC5: the 8 KB bank at 0xE000 = 5, sprite CHR register A7 = 3.
+const Writes kMmc5 = {{0x5117, 0x85}, {0x5127, 3}};
+constexpr Chr kMmc5Start = {127, 127, 127, 127, 127, 127, 127, 127};
+constexpr Chr kMmc5After = {127, 127, 127, 127, 127, 127, 127, 3};
 
 void Apply(const Writes& writes) {
     for (const auto& w : writes) {
@@ -145,6 +149,11 @@ const std::vector<BoardCase>& Cases() {
         {"TKSROM", 524288, 131072, {0, 1, 62, 63}, C8(0), kMmc3, {3, 1, 62, 63}, {4, 5, 2, 3, 4, 5, 6, 7}},
         {"TQROM", 131072, 65536, {0, 1, 14, 15}, C8(0), kMmc3, {3, 1, 14, 15}, {4, 5, 2, 3, 4, 5, 6, 7}},
         {"TVROM", 524288, 65536, {0, 1, 62, 63}, C8(0), kMmc3, {3, 1, 62, 63}, {4, 5, 2, 3, 4, 5, 6, 7}},
+        // MMC5: mode 3 with every register 0xFF at power-on.
+        {"EKROM", 131072, 131072, {15, 15, 15, 15}, kMmc5Start, kMmc5, {15, 15, 15, 5}, kMmc5After},
+        {"ELROM", 131072, 131072, {15, 15, 15, 15}, kMmc5Start, kMmc5, {15, 15, 15, 5}, kMmc5After},
+        {"ETROM", 131072, 131072, {15, 15, 15, 15}, kMmc5Start, kMmc5, {15, 15, 15, 5}, kMmc5After},
+        {"EWROM", 131072, 131072, {15, 15, 15, 15}, kMmc5Start, kMmc5, {15, 15, 15, 5}, kMmc5After},
         // The plain boards.
         {"CPROM", 32768, 0, P32(0), kChrRam, {{0x8000, 2}}, P32(0), kChrRam},
         {"CNROM", 32768, 32768, P32(0), {NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE}, {{0x8000, 2}},

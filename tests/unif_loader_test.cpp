@@ -260,7 +260,7 @@ TEST_F(UnifLoader, BoardsNotBuiltAreNotSupported) {
         SCOPED_TRACE(row.name);
         ExpectRefused(Game(row.name, 32768, 8192), {"Board type not supported."});
     }
-    EXPECT_EQ(absent, 4);
+    EXPECT_EQ(absent, 0);
 }
 
 TEST_F(UnifLoader, ImageWithoutBoardNameFailsQuietly) {

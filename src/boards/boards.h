@@ -80,6 +80,48 @@ void Mapper156_init(void);
 void Mapper185_init(void);
 void Mapper243_init(void);  // in no table
 
+// Konami VRC boards (vrc2_4.cpp, vrc6.cpp, vrc7.cpp).
+void Mapper21_init(void);
+void Mapper22_init(void);
+void Mapper23_init(void);
+void Mapper24_init(void);
+void Mapper25_init(void);
+void Mapper26_init(void);
+void Mapper75_init(void);
+void Mapper85_init(void);
+
+// Bandai boards and the Datach reader (bandai.cpp).
+void Mapper16_init(void);
+void Mapper153_init(void);
+void Mapper157_init(void);
+
+// RAMBO-1 boards (rambo1.cpp).
+void Mapper64_init(void);
+void Mapper158_init(void);
+void Mapper159_init(void);
+
+// CPU-cycle IRQ boards (cycleirq.cpp).
+void Mapper6_init(void);
+void Mapper17_init(void);
+void Mapper18_init(void);
+void Mapper40_init(void);
+void Mapper42_init(void);
+void Mapper43_init(void);
+void Mapper50_init(void);
+void Mapper65_init(void);
+void Mapper67_init(void);
+void Mapper73_init(void);
+
+// Scanline IRQ boards (lineirq.cpp).
+void Mapper33_init(void);
+void Mapper48_init(void);
+void Mapper91_init(void);
+void Mapper114_init(void);
+void Mapper117_init(void);
+void Mapper182_init(void);
+void Mapper189_init(void);
+void Mapper248_init(void);
+
 // UNIF discrete boards.
 void NROM128_Init(CartBoardInfo* info);
 void NROM256_Init(CartBoardInfo* info);
@@ -126,6 +168,13 @@ void SHROM_Init(CartBoardInfo* info);   // in no table
 void SFROM_Init(CartBoardInfo* info);   // in no table
 void SL2ROM_Init(CartBoardInfo* info);  // in no table
 
+// MMC5 boards.
+void Mapper5_Init(CartBoardInfo* info);
+void EKROM_Init(CartBoardInfo* info);
+void ELROM_Init(CartBoardInfo* info);
+void ETROM_Init(CartBoardInfo* info);
+void EWROM_Init(CartBoardInfo* info);
+
 // MMC3 boards.
 void Mapper4_Init(CartBoardInfo* info);
 void Mapper12_Init(CartBoardInfo* info);
@@ -171,3 +220,75 @@ void Mapper208_Init(CartBoardInfo* info);
 // MMC2 and MMC4.
 void Mapper9_init(void);
 void Mapper10_init(void);
+
+// Register-file boards.
+void Mapper32_init(void);
+void Mapper80_init(void);
+void Mapper82_init(void);
+void Mapper151_init(void);
+void Mapper193_init(void);
+void Mapper207_init(void);
+void Mapper246_init(void);
+
+// Board with ROM name tables.
+void Mapper68_init(void);
+
+// Multicart boards.
+void Mapper15_init(void);
+void Mapper41_init(void);
+void Mapper46_init(void);
+void Mapper51_init(void);
+void Mapper57_init(void);
+void Mapper58_init(void);
+void Mapper59_init(void);
+void Mapper60_init(void);
+void Mapper61_init(void);
+void Mapper62_init(void);
+void Mapper200_init(void);
+void Mapper201_init(void);
+void Mapper202_init(void);
+void Mapper203_init(void);
+void Mapper225_init(void);
+void Mapper226_init(void);
+void Mapper227_init(void);
+void Mapper228_init(void);
+void Mapper229_init(void);
+void Mapper230_init(void);
+void Mapper231_init(void);
+void Mapper232_init(void);
+void Mapper234_init(void);
+void Mapper235_init(void);
+void Mapper242_init(void);
+void Mapper255_init(void);
+
+// Simple latch boards.
+void Mapper8_init(void);
+void Mapper71_init(void);
+void Mapper72_init(void);
+void Mapper77_init(void);
+void Mapper79_init(void);
+void Mapper83_init(void);
+void Mapper86_init(void);
+void Mapper89_init(void);
+void Mapper92_init(void);
+void Mapper97_init(void);
+void Mapper99_init(void);
+void Mapper113_init(void);
+void Mapper180_init(void);
+void Mapper184_init(void);
+void Mapper240_init(void);
+void Mapper241_init(void);
+void Mapper244_init(void);
+void Mapper164_Init(CartBoardInfo* info);
+
+// Namco 106 boards and their wavetable sound.
+void Mapper19_Init(CartBoardInfo* info);
+void Mapper210_Init(CartBoardInfo* info);
+void Mapper19_ESI(void);  // the sound's set-up without the rate test; nothing calls it
+
+// Mapper 69 and its square-tone chip.
+void Mapper69_init(void);
+
+// Mappers 90, 160 and 209.
+void Mapper90_Init(CartBoardInfo* info);  // also mapper 160
+void Mapper209_Init(CartBoardInfo* info);

@@ -91,7 +91,7 @@ void iNESPower(void) {
         ZAMO_PrintError("iNES mapper #%d is not supported at all.", MapperNo);
 }
 
-static void ApplyMirroringCode(uint8_t code) {
+void ApplyMirroringCode(uint8_t code) {
     if (code == 2) return;
     if (code & 0x10)
         setmirror(MI_0 + (code & 1));

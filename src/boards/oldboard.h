@@ -64,4 +64,6 @@ void VRAM_BANK4(uint32_t A, uint32_t V);
 void MIRROR_SET(uint8_t V);   // 0 vertical, 1 horizontal
 void MIRROR_SET2(uint8_t V);  // 0 horizontal, 1 vertical
 void onemir(uint8_t V);       // one screen, page 0 or 1
+// The layout of an iNES mirroring code (2, four-screen, changes nothing).
+void ApplyMirroringCode(uint8_t code);
 

@@ -3,10 +3,6 @@
 // addresses from the image, a state is saved and read back, and the game
 // closes (inesfuzz.h).
 #include <cstdint>
-#include <cstdlib>
-#include <string>
-
-#include <sys/stat.h>
 
 #include "driver.h"
 #include "inesfuzz.h"
@@ -16,12 +12,7 @@
 #define ZAMO_FUZZ_ENTRY LLVMFuzzerTestOneInput
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ZAMOI_Initialize();
-    // Battery files of accepted images go to a folder of their own.
-    static std::string base = testhost::MakeTempDir("inesfuzz");
-    mkdir((base + "/sav").c_str(), 0700);
-    ZAMOI_SetBaseDirectory(base.c_str());
-    atexit([] { testhost::RemoveTree(base); });
+    testhost::StartFuzzCore("inesfuzz");
     return 0;
 }
 #endif

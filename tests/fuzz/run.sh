@@ -19,6 +19,7 @@ ines       build/asm/*.bin  -max_len=70000
 state      -                -max_len=65536
 config     -                -max_len=8192
 unif       -                -max_len=100000
+fds        -                -max_len=70000
 "
 
 seconds="${FUZZ_SECONDS:-30}"

@@ -3,10 +3,6 @@
 // register writes and picture-unit addresses from its bytes, saves and reads
 // back a state and closes (inesfuzz.h).
 #include <cstdint>
-#include <cstdlib>
-#include <string>
-
-#include <sys/stat.h>
 
 #include "driver.h"
 #include "inesfuzz.h"
@@ -17,11 +13,7 @@
 #define ZAMO_FUZZ_ENTRY LLVMFuzzerTestOneInput
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ZAMOI_Initialize();
-    static std::string base = testhost::MakeTempDir("uniffuzz");
-    mkdir((base + "/sav").c_str(), 0700);
-    ZAMOI_SetBaseDirectory(base.c_str());
-    atexit([] { testhost::RemoveTree(base); });
+    testhost::StartFuzzCore("uniffuzz");
     return 0;
 }
 #endif

@@ -32,6 +32,7 @@ NTSCINC
 SelectState 3
 SelectMovie 4
 cheat menu
+cheat menu left
 CALLS
 # The cheat menu stopped the video and opened it again.
 [ "$(grep -c 'Video Mode:' "$tmp/cart.out")" = 2 ] || fail "the video was not reopened after the cheat menu"

@@ -31,13 +31,14 @@ message Barcode: 1234567890123
 message Barcode Entered
 CALLS
 
-# The Datach reader gets the digits through the core.
-run_keys datach ZAMO_TRACE_SPECIAL=1 -- F8 4 9 F8 7
+# The Datach reader gets the digits through the core, which takes them as a
+# code.
+run_keys datach ZAMO_TRACE_SPECIAL=1 -- F8 4 0 0 6 3 8 1 3 3 3 9 3 1 F8 7
 grep -v '^message Barcode: \|^message -' "$tmp/datach.calls" >"$tmp/datach.tmp" || true
 mv "$tmp/datach.tmp" "$tmp/datach.calls"
 expect datach <<'CALLS'
 message Enter Barcode
-DatachSet 49
+DatachSet 4006381333931 -> 1
 message Barcode Entered
 SelectState 7
 CALLS

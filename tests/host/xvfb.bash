@@ -29,14 +29,15 @@ printf 'leak:libX11.so\n' >"$tmp/lsan.supp"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$tmp/lsan.supp"
 
 # start_traced OUT ERR ARGS...: runs the traced program (pid in $pid), waits
-# for its window and puts the pointer on it (window id in $wid).
+# for its window and puts the pointer on it (window id in $wid). Its standard
+# input is the file named by $traced_stdin, else empty.
 start_traced() {
   local out=$1 err=$2 attempt
   shift 2
   # On a loaded machine a new X server now and then refuses its first
   # client for a moment; a start that fails that way is tried again.
   for attempt in 1 2 3; do
-    "$traced" "$@" >"$out" 2>"$err" &
+    "$traced" "$@" <"${traced_stdin:-/dev/null}" >"$out" 2>"$err" &
     pid=$!
     wid=""
     for _ in $(seq 200); do

@@ -217,10 +217,24 @@ uint32_t __wrap_PtoV(int32_t x, int32_t y) {
     last = picture;
     return picture;
 }
+int32_t __real_ZAMOI_DatachSet(const uint8_t* digits) __asm__("__real__Z15ZAMOI_DatachSetPKh");
+int32_t __wrap_ZAMOI_DatachSet(const uint8_t* digits) __asm__("__wrap__Z15ZAMOI_DatachSetPKh");
+int32_t __wrap_ZAMOI_DatachSet(const uint8_t* digits) {
+    const int32_t result = __real_ZAMOI_DatachSet(digits);
+    Log("DatachSet %s -> %d", (const char*)digits, result);
+    return result;
+}
 void __wrap_ToggleFS(void) __asm__("__wrap__Z8ToggleFSv");
 void __wrap_ToggleFS(void) {
     Log("ToggleFS");
     __real_ToggleFS();
+}
+void __real_DoConsoleCheatConfig(void) __asm__("__real__Z20DoConsoleCheatConfigv");
+void __wrap_DoConsoleCheatConfig(void) __asm__("__wrap__Z20DoConsoleCheatConfigv");
+void __wrap_DoConsoleCheatConfig(void) {
+    Log("cheat menu");
+    __real_DoConsoleCheatConfig();
+    Log("cheat menu left");
 }
 
 // Commands of units that are not built yet, seen by the hot keys when present.
@@ -233,5 +247,3 @@ void __wrap_ZAMOI_LoadMovie(const char* path) { Log("LoadMovie %s", path ? path 
 // The demo has no switches: the panel toggle is only logged.
 void __wrap_ZAMOI_VSUniToggleDIPView(void) __asm__("__wrap__Z24ZAMOI_VSUniToggleDIPViewv");
 void __wrap_ZAMOI_VSUniToggleDIPView(void) { Log("VSUniToggleDIPView"); }
-__attribute__((weak)) void ZAMOI_DatachSet(const uint8_t* digits) { Log("DatachSet %s", (const char*)digits); }
-__attribute__((weak)) void DoConsoleCheatConfig(void) { Log("cheat menu"); }

@@ -13,6 +13,7 @@
 #include "ines.h"
 #include "romimage.h"
 #include "testhost.h"
+#include "vsuni.h"
 
 // The linker wraps the mangled names listed in ines_repair.wrap; these labels
 // tie each wrapper and its pass-through to them.
@@ -28,6 +29,9 @@ namespace {
 // When set, the digest's last eight bytes are replaced by these.
 bool forceDigest = false;
 uint8_t forcedTail[8];
+// When set, its first eight bytes, which the VS check reads, by these.
+bool forceHead = false;
+uint8_t forcedHead[8];
 
 struct VSCall {
     bool seen = false;
@@ -44,6 +48,7 @@ uint8_t vsMirroring = 0;
 void wrap_md5_finish(md5_context* ctx, uint8_t digest[16]) {
     real_md5_finish(ctx, digest);
     if (forceDigest) memcpy(digest + 8, forcedTail, 8);
+    if (forceHead) memcpy(digest, forcedHead, 8);
 }
 
 void wrap_VSUniCheck(uint32_t md5Part0, uint32_t md5Part1, int32_t* mapper, uint8_t* mirroring) {
@@ -73,11 +78,13 @@ struct Repair : ::testing::Test {
         const uint8_t listed[8] = {0x49, 0x8C, 0x10, 0xDC, 0x46, 0x3C, 0xFE, 0x95};
         memcpy(forcedTail, listed, 8);
         forceDigest = false;
+        forceHead = false;
         vsCall = VSCall();
         vsMapper = -1;
     }
     void TearDown() override {
         forceDigest = false;
+        forceHead = false;
         vsMapper = -1;
     }
 };
@@ -144,6 +151,40 @@ TEST_F(Repair, VSCheckSeesDigestWordsAndMayChangeMapperAndMirroring) {
     EXPECT_EQ(romimage::Mirroring(), "0123");
     EXPECT_NE(iNESCart.Power, iNESPower) << "the MMC1 board of the bmap is attached";
     EXPECT_EQ(ZAMOGameInfo->kind, GIT_VSUNI);
+}
+
+// A VS game recognised by its digest starts on the board the table names
+// and runs: no "not supported", and the board answers its registers.
+TEST_F(Repair, VSGamesStartOnTheirBoards) {
+    struct Game {
+        const char* name;
+        uint32_t A;
+        uint8_t V;
+        int bankAt8000;  // the 8 KB bank tag seen at 0x8000 after the write
+    };
+    const Game games[] = {{"VS Super Mario Bros", 0x4016, 0x04, 4}, {"Goonies", 0x8000, 5, 5}, {"Platoon", 0xF000, 3, 6}};
+    for (const Game& g : games) {
+        SCOPED_TRACE(g.name);
+        const VSUniGame* row = VSUniGames;
+        while (row->name && strcmp(row->name, g.name) != 0) row++;
+        ASSERT_NE(row->name, nullptr);
+        memcpy(forcedHead, row->md5, 8);
+        forceHead = true;
+        Spec spec;
+        spec.prg16 = 8;
+        spec.chr8 = 8;
+        ASSERT_NE(session.Load(spec), nullptr);
+        EXPECT_EQ(ZAMOGameInfo->kind, GIT_VSUNI);
+        EXPECT_EQ(MapperNo, row->mapper);
+        uint8_t* frame;
+        int32_t* sound;
+        int32_t count;
+        for (int i = 0; i < 5; i++) ZAMOI_Emulate(&frame, &sound, &count, 0);
+        EXPECT_TRUE(testhost::errors.empty()) << testhost::errors[0];
+        EXPECT_EQ(testhost::messages.find("not supported"), std::string::npos) << testhost::messages;
+        romimage::Write(g.A, g.V);
+        EXPECT_EQ(romimage::PrgBankAt(0x8000), g.bankAt8000);
+    }
 }
 
 }  // namespace

@@ -7,12 +7,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "cheatmenu.h"
 #include "main.h"
-
-// Core commands of units that are not all built yet; a hot key whose command
-// is missing does nothing.
-void ZAMOI_DatachSet(const uint8_t* digits) __attribute__((weak));
-void DoConsoleCheatConfig(void) __attribute__((weak));
 
 int32_t UsrInputType[3] = {1, 1, 0};
 int32_t InputType[3];
@@ -512,7 +508,7 @@ void ToggleBarcode(void) {
     if (InputType[2] == SIFC_BWORLD) {
         memcpy(&BWorldData[1], bbuf, (size_t)bbuft + 1);
         BWorldData[0] = 1;
-    } else if (ZAMOI_DatachSet) {
+    } else {
         ZAMOI_DatachSet((const uint8_t*)bbuf);
     }
     ZAMO_DispMessage("Barcode Entered");
@@ -529,7 +525,6 @@ void BarcodeDigit(int digit) {
 // The console cheat menu runs on standard input and output while the
 // emulation, the picture and the sound wait.
 void CheatMenu(void) {
-    if (!DoConsoleCheatConfig) return;
     SilenceSound(1);
     KillVideo();
     DoConsoleCheatConfig();

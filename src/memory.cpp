@@ -28,6 +28,7 @@ static void ClampRange(int32_t& start, int32_t& end) {
 }
 
 uint8_t* ReadBase[32];
+uint32_t readBaseChanges;
 
 namespace {
 
@@ -57,6 +58,7 @@ void ClassifyReadPage(uint32_t page) {
 
 void ZAMO_PRGPageChanged(uint32_t page) {
     if (page >= 32) return;
+    readBaseChanges++;
     switch (readKind[page]) {
     case kCartridge: ReadBase[page] = Page[page]; break;
     // The work RAM repeats every 2 KB, so each of its pages reads it from its

@@ -19,6 +19,9 @@ extern writefunc* BWriteG;
 // through their handlers. Kept up to date by the handler setters and by the
 // cartridge's page mapping.
 extern uint8_t* ReadBase[32];
+// Counts the changes of ReadBase, so that the processor can tell whether
+// pages it looked at earlier still show the same memory.
+extern uint32_t readBaseChanges;
 void ZAMO_ReadHandlersChanged(int32_t start, int32_t end);
 void ZAMO_PRGPageChanged(uint32_t page);
 

@@ -141,7 +141,7 @@ static void AddRun(uint32_t p, uint32_t n, int32_t v) {
 static uint32_t PositionsToStep(int32_t timer, int32_t step) {
     if (!step) return UINT32_MAX;
     if (timer <= 0) return 1;
-    return (uint32_t)((timer + (int64_t)step - 1) / step);
+    return (uint32_t)(timer - 1) / (uint32_t)step + 1;
 }
 
 // The low-quality renderers add one mixer value per sixteenth of an output
@@ -184,6 +184,62 @@ static void ClockNoise(int tap) {
     nreg = (uint16_t)(((nreg << 1) | feedback) & 0x7FFF);
 }
 
+// A step of the noise register is linear over its 15 bits, so n steps are one
+// product with the step's matrix raised to n. column[mode][i][j] is what bit j
+// becomes after 2^i steps, mode 1 being the short (tap 8) sequence.
+struct NoiseJumpTable {
+    uint16_t column[2][32][15];
+};
+
+static constexpr uint16_t ApplyNoiseColumns(const uint16_t* column, uint32_t value) {
+    uint16_t result = 0;
+    for (int j = 0; j < 15; j++)
+        if ((value >> j) & 1) result ^= column[j];
+    return result;
+}
+
+static constexpr NoiseJumpTable MakeNoiseJumpTable(void) {
+    NoiseJumpTable table{};
+    for (int mode = 0; mode < 2; mode++) {
+        int tap = mode ? 8 : 13;
+        for (int j = 0; j < 15; j++) {
+            uint32_t bit = 1u << j;
+            uint32_t feedback = ((bit >> 14) ^ (bit >> tap)) & 1;
+            table.column[mode][0][j] = (uint16_t)(((bit << 1) | feedback) & 0x7FFF);
+        }
+        for (int i = 1; i < 32; i++)
+            for (int j = 0; j < 15; j++)
+                table.column[mode][i][j] =
+                    ApplyNoiseColumns(table.column[mode][i - 1], table.column[mode][i - 1][j]);
+    }
+    return table;
+}
+
+static constexpr NoiseJumpTable noiseJump = MakeNoiseJumpTable();
+
+// The noise register after the given number of steps.
+static void ClockNoiseSteps(int tap, uint32_t steps) {
+    int mode = tap == 8;
+    for (int i = 0; steps; i++, steps >>= 1)
+        if (steps & 1) nreg = ApplyNoiseColumns(noiseJump.column[mode][i], nreg);
+}
+
+// Counts a channel timer down over n positions as the run loop would, and
+// returns how often the channel steps.
+static uint32_t AdvanceTimer(int32_t* timer, int32_t step, int32_t full, uint32_t n) {
+    int64_t t = *timer - (int64_t)n * step;
+    uint32_t steps = 0;
+    if (t <= 0) {
+        steps = (uint32_t)(-t / full) + 1;
+        t += (int64_t)steps * full;
+    }
+    *timer = (int32_t)t;
+    return steps;
+}
+
+// The mixer value changes only when the triangle steps or the noise output
+// flips, so a run lasts until the value differs; a silent noise channel
+// steps its register all at once.
 static void RDoTriangleNoisePCMLQ(void) {
     uint32_t end = LQPosition();
     uint32_t p = (uint32_t)ChannelBC[2];
@@ -199,13 +255,19 @@ static void RDoTriangleNoisePCMLQ(void) {
     int32_t noiseStep = lengthcount[3] ? nesincsize : 0;
     int32_t noiseFull = NoiseFreqTable[PSG[14] & 15] << 18;
     int tap = (PSG[14] & 0x80) ? 8 : 13;
+    if (noiseStep && !noiseLevel) {
+        ClockNoiseSteps(tap, AdvanceTimer(&noiseacc, noiseStep, noiseFull, end - p));
+        noiseStep = 0;
+    }
     int32_t noiseOut = (nreg & 0x4000) ? 0 : noiseLevel;
 
-    while (p < end) {
-        uint32_t triDue = PositionsToStep(triacc, triStep);
-        uint32_t noiseDue = PositionsToStep(noiseacc, noiseStep);
+    const int32_t dac = RawDALatch;
+    uint32_t triDue = PositionsToStep(triacc, triStep);
+    uint32_t noiseDue = PositionsToStep(noiseacc, noiseStep);
+    uint32_t start = p;
+    int32_t value = wlookup2[tcout + noiseOut + dac];
+    for (;;) {
         uint32_t run = std::min({triDue, noiseDue, end - p});
-        AddRun(p, run, wlookup2[tcout + noiseOut + RawDALatch]);
         p += run;
         if (triStep) {
             triacc -= (int32_t)(run * (int64_t)triStep);
@@ -213,8 +275,11 @@ static void RDoTriangleNoisePCMLQ(void) {
                 while (triacc <= 0) {
                     triacc += triFull;
                     tristep = (tristep + 1) & 31;
-                    tcout = TriangleLevel() * 3;
                 }
+                tcout = TriangleLevel() * 3;
+                triDue = PositionsToStep(triacc, triStep);
+            } else {
+                triDue -= run;
             }
         }
         if (noiseStep) {
@@ -223,11 +288,22 @@ static void RDoTriangleNoisePCMLQ(void) {
                 while (noiseacc <= 0) {
                     noiseacc += noiseFull;
                     ClockNoise(tap);
-                    noiseOut = (nreg & 0x4000) ? 0 : noiseLevel;
                 }
+                noiseOut = (nreg & 0x4000) ? 0 : noiseLevel;
+                noiseDue = PositionsToStep(noiseacc, noiseStep);
+            } else {
+                noiseDue -= run;
             }
         }
+        if (p == end) break;
+        int32_t next = wlookup2[tcout + noiseOut + dac];
+        if (next != value) {
+            AddRun(start, p - start, value);
+            start = p;
+            value = next;
+        }
     }
+    AddRun(start, end - start, value);
 }
 
 static void RDoSQ(int n) {

@@ -61,6 +61,9 @@ void X6502_Reset(void);
 // (a damaged file) are dropped, so that the hooks' arithmetic on them stays
 // in range.
 void X6502_StateLoaded(void);
+// The most cycles one frame holds (a PAL frame); pending cycles are at most
+// an instruction's and a DMA's worth.
+constexpr int32_t kMaxPendingCycles = (312 * 341 * 15 + 47) / 48;
 void X6502_Debug(void (*cpuHook)(X6502State*), uint8_t (*readHook)(X6502State*, uint32_t),
                  void (*writeHook)(X6502State*, uint32_t, uint8_t));
 

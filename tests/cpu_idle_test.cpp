@@ -1,5 +1,6 @@
-// Loops that jump or branch to themselves are charged many rounds at a time
-// by the normal interpreter. The debugging interpreter runs every round, so
+// Loops that jump or branch to themselves, and short loops that wait on a
+// flag in memory, are charged many rounds at a time by the normal
+// interpreter. The debugging interpreter runs every round, so
 // the two must leave the machine in the same state after every frame.
 #include <gtest/gtest.h>
 
@@ -86,14 +87,16 @@ struct IdleLoops : ::testing::Test {
         testhost::RemoveTree(dir);
     }
     // Runs count frames; returns the state after every slice.
-    std::vector<Snapshot> Run(bool everyRound, int count) {
+    std::vector<Snapshot> Run(const char* image, bool everyRound, int count) {
         slices.clear();
         // Power-on leaves the sample channel's bit timer as it was, so both
-        // runs start it from the same place.
+        // runs start it from the same place, once the cycles an earlier test
+        // left unhanded are spent.
+        ZAMO_SoundSync();
         DMCacc = 1;
         DMCBitCount = 0;
         DMCDMABuf = 0;
-        if (!ZAMOI_LoadGame(ZAMO_ASM_DIR "/idle_loops.bin")) return {};
+        if (!ZAMOI_LoadGame((std::string(ZAMO_ASM_DIR "/") + image).c_str())) return {};
         X6502_Debug(everyRound ? EveryInstruction : nullptr, nullptr, nullptr);
         interpreter = X6502_Run;
         X6502_Run = RunAndRecord;
@@ -105,21 +108,43 @@ struct IdleLoops : ::testing::Test {
         ZAMOI_CloseGame();
         return slices;
     }
+    // Runs image both ways for 40 frames and compares them slice by slice.
+    void ExpectSameAsRoundByRound(const char* image, std::vector<Snapshot>* out) {
+        std::vector<Snapshot> skipped = Run(image, false, 40);
+        std::vector<Snapshot> stepped = Run(image, true, 40);
+        ASSERT_GT(skipped.size(), 40u * 240);
+        ASSERT_EQ(skipped.size(), stepped.size());
+        for (size_t i = 0; i < skipped.size(); i++)
+            ASSERT_TRUE(skipped[i] == stepped[i]) << "slice " << i << "\n skipped: " << Describe(skipped[i])
+                                                  << "\n stepped: " << Describe(stepped[i]);
+        *out = skipped;
+    }
 };
 
 TEST_F(IdleLoops, ChargedAtOnceAsRoundByRound) {
-    std::vector<Snapshot> skipped = Run(false, 40);
-    std::vector<Snapshot> stepped = Run(true, 40);
-    ASSERT_GT(skipped.size(), 40u * 240);
-    ASSERT_EQ(skipped.size(), stepped.size());
-    for (size_t i = 0; i < skipped.size(); i++)
-        ASSERT_TRUE(skipped[i] == stepped[i]) << "slice " << i << "\n skipped: " << Describe(skipped[i])
-                                              << "\n stepped: " << Describe(stepped[i]);
+    std::vector<Snapshot> skipped;
+    ExpectSameAsRoundByRound("idle_loops.bin", &skipped);
+    if (HasFatalFailure()) return;
     // The program went round its five loops, took frame interrupts in the
     // ones with I clear and played samples in others.
     const Snapshot& last = skipped.back();
     EXPECT_GE(last.frames, 30);
     EXPECT_GE(last.irqs, 5);
+    EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(), [](const Snapshot& s) { return s.DMCSize > 0; }));
+}
+
+TEST_F(IdleLoops, FlagLoopsChargedAtOnceAsRoundByRound) {
+    std::vector<Snapshot> skipped;
+    ExpectSameAsRoundByRound("flag_loops.bin", &skipped);
+    if (HasFatalFailure()) return;
+    // Every loop was waited in, the frame interrupts were taken in the one
+    // with I clear, and samples played in another.
+    const Snapshot& last = skipped.back();
+    EXPECT_GE(last.frames, 30);
+    EXPECT_GE(last.irqs, 3);
+    for (uint8_t loop = 0; loop < 5; loop++)
+        EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(), [loop](const Snapshot& s) { return s.which == loop; }))
+            << "loop " << int(loop);
     EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(), [](const Snapshot& s) { return s.DMCSize > 0; }));
 }
 

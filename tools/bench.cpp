@@ -13,9 +13,17 @@
 //                             raw palette indices when FILE ends in .raw
 //       --peek ADDR:LEN       bytes read through the CPU's address space
 //       --ppu-peek ADDR:LEN   bytes read through the picture unit's address space
+//   With sound on it prints the number of samples and their CRC-32, so a
+//   faster renderer can be checked for the same output.
 //   Numbers are decimal, or hexadecimal after 0x or $. A value that does not
 //   parse, and an image whose board is not supported, end the run with an
 //   error. The last line printed is "frames=N seconds=S fps=F".
+//   bench --suite [frames] [runs]
+//       nestest, spritecans and ny2011 for a number of frames (6000) each, with
+//       sound off and at 48000 Hz (low quality), in runs (3) that alternate
+//       programs and settings; prints one table of the medians.  Pin it to one
+//       core for steady figures: taskset -c 2 build/tools/bench --suite
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -32,6 +40,7 @@
 #include "memory.h"
 #include "sound.h"
 #include "testhost.h"
+#include "utils.h"
 #include "x6502.h"
 #include "zamo.h"
 
@@ -107,6 +116,11 @@ int BenchKlaus(uint64_t cycles, const std::string& path) {
     return 0;
 }
 
+struct Measure {
+    double fps = 0;
+    double cyclesPerSecond = 0;
+};
+
 struct Options {
     const char* game = nullptr;
     int frames = 600;
@@ -115,10 +129,12 @@ struct Options {
     std::vector<int> resets;
     const char* frameOut = nullptr;
     std::vector<std::pair<uint32_t, uint32_t>> peeks, ppuPeeks;  // address, length
+    bool quiet = false;                                             // only the measure
 };
 
 const char kUsage[] =
     "usage: bench --klaus [cycles] [image]\n"
+    "       bench --suite [frames] [runs]\n"
     "       bench GAME [frames] [rate] [--frames N] [--sound RATE] [--input FRAME:BUTTONS] [--reset FRAME]\n"
     "             [--frame-out FILE.png|FILE.raw] [--peek ADDR:LEN] [--ppu-peek ADDR:LEN]\n"
     "numbers are decimal, or hexadecimal after 0x or $ ($6000, 0x6000)\n";
@@ -209,8 +225,8 @@ bool WriteFrame(const char* path) {
     return ZAMO_WriteFramePNG(path) == 1;
 }
 
-int BenchGame(const Options& o) {
-    testhost::echo = true;
+int BenchGame(const Options& o, Measure* measure = nullptr) {
+    testhost::echo = !o.quiet;
     if (!ZAMOI_Initialize()) {
         fprintf(stderr, "bench: the core could not be initialised\n");
         return 1;
@@ -234,6 +250,8 @@ int BenchGame(const Options& o) {
     uint8_t* frame;
     int32_t* sound;
     int32_t count;
+    uint32_t soundCrc = 0;
+    uint64_t soundSamples = 0;
     Clock::time_point start = Clock::now();
     for (int i = 0; i < o.frames; i++) {
         for (const auto& in : o.inputs)
@@ -241,12 +259,19 @@ int BenchGame(const Options& o) {
         for (int r : o.resets)
             if (r == i) ResetNES();
         ZAMOI_Emulate(&frame, &sound, &count, 0);
+        if (o.rate && count > 0) {
+            soundCrc = CalcCRC32(soundCrc, (const uint8_t*)sound, (uint32_t)count * sizeof *sound);
+            soundSamples += (uint64_t)count;
+        }
     }
     double seconds = Seconds(start);
     uint64_t cycles = timestampbase;
-    printf("%s: %d frames in %.3f s: %.1f frames/s, %.1f million CPU cycles/s, sound %d Hz\n", o.game, o.frames,
+    if (measure) *measure = {o.frames / seconds, cycles / seconds};
+    if (!o.quiet)
+        printf("%s: %d frames in %.3f s: %.1f frames/s, %.1f million CPU cycles/s, sound %d Hz\n", o.game, o.frames,
            seconds, o.frames / seconds, cycles / seconds / 1e6, FSettings.soundRate);
     int status = 0;
+    if (o.rate && !o.quiet) printf("sound: %llu samples, CRC-32 %08X\n", (unsigned long long)soundSamples, soundCrc);
     for (const auto& p : o.peeks) PrintPeek("peek", p.first, p.second, CpuPeek);
     for (const auto& p : o.ppuPeeks) PrintPeek("ppu-peek", p.first, p.second, PpuPeek);
     if (o.frameOut && !WriteFrame(o.frameOut)) {
@@ -257,8 +282,45 @@ int BenchGame(const Options& o) {
     ZAMOI_CloseGame();
     ZAMOI_Kill();
     testhost::RemoveTree(base);
-    printf("frames=%d seconds=%.3f fps=%.1f\n", o.frames, seconds, o.frames / seconds);
+    if (!o.quiet) printf("frames=%d seconds=%.3f fps=%.1f\n", o.frames, seconds, o.frames / seconds);
     return status;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int BenchSuite(int frames, int runs) {
+    static const char* const programs[] = {"cpu/nestest/nestest.nes", "demos/spritecans.nes", "demos/ny2011.nes"};
+    static const int rates[] = {0, 48000};
+    constexpr int programCount = 3, rateCount = 2;
+    std::vector<double> fps[programCount][rateCount], cycles[programCount][rateCount];
+    for (int run = 0; run < runs; run++) {
+        for (int p = 0; p < programCount; p++) {
+            for (int r = 0; r < rateCount; r++) {
+                std::string path = std::string(ZAMO_TESTROMS) + "/" + programs[p];
+                Options o;
+                o.game = path.c_str();
+                o.frames = frames;
+                o.rate = rates[r];
+                o.quiet = true;
+                Measure m;
+                if (BenchGame(o, &m)) return 1;
+                fps[p][r].push_back(m.fps);
+                cycles[p][r].push_back(m.cyclesPerSecond);
+            }
+        }
+    }
+    printf("%d frames, medians of %d alternating runs, sound on = 48000 Hz low quality\n", frames, runs);
+    printf("%-26s %13s %12s %8s %18s\n", "program", "fps sound off", "fps sound on", "on/off", "CPU cycles/s (off)");
+    for (int p = 0; p < programCount; p++) {
+        double off = Median(fps[p][0]), on = Median(fps[p][1]);
+        printf("%-26s %13.0f %12.0f %7.1f%% %16.1f M\n", programs[p], off, on, 100.0 * on / off,
+               Median(cycles[p][0]) / 1e6);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -279,6 +341,13 @@ int main(int argc, char** argv) {
                                     : std::string(ZAMO_TESTROMS) +
                                           "/cpu/klaus_6502_functional/6502_functional_test.bin";
         return BenchKlaus(cycles, path);
+    }
+    if (strcmp(argv[1], "--suite") == 0) {
+        uint64_t frames = 6000, runs = 3;
+        if (argc > 2 && (!ParseNumber(argv[2], &frames) || frames == 0 || frames > INT32_MAX))
+            return Refuse("frames", argv[2]);
+        if (argc > 3 && (!ParseNumber(argv[3], &runs) || runs == 0 || runs > 1000)) return Refuse("runs", argv[3]);
+        return BenchSuite((int)frames, (int)runs);
     }
     Options o;
     int positional = 0;

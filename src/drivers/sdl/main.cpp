@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <csignal>
@@ -240,6 +241,20 @@ void CloseStuff(int signum) {
     exit(1);
 }
 
+// A crash signal sent by another process finds the program anywhere, in the
+// middle of an allocation or of the media layer, where shutting the host
+// down from the handler can itself crash; it is noted, and the frame loop
+// ends the run as the handler would, leaving the game open. A real fault,
+// or an abort of the program's own, must end the run here: returning would
+// only repeat it.
+volatile sig_atomic_t pendingCrash;
+
+void CrashSignal(int signum, siginfo_t* info, void*) {
+    if (!info || info->si_code > 0 || info->si_pid == getpid() || pendingSignal) CloseStuff(signum);
+    pendingCrash = 1;
+    pendingSignal = signum;
+}
+
 // A stopping signal is only noted here; the frame loop then closes the game
 // normally so that saves and recordings are written. A second one while the
 // first is still pending (the loop is stuck) ends the program at once.
@@ -280,6 +295,11 @@ void DrawPicture(void* picture) { BlitScreen((uint8_t*)picture); }
 
 void EndBySignal(int signum) {
     SetSignals(SIG_IGN);
+    if (pendingCrash) {
+        DriverKill();
+        PrintSignal(signum);
+        exit(1);
+    }
     if (!DriverCloseGame()) DriverKill();
     PrintSignal(signum);
     fflush(stdout);
@@ -293,9 +313,11 @@ void EndBySignal(int signum) {
 
 void InstallSignals(void) {
     SetSignals(NoteSignal);
-    signal(SIGSEGV, CloseStuff);
-    signal(SIGFPE, CloseStuff);
-    signal(SIGABRT, CloseStuff);
+    struct sigaction crash {};
+    crash.sa_sigaction = CrashSignal;
+    crash.sa_flags = SA_SIGINFO;
+    sigfillset(&crash.sa_mask);
+    for (int sig : {SIGSEGV, SIGFPE, SIGABRT}) sigaction(sig, &crash, nullptr);
 }
 
 ArgEntry ZAMOArgs[] = {

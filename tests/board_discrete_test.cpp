@@ -7,6 +7,7 @@
 
 #include "driver.h"
 #include "boards/boards.h"
+#include "board_cases.h"
 #include "boards/oldboard.h"
 #include "ines.h"
 #include "romimage.h"
@@ -24,10 +25,7 @@ using romimage::Prg;
 using romimage::SeenChr;
 using romimage::SeenPrg;
 
-struct Step {
-    uint32_t A;
-    uint8_t V;
-};
+using boardcases::Step;
 
 struct Case {
     int mapper;
@@ -109,7 +107,7 @@ TEST_F(DiscreteBoards, WritesSelectBanksAndStateRestoresThem) {
         const std::string name = "mapper " + std::to_string(c.mapper) + " first write 0x" +
                                  std::to_string(c.writes[0].A) + "=" + std::to_string(c.writes[0].V);
         ASSERT_NE(session.Load(Image(c.mapper)), nullptr) << name;
-        for (const Step& s : c.writes) romimage::Write(s.A, s.V);
+        boardcases::Apply(c.writes);
         ExpectBanks(c.prg, c.chr, c.slots, name.c_str());
 
         const std::vector<uint8_t> state = romimage::SaveState();

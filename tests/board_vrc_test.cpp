@@ -10,6 +10,7 @@
 #include "board_table.h"
 #include "driver.h"
 #include "boards/boards.h"
+#include "board_cases.h"
 #include "boards/oldboard.h"
 #include "ines.h"
 #include "mmc3_view.h"
@@ -27,10 +28,7 @@ using romimage::C8;
 using romimage::P16;
 using romimage::Spec;
 
-struct Step {
-    uint32_t A;
-    uint8_t V;
-};
+using boardcases::Step;
 
 struct Case {
     int mapper;
@@ -256,7 +254,7 @@ TEST_F(VrcBoards, IrqCounterStepsOncePerScanlineOfCpuCycles) {
     };
     for (const IrqCase& c : cases) {
         ASSERT_NE(session.Load(Image(c.mapper)), nullptr) << c.what;
-        for (const Step& s : c.writes) romimage::Write(s.A, s.V);
+        boardcases::Apply(c.writes);
         X.interrupts = 0;
         if (!MapIRQHook) {
             EXPECT_TRUE(c.raised.empty()) << c.what;

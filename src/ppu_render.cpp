@@ -492,6 +492,22 @@ static void SetupRow(int32_t row) {
     tofix = 1;
 }
 
+// Byte k of of[b] is 0xFF where bit 7 - k of b is set: a pattern byte's
+// pixels as a mask over eight bytes of a row, leftmost first.
+struct ByteMasks {
+    uint64_t of[256];
+};
+static constexpr ByteMasks MakeByteMasks() {
+    ByteMasks t{};
+    for (uint32_t b = 0; b < 256; b++) {
+        for (uint32_t k = 0; k < 8; k++) {
+            if (b & (0x80 >> k)) t.of[b] |= 0xFFull << (8 * k);
+        }
+    }
+    return t;
+}
+static constexpr ByteMasks kByteMasks = MakeByteMasks();
+
 static inline uint8_t ReverseBits(uint8_t b) {
     b = (uint8_t)((b & 0xF0) >> 4 | (b & 0x0F) << 4);
     b = (uint8_t)((b & 0xCC) >> 2 | (b & 0x33) << 2);
@@ -593,10 +609,18 @@ static void RefreshSprites() {
         uint8_t* dest = sprlinebuf + x;
         if ((int32_t)x < sprFirstX) sprFirstX = (int32_t)x;
         if ((int32_t)x + 8 > sprEndX) sprEndX = (int32_t)x + 8;
+        // Byte k of the eight is screen pixel x + k; the opaque ones replace
+        // what is there, without a branch per pixel.
+        uint64_t colours = 0;
         for (uint32_t k = 0; k < 8; k++) {
-            if (!(opaque & (0x80 >> k))) continue;
-            dest[flip ? 7 - k : k] = pal[(fields >> (4 * k)) & 3] | behind;
+            uint64_t c = (uint64_t)(pal[(fields >> (4 * k)) & 3] | behind);
+            colours |= c << (8 * (flip ? 7 - k : k));
         }
+        const uint64_t keep = kByteMasks.of[flip ? ReverseBits(opaque) : opaque];
+        uint64_t line;
+        memcpy(&line, dest, 8);
+        line = (line & ~keep) | (colours & keep);
+        memcpy(dest, &line, 8);
     }
     SpriteBlurp = 0;
     spork = 1;
@@ -622,10 +646,20 @@ static void FinishRow(uint8_t* row) {
             int32_t from = (PPU[1] & 0x04) ? 0 : 8;
             if (from < sprFirstX) from = sprFirstX;
             int32_t end = sprEndX < 256 ? sprEndX : 256;
-            for (int32_t x = from; x < end; x++) {
-                uint8_t s = sprlinebuf[x];
-                if (s & 0x80) continue;
-                if (!(s & 0x40) || (row[x] & 0x40)) row[x] = s;
+            // Eight pixels at a time: a sprite pixel (bit 7 clear) shows when it
+            // is in front (bit 6 clear) or the background there is backdrop
+            // (bit 6 set). Bytes past the sprites hold 0x80 and change
+            // nothing, and a block done twice comes out the same, so the
+            // last block may start inside the one before.
+            for (int32_t x = from; x < end; x += 8) {
+                const int32_t at = x < 248 ? x : 248;
+                uint64_t spr, bg;
+                memcpy(&spr, sprlinebuf + at, 8);
+                memcpy(&bg, row + at, 8);
+                const uint64_t shows = ~spr & (((~spr | bg) & bytes * 0x40) << 1) & bytes * 0x80;
+                const uint64_t take = (shows >> 7) * 0xFF;
+                bg = (bg & ~take) | (spr & take);
+                memcpy(row + at, &bg, 8);
             }
         }
     }

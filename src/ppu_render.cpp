@@ -213,22 +213,6 @@ struct FetchState {
     uint8_t* out;
 };
 
-static inline uint32_t PreviousColumn(uint32_t addr) { return (addr & 0x1F) == 0 ? addr ^ 0x041F : addr - 1; }
-
-// The pattern bytes and attribute of the fetch at name-table address addr.
-struct FetchedTile {
-    uint32_t b0, b1, attribute;
-};
-
-static inline FetchedTile TileAt(uint32_t addr, uint32_t ptbase, uint8_t* const* pages) {
-    const uint8_t* slot = vnapage[(addr >> 10) & 3];
-    if (!slot) slot = ppuZeroBlock;
-    uint32_t p = ((uint32_t)slot[addr & 0x3FF] << 4) + ptbase;
-    const uint8_t* page = pages[p >> 10];
-    if (!page) page = ppuZeroBlock;
-    return {page[p], page[p + 8], AttributeOf(slot, addr)};
-}
-
 static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
                        uint8_t* const* pages) {
     const QuadColours& qc = CurrentQuadColours();
@@ -250,8 +234,11 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
         const uint8_t* page = pages[((ptbase >> 10) & 4) + k];
         table[k] = page ? page : ppuZeroBlock;
     }
-    // A run of fetches within one name table (and one side of tile 32) at a time.
-    for (int32_t x1 = from; x1 < to;) {
+    // The last two fetches go one by one below, through the shifters; the
+    // ones before them, in runs within one name table (and one side of
+    // tile 32), where a call has more than a few.
+    const int32_t bulkEnd = to - from > 4 ? to - 2 : from;
+    for (int32_t x1 = from; x1 < bulkEnd;) {
         const uint8_t* slot = vnapage[(addr >> 10) & 3];
         if (!slot) slot = ppuZeroBlock;
         const uint32_t column = addr & 0x1F;
@@ -259,7 +246,7 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
         const uint8_t* attributes = slot + 0x3C0 + ((addr >> 4) & 0x38);
         const uint32_t rowShift = (addr >> 4) & 4;
         int32_t run = 32 - (int32_t)column;
-        if (run > to - x1) run = to - x1;
+        if (run > bulkEnd - x1) run = bulkEnd - x1;
         if (x1 < 32 && x1 + run > 32) run = 32 - x1;
         uint8_t* dest = tileAt(x1);
         auto colour = [&](uint32_t c, const uint8_t(*quad)[4]) {
@@ -286,20 +273,19 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
         addr = column + (uint32_t)run == 32 ? (addr & ~0x1Fu) ^ 0x400 : addr + (uint32_t)run;
     }
     // The shifters and the attribute latch hold the last two fetches (only
-    // their low 16 and 4 bits are ever used), read again here rather than
-    // shifted along at every fetch.
-    if (to - from >= 2) {
-        const uint32_t last = PreviousColumn(addr);
-        const FetchedTile older = TileAt(PreviousColumn(last), ptbase, pages);
-        const FetchedTile newer = TileAt(last, ptbase, pages);
-        p0 = older.b0 << 8 | newer.b0;
-        p1 = older.b1 << 8 | newer.b1;
-        at = older.attribute | newer.attribute << 2;
-    } else if (to - from == 1) {
-        const FetchedTile newer = TileAt(PreviousColumn(addr), ptbase, pages);
-        p0 = (p0 << 8) | newer.b0;
-        p1 = (p1 << 8) | newer.b1;
-        at = (at >> 2) | (newer.attribute << 2);
+    // their low 16 and 4 bits are ever used).
+    for (int32_t x1 = bulkEnd; x1 < to; x1++) {
+        const uint8_t* slot = vnapage[(addr >> 10) & 3];
+        if (!slot) slot = ppuZeroBlock;
+        const uint32_t attribute = AttributeOf(slot, addr);
+        const uint32_t p = ((uint32_t)slot[addr & 0x3FF] << 4) + ptbase;
+        const uint8_t* page = table[(p >> 10) & 3];
+        const uint32_t b0 = page[p], b1 = page[p + 8];
+        ColourRow(tileAt(x1), qc.quad[attribute], b0, b1);
+        p0 = (p0 << 8) | b0;
+        p1 = (p1 << 8) | b1;
+        at = (at >> 2) | (attribute << 2);
+        addr = NextColumn(addr);
     }
     const int32_t first = from < 2 ? 2 : from;
     if (to > first) {

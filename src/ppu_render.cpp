@@ -28,6 +28,9 @@ static int32_t tofix;        // the row's vertical address step is still due
 static uint32_t pshift[2];   // background pattern shifters, planes 0 and 1
 static uint32_t atlatch;     // attributes of the last two fetches, older in bits 0-1
 static int32_t norecurse;    // set while the hooked fetch loop runs
+// Where the plain path last coloured the two fetches still in the shifters
+// (the row, or tileRow), or null when something else wrote there since.
+static uint8_t* lookaheadAt;
 
 // Sprites found for the next row: plane 0, plane 1, attributes, X.
 static uint8_t SPRBUF[64 * 4];
@@ -73,6 +76,7 @@ void PPURender_Reset(void) {
     PPURender_SpriteRamChanged();
     Pline = nullptr;
     Plinef = nullptr;
+    lookaheadAt = nullptr;
     firsttile = 0;
     tofix = 0;
     norecurse = 0;
@@ -215,32 +219,40 @@ struct FetchState {
 
 static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
                        uint8_t* const* pages) {
+    const bool paletteSame = quadColoursBuilt && memcmp(PALRAM, quadColours.source, 16) == 0;
     const QuadColours& qc = CurrentQuadColours();
     // Without fine scroll a fetched tile is exactly screen tile x1, so tiles
     // 0-31 are coloured straight into the row, two fetches before their
     // pixels count as drawn; a later catch-up colours those two again (and a
-    // rendering-off fill or a shifted copy overwrites them).
-    const bool direct = xoff == 0;
-    auto tileAt = [direct](int32_t x1) { return direct && x1 < 32 ? Plinef + x1 * 8 : tileRow + x1 * 8; };
+    // rendering-off fill or a shifted copy overwrites them). The row's bytes
+    // may alias any global, so what the loops read of them is held in locals.
+    uint8_t* const near = xoff == 0 ? Plinef : tileRow;
+    auto tileAt = [near](int32_t x1) { return (x1 < 32 ? near : tileRow) + x1 * 8; };
     uint32_t addr = st.addr, p0 = st.plane0, p1 = st.plane1, at = st.at;
     // The two tiles still in the shifters take their colours from the palette
-    // in force now, as the pixels they have left are drawn now.
-    if (from >= 2) ColourTile(tileAt(from - 2), qc, at & 3, (p0 >> 8) & 0xFF, (p1 >> 8) & 0xFF);
-    if (from >= 1) ColourTile(tileAt(from - 1), qc, (at >> 2) & 3, p0 & 0xFF, p1 & 0xFF);
-    // The four pattern pages of the table in use, zero blocks for any
-    // without memory; each is indexed with the full pattern address.
+    // in force now, as the pixels they have left are drawn now; the same
+    // colours are still there when neither the palette nor their place
+    // changed since the last call drew them.
+    if (!(paletteSame && lookaheadAt == near)) {
+        if (from >= 2) ColourTile(tileAt(from - 2), qc, at & 3, (p0 >> 8) & 0xFF, (p1 >> 8) & 0xFF);
+        if (from >= 1) ColourTile(tileAt(from - 1), qc, (at >> 2) & 3, p0 & 0xFF, p1 & 0xFF);
+    }
+    // The four pattern pages of the table in use and the four slots, zero
+    // blocks for any without memory; each page is indexed with the full
+    // pattern address.
     const uint8_t* table[4];
+    const uint8_t* slots[4];
     for (uint32_t k = 0; k < 4; k++) {
         const uint8_t* page = pages[((ptbase >> 10) & 4) + k];
         table[k] = page ? page : ppuZeroBlock;
+        slots[k] = vnapage[k] ? vnapage[k] : ppuZeroBlock;
     }
     // The last two fetches go one by one below, through the shifters; the
-    // ones before them, in runs within one name table (and one side of
-    // tile 32), where a call has more than a few.
-    const int32_t bulkEnd = to - from > 4 ? to - 2 : from;
+    // ones before them in runs within one name table (and one side of tile
+    // 32).
+    const int32_t bulkEnd = to - 2 > from ? to - 2 : from;
     for (int32_t x1 = from; x1 < bulkEnd;) {
-        const uint8_t* slot = vnapage[(addr >> 10) & 3];
-        if (!slot) slot = ppuZeroBlock;
+        const uint8_t* slot = slots[(addr >> 10) & 3];
         const uint32_t column = addr & 0x1F;
         const uint8_t* names = slot + (addr & 0x3E0);
         const uint8_t* attributes = slot + 0x3C0 + ((addr >> 4) & 0x38);
@@ -270,13 +282,12 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
         }
         if (c < end) colour(c, quadOf(c));
         x1 += run;
-        addr = column + (uint32_t)run == 32 ? (addr & ~0x1Fu) ^ 0x400 : addr + (uint32_t)run;
+        addr = end == 32 ? (addr & ~0x1Fu) ^ 0x400 : addr + (uint32_t)run;
     }
     // The shifters and the attribute latch hold the last two fetches (only
     // their low 16 and 4 bits are ever used).
     for (int32_t x1 = bulkEnd; x1 < to; x1++) {
-        const uint8_t* slot = vnapage[(addr >> 10) & 3];
-        if (!slot) slot = ppuZeroBlock;
+        const uint8_t* slot = slots[(addr >> 10) & 3];
         const uint32_t attribute = AttributeOf(slot, addr);
         const uint32_t p = ((uint32_t)slot[addr & 0x3FF] << 4) + ptbase;
         const uint8_t* page = table[(p >> 10) & 3];
@@ -287,9 +298,10 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
         at = (at >> 2) | (attribute << 2);
         addr = NextColumn(addr);
     }
+    lookaheadAt = near;
     const int32_t first = from < 2 ? 2 : from;
     if (to > first) {
-        if (!direct) {
+        if (xoff) {
             // Eight bytes at a time: most calls draw one or two tiles, where
             // a string copy costs more than the pixels.
             const uint8_t* src = tileRow + (first - 2) * 8 + xoff;
@@ -409,6 +421,7 @@ static void RefreshLine(int32_t lastpixel) {
     const int32_t pixelsDrawn = lasttile * 8 - 16;
 
     if (!RenderingOn()) {
+        lookaheadAt = nullptr;
         // Only fetches 2-33 stand for screen pixels, so the row pointer stays
         // where a later fetch with rendering on expects it.
         int32_t from = firsttile < 2 ? 2 : firsttile;
@@ -428,6 +441,7 @@ static void RefreshLine(int32_t lastpixel) {
 
     FetchState st = {(uint32_t)RefreshAddr, pshift[0], pshift[1], atlatch, Pline};
     if (MMC5Path() || PPU_hook) {
+        lookaheadAt = nullptr;
         uint8_t pal[16];
         BackgroundPalette(pal);
         if (MMC5Path()) {
@@ -472,6 +486,7 @@ static void SetupRow(int32_t row) {
     if (InputScanlineHook) InputScanlineHook(nullptr, nullptr, 0, 0);
     tofix = 0;
     Plinef = Pline = XBuf + 256 * row;
+    lookaheadAt = nullptr;
     linestartts = timestamp * 48 + X.budget;
     firsttile = 0;
     if (!zamoindbg) RefreshLine(CurrentDot());

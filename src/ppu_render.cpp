@@ -217,9 +217,28 @@ struct FetchState {
     uint8_t* out;
 };
 
+// The pattern bytes and attribute of the fetch at name-table address addr.
+struct FetchedTile {
+    uint32_t b0, b1, attribute;
+};
+
+static inline FetchedTile TileAt(uint32_t addr, uint32_t ptbase, uint8_t* const* pages) {
+    const uint8_t* slot = vnapage[(addr >> 10) & 3];
+    if (!slot) slot = ppuZeroBlock;
+    const uint32_t p = ((uint32_t)slot[addr & 0x3FF] << 4) + ptbase;
+    const uint8_t* page = pages[p >> 10];
+    if (!page) page = ppuZeroBlock;
+    return {page[p], page[p + 8], AttributeOf(slot, addr)};
+}
+
+// Whether the palette is the one the plain path's colours were built from.
+static inline bool PaletteUnchanged() {
+    return quadColoursBuilt && memcmp(PALRAM, quadColours.source, 16) == 0;
+}
+
 static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
                        uint8_t* const* pages) {
-    const bool paletteSame = quadColoursBuilt && memcmp(PALRAM, quadColours.source, 16) == 0;
+    const bool paletteSame = PaletteUnchanged();
     const QuadColours& qc = CurrentQuadColours();
     // Without fine scroll a fetched tile is exactly screen tile x1, so tiles
     // 0-31 are coloured straight into the row, two fetches before their
@@ -287,15 +306,11 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
     // The shifters and the attribute latch hold the last two fetches (only
     // their low 16 and 4 bits are ever used).
     for (int32_t x1 = bulkEnd; x1 < to; x1++) {
-        const uint8_t* slot = slots[(addr >> 10) & 3];
-        const uint32_t attribute = AttributeOf(slot, addr);
-        const uint32_t p = ((uint32_t)slot[addr & 0x3FF] << 4) + ptbase;
-        const uint8_t* page = table[(p >> 10) & 3];
-        const uint32_t b0 = page[p], b1 = page[p + 8];
-        ColourRow(tileAt(x1), qc.quad[attribute], b0, b1);
-        p0 = (p0 << 8) | b0;
-        p1 = (p1 << 8) | b1;
-        at = (at >> 2) | (attribute << 2);
+        const FetchedTile tile = TileAt(addr, ptbase, pages);
+        ColourRow(tileAt(x1), qc.quad[tile.attribute], tile.b0, tile.b1);
+        p0 = (p0 << 8) | tile.b0;
+        p1 = (p1 << 8) | tile.b1;
+        at = (at >> 2) | (tile.attribute << 2);
         addr = NextColumn(addr);
     }
     lookaheadAt = near;
@@ -411,12 +426,49 @@ static void FetchMMC5(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
     st = {addr, p0, p1, at, out};
 }
 
+// The catch-up a register read or write mid-row mostly asks for: a few
+// fetches of the plain path, well inside the row, with the background shown,
+// the palette and the two fetches in the shifters as the last call left
+// them, and nothing else to do but the sprite 0 check. Draws exactly what
+// the full path would, and tells whether it could.
+static bool QuickCatchUp(int32_t to) {
+    const int32_t from = firsttile;
+    if (from < 3 || to > 32 || !(PPU[1] & 0x08) || PPU_hook || InputScanlineHook || MMC5Path()) return false;
+    const uint32_t xoff = XOffset & 7;
+    uint8_t* const near = xoff == 0 ? Plinef : tileRow;
+    if (lookaheadAt != near || !PaletteUnchanged()) return false;
+    const uint32_t ptbase = ((PPU[0] & 0x10) << 8) | ((RefreshAddr >> 12) & 7);
+    uint32_t addr = (uint32_t)RefreshAddr, p0 = pshift[0], p1 = pshift[1], at = atlatch;
+    for (int32_t x1 = from; x1 < to; x1++) {
+        const FetchedTile tile = TileAt(addr, ptbase, VPage);
+        ColourRow(near + x1 * 8, quadColours.quad[tile.attribute], tile.b0, tile.b1);
+        p0 = (p0 << 8) | tile.b0;
+        p1 = (p1 << 8) | tile.b1;
+        at = (at >> 2) | (tile.attribute << 2);
+        addr = NextColumn(addr);
+    }
+    uint8_t* out = Pline;
+    if (xoff) {
+        const uint8_t* src = tileRow + (from - 2) * 8 + xoff;
+        for (int32_t x1 = from; x1 < to; x1++, src += 8) memcpy(out + (x1 - from) * 8, src, 8);
+    }
+    Pline = out + (to - from) * 8;
+    RefreshAddr = (int32_t)addr;
+    pshift[0] = p0;
+    pshift[1] = p1;
+    atlatch = at;
+    firsttile = to;
+    CheckSpriteHit(to * 8 - 16);
+    return true;
+}
+
 // Draws the current row's background up to dot lastpixel.
 static void RefreshLine(int32_t lastpixel) {
     if (norecurse) return;
     int32_t lasttile = lastpixel >> 3;
     if (lasttile > 34) lasttile = 34;
     if (lasttile <= firsttile) return;
+    if (QuickCatchUp(lasttile)) return;
     const uint8_t backdrop = PALRAM[0] | 0x40;
     const int32_t pixelsDrawn = lasttile * 8 - 16;
 

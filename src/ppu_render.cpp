@@ -550,16 +550,17 @@ static void SetupRow(int32_t row) {
 struct ByteMasks {
     uint64_t of[256];
 };
-static constexpr ByteMasks MakeByteMasks() {
+static constexpr ByteMasks MakeByteMasks(bool mirrored) {
     ByteMasks t{};
     for (uint32_t b = 0; b < 256; b++) {
         for (uint32_t k = 0; k < 8; k++) {
-            if (b & (0x80 >> k)) t.of[b] |= 0xFFull << (8 * k);
+            if (b & (0x80 >> k)) t.of[b] |= 0xFFull << (8 * (mirrored ? 7 - k : k));
         }
     }
     return t;
 }
-static constexpr ByteMasks kByteMasks = MakeByteMasks();
+static constexpr ByteMasks kByteMasks = MakeByteMasks(false);
+static constexpr ByteMasks kByteMasksMirrored = MakeByteMasks(true);  // for sprites flipped horizontally
 
 static inline uint8_t ReverseBits(uint8_t b) {
     b = (uint8_t)((b & 0xF0) >> 4 | (b & 0x0F) << 4);
@@ -656,20 +657,22 @@ static void RefreshSprites() {
             sphitx = (int32_t)x;
             sphitdata = flip ? ReverseBits(opaque) : opaque;
         }
-        uint32_t fields = ppulut1[rec[0]] | ppulut2[rec[1]];
         const uint8_t* pal = PALRAM + 16 + 4 * (attributes & 3);
-        uint8_t behind = (attributes & 0x20) ? 0x40 : 0;
+        const uint8_t behind = (attributes & 0x20) ? 0x40 : 0;
         uint8_t* dest = sprlinebuf + x;
         if ((int32_t)x < sprFirstX) sprFirstX = (int32_t)x;
         if ((int32_t)x + 8 > sprEndX) sprEndX = (int32_t)x + 8;
-        // Byte k of the eight is screen pixel x + k; the opaque ones replace
-        // what is there, without a branch per pixel.
-        uint64_t colours = 0;
-        for (uint32_t k = 0; k < 8; k++) {
-            uint64_t c = (uint64_t)(pal[(fields >> (4 * k)) & 3] | behind);
-            colours |= c << (8 * (flip ? 7 - k : k));
-        }
-        const uint64_t keep = kByteMasks.of[flip ? ReverseBits(opaque) : opaque];
+        // Byte k of the eight is screen pixel x + k: the planes as byte
+        // masks pick colour 1, 2 or 3 in every byte at once, and the opaque
+        // pixels replace what is there.
+        constexpr uint64_t bytes = 0x0101010101010101ull;
+        const ByteMasks& masks = flip ? kByteMasksMirrored : kByteMasks;
+        const uint64_t plane0 = masks.of[rec[0]], plane1 = masks.of[rec[1]];
+        const uint64_t colour2 = bytes * (uint8_t)(pal[2] | behind);
+        const uint64_t low = plane0 & (bytes * (uint8_t)(pal[1] | behind));
+        const uint64_t high = colour2 ^ (plane0 & (colour2 ^ bytes * (uint8_t)(pal[3] | behind)));
+        const uint64_t colours = low ^ (plane1 & (low ^ high));
+        const uint64_t keep = plane0 | plane1;
         uint64_t line;
         memcpy(&line, dest, 8);
         line = (line & ~keep) | (colours & keep);

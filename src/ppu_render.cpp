@@ -270,38 +270,49 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
     // ones before them in runs within one name table (and one side of tile
     // 32).
     const int32_t bulkEnd = to - 2 > from ? to - 2 : from;
-    for (int32_t x1 = from; x1 < bulkEnd;) {
-        const uint8_t* slot = slots[(addr >> 10) & 3];
-        const uint32_t column = addr & 0x1F;
-        const uint8_t* names = slot + (addr & 0x3E0);
-        const uint8_t* attributes = slot + 0x3C0 + ((addr >> 4) & 0x38);
-        const uint32_t rowShift = (addr >> 4) & 4;
-        int32_t run = 32 - (int32_t)column;
-        if (run > bulkEnd - x1) run = bulkEnd - x1;
-        if (x1 < 32 && x1 + run > 32) run = 32 - x1;
-        uint8_t* dest = tileAt(x1);
-        auto colour = [&](uint32_t c, const uint8_t(*quad)[4]) {
-            const uint32_t p = ((uint32_t)names[c] << 4) + ptbase;
-            const uint8_t* page = table[(p >> 10) & 3];
-            ColourRow(dest, quad, page[p], page[p + 8]);
-            dest += 8;
-        };
-        auto quadOf = [&](uint32_t c) { return qc.quad[(attributes[c >> 2] >> ((c & 2) + rowShift)) & 3]; };
-        // Columns 2k and 2k + 1 share their attribute.
-        uint32_t c = column;
-        const uint32_t end = column + (uint32_t)run;
-        if (c & 1) {
-            colour(c, quadOf(c));
-            c++;
+    auto bulk = [&](auto pageOf) {
+        for (int32_t x1 = from; x1 < bulkEnd;) {
+            const uint8_t* slot = slots[(addr >> 10) & 3];
+            const uint32_t column = addr & 0x1F;
+            const uint8_t* names = slot + (addr & 0x3E0);
+            const uint8_t* attributes = slot + 0x3C0 + ((addr >> 4) & 0x38);
+            const uint32_t rowShift = (addr >> 4) & 4;
+            int32_t run = 32 - (int32_t)column;
+            if (run > bulkEnd - x1) run = bulkEnd - x1;
+            if (x1 < 32 && x1 + run > 32) run = 32 - x1;
+            uint8_t* dest = tileAt(x1);
+            auto colour = [&](uint32_t c, const uint8_t(*quad)[4]) {
+                const uint32_t p = ((uint32_t)names[c] << 4) + ptbase;
+                const uint8_t* page = pageOf(p);
+                ColourRow(dest, quad, page[p], page[p + 8]);
+                dest += 8;
+            };
+            auto quadOf = [&](uint32_t c) { return qc.quad[(attributes[c >> 2] >> ((c & 2) + rowShift)) & 3]; };
+            // Columns 4k to 4k + 3 share an attribute byte, 4k and 4k + 1
+            // one attribute, 4k + 2 and 4k + 3 the next.
+            uint32_t c = column;
+            const uint32_t end = column + (uint32_t)run;
+            for (; (c & 3) && c < end; c++) colour(c, quadOf(c));
+            for (; c + 4 <= end; c += 4) {
+                const uint32_t byte = (uint32_t)attributes[c >> 2] >> rowShift;
+                const uint8_t(*left)[4] = qc.quad[byte & 3];
+                const uint8_t(*right)[4] = qc.quad[(byte >> 2) & 3];
+                colour(c, left);
+                colour(c + 1, left);
+                colour(c + 2, right);
+                colour(c + 3, right);
+            }
+            for (; c < end; c++) colour(c, quadOf(c));
+            x1 += run;
+            addr = end == 32 ? (addr & ~0x1Fu) ^ 0x400 : addr + (uint32_t)run;
         }
-        for (; c + 1 < end; c += 2) {
-            const uint8_t(*quad)[4] = quadOf(c);
-            colour(c, quad);
-            colour(c + 1, quad);
-        }
-        if (c < end) colour(c, quadOf(c));
-        x1 += run;
-        addr = end == 32 ? (addr & ~0x1Fu) ^ 0x400 : addr + (uint32_t)run;
+    };
+    // A table mapped as one 4 KB piece (most boards, most of the time) needs
+    // no page lookup per fetch.
+    if (table[1] == table[0] && table[2] == table[0] && table[3] == table[0]) {
+        bulk([&](uint32_t) { return table[0]; });
+    } else {
+        bulk([&](uint32_t p) { return table[(p >> 10) & 3]; });
     }
     // The shifters and the attribute latch hold the last two fetches (only
     // their low 16 and 4 bits are ever used).

@@ -63,6 +63,17 @@ constexpr uint32_t SL[16] = {0u << 18,  1u << 18,  2u << 18,  3u << 18, 4u << 18
 
 constexpr uint32_t EG_PHASE_END = 1u << 22;
 
+// Levels by waveform, attenuation (0-255) and phase: the wave's attenuation
+// and the envelope's summed and turned into a level by one lookup; 255 is
+// silence.
+int16_t levelTable[2][256][512];
+
+void MakeLevelTable(void) {
+    for (int w = 0; w < 2; w++)
+        for (int a = 0; a < 256; a++)
+            for (int i = 0; i < 512; i++) levelTable[w][a][i] = a < 255 ? DB2LIN_TABLE[waveform[w][i] + a] : 0;
+}
+
 void MakeClockTables(void) {
     const double pi = 3.14159265358979323846;
     for (int i = 0; i < 256; i++) {
@@ -100,6 +111,7 @@ void MakeClockTables(void) {
     for (int i = 0; i < 128; i++) fullsintable[255 - i] = fullsintable[i];
     for (int i = 0; i < 256; i++) fullsintable[256 + i] = (uint16_t)(fullsintable[i] + 512);
     for (int i = 0; i < 512; i++) halfsintable[i] = i < 256 ? fullsintable[i] : fullsintable[0];
+    MakeLevelTable();
 }
 
 uint32_t RateAdjust(double x) {
@@ -217,18 +229,18 @@ constexpr int32_t kBlock = 256;
 void PhaseBlock(OPLL_Operator& op, const int32_t* pm, uint32_t* pg, int32_t n) {
     uint32_t phase = op.phase;
     const uint32_t step = op.phaseStep;
+    // The 18-bit phase wraps as the 32-bit sum of its steps does.
     if (op.vib) {
         for (int32_t i = 0; i < n; i++) {
-            phase = (phase + (uint32_t)((pm[i] * (int64_t)step) >> 8)) & 0x3FFFF;
-            pg[i] = phase >> 9;
+            phase += (uint32_t)((pm[i] * (int64_t)step) >> 8);
+            pg[i] = (phase >> 9) & 511;
         }
     } else {
-        for (int32_t i = 0; i < n; i++) {
-            phase = (phase + step) & 0x3FFFF;
-            pg[i] = phase >> 9;
-        }
+        // Each sample's phase a multiple of the step on from the start.
+        for (int32_t i = 0; i < n; i++) pg[i] = ((phase + (uint32_t)(i + 1) * step) >> 9) & 511;
+        phase += (uint32_t)n * step;
     }
-    op.phase = phase;
+    op.phase = phase & 0x3FFFF;
     op.pgOut = pg[n - 1];
 }
 
@@ -240,88 +252,125 @@ inline uint32_t EgOut(const OPLL_Operator& op, uint32_t e, int32_t am) {
     return std::min<uint32_t>((e + op.totalLevel) * 2 + (uint32_t)am, 255);
 }
 
-void FillEg(const OPLL_Operator& op, uint32_t e, const int32_t* am, uint32_t* eg, int32_t from, int32_t n) {
-    for (int32_t i = from; i < n; i++) eg[i] = EgOut(op, e, am[i]);
-}
-
-// An operator's envelope over n samples: the attenuation of each into eg.
-// Returns the first sample at whose end it is finished, n when none is.
-// Modes that hold their output fill the rest of the block at once.
-int32_t EnvelopeBlock(OPLL_Operator& op, const int32_t* tremolo, uint32_t* eg, int32_t n) {
-    const int32_t* const am = op.am ? tremolo : kNoTremolo;
-    int32_t finishedAt = n;
+// One sample of an operator's envelope: its output before the step.
+uint32_t EnvelopeStep(OPLL_Operator& op) {
     const uint32_t keyRate = op.keyRate & 15;
-    int32_t i = 0;
-    while (i < n) {
-        uint32_t e;
-        switch (op.egMode) {
-        case EG_ATTACK:
-            e = AR_ADJUST_TABLE[(op.egPhase >> 15) & 127];
-            op.egPhase += op.egStep;
-            if ((op.egPhase & EG_PHASE_END) || op.ar == 15) {
-                op.egPhase = 0;
-                e = 0;
-                op.egMode = EG_DECAY;
-                op.egStep = dphaseDRTable[op.dr & 15][keyRate];
-            }
-            eg[i] = EgOut(op, e, am[i]);
-            i++;
-            break;
-        case EG_DECAY:
-            e = op.egPhase >> 15;
-            op.egPhase += op.egStep;
-            if (op.egPhase >= SL[op.sl & 15]) {
-                op.egPhase = SL[op.sl & 15];
-                if (op.egType) {
-                    op.egMode = EG_SUSHOLD;
-                    op.egStep = 0;
-                } else {
-                    op.egMode = EG_SUSTAIN;
-                    op.egStep = dphaseDRTable[op.rr & 15][keyRate];
-                }
-            }
-            eg[i] = EgOut(op, e, am[i]);
-            i++;
-            break;
-        case EG_SUSHOLD:
-            e = op.egPhase >> 15;
+    uint32_t e;
+    switch (op.egMode) {
+    case EG_ATTACK:
+        e = AR_ADJUST_TABLE[(op.egPhase >> 15) & 127];
+        op.egPhase += op.egStep;
+        if ((op.egPhase & EG_PHASE_END) || op.ar == 15) {
+            op.egPhase = 0;
+            e = 0;
+            op.egMode = EG_DECAY;
+            op.egStep = dphaseDRTable[op.dr & 15][keyRate];
+        }
+        return e;
+    case EG_DECAY:
+        e = op.egPhase >> 15;
+        op.egPhase += op.egStep;
+        if (op.egPhase >= SL[op.sl & 15]) {
+            op.egPhase = SL[op.sl & 15];
             if (op.egType) {
-                FillEg(op, e, am, eg, i, n);
-                i = n;
-                break;
+                op.egMode = EG_SUSHOLD;
+                op.egStep = 0;
+            } else {
+                op.egMode = EG_SUSTAIN;
+                op.egStep = dphaseDRTable[op.rr & 15][keyRate];
             }
+        }
+        return e;
+    case EG_SUSHOLD:
+        if (!op.egType) {
             op.egMode = EG_SUSTAIN;
             op.egStep = dphaseDRTable[op.rr & 15][keyRate];
-            eg[i] = EgOut(op, e, am[i]);
-            i++;
-            break;
-        case EG_SUSTAIN:
-        case EG_RELEASE:
-            for (; i < n; i++) {
-                e = op.egPhase >> 15;
-                op.egPhase += op.egStep;
-                if (e > 127) {
-                    op.egMode = EG_FINISH;
-                    eg[i] = EgOut(op, 127, am[i]);
-                    finishedAt = i++;
-                    break;
-                }
-                eg[i] = EgOut(op, e, am[i]);
-            }
-            break;
-        default:  // settle and finished
-            if (op.egMode == EG_FINISH && finishedAt == n) finishedAt = i;
-            FillEg(op, 127, am, eg, i, n);
-            i = n;
-            break;
         }
+        return op.egPhase >> 15;
+    case EG_SUSTAIN:
+    case EG_RELEASE:
+        e = op.egPhase >> 15;
+        op.egPhase += op.egStep;
+        if (e > 127) {
+            op.egMode = EG_FINISH;
+            e = 127;
+        }
+        return e;
+    default: return 127;  // settle and finished
     }
-    op.egOut = eg[n - 1];
-    return finishedAt;
 }
 
-int32_t Level(const uint16_t* sineTable, uint32_t index, uint32_t egOut) {
-    return DB2LIN_TABLE[sineTable[index & 511] + egOut];
+constexpr int32_t kForever = INT32_MAX;
+
+// How many of the next samples an operator's envelope passes in its present
+// mode, the sample that changes the mode not counted. Over them its output
+// follows from the phase in closed form.
+int32_t SteadySamples(const OPLL_Operator& op) {
+    const uint32_t phase = op.egPhase, step = op.egStep;
+    switch (op.egMode) {
+    case EG_ATTACK:  // until a step reaches bit 22
+        if (op.ar == 15 || phase >= EG_PHASE_END) return 0;
+        return step ? (int32_t)((EG_PHASE_END - 1 - phase) / step) : kForever;
+    case EG_DECAY: {  // until a step reaches the sustain level
+        const uint32_t level = SL[op.sl & 15];
+        if (phase + step >= level) return 0;
+        return step ? (int32_t)((level - 1 - phase) / step) : kForever;
+    }
+    case EG_SUSHOLD: return op.egType ? kForever : 0;
+    case EG_SUSTAIN:
+    case EG_RELEASE:  // until a sample starts past attenuation 127
+        if (phase >= EG_PHASE_END) return 0;
+        return step ? (int32_t)((EG_PHASE_END - 1 - phase) / step) + 1 : kForever;
+    default: return kForever;  // settle and finished hold 127
+    }
+}
+
+// An envelope output as its row of levels.
+typedef const int16_t* LevelRow;
+
+// The rows of count steady samples from sample `from` on.
+void SteadyRows(OPLL_Operator& op, const int32_t* am, const int16_t* levels, LevelRow* row, int32_t from,
+                int32_t count) {
+    const uint32_t phase = op.egPhase, step = op.egStep;
+    switch (op.egMode) {
+    case EG_ATTACK:
+        for (int32_t j = 0; j < count; j++)
+            row[from + j] =
+                levels + 512 * EgOut(op, AR_ADJUST_TABLE[((phase + (uint32_t)j * step) >> 15) & 127], am[from + j]);
+        op.egPhase = phase + (uint32_t)count * step;
+        break;
+    case EG_DECAY:
+    case EG_SUSTAIN:
+    case EG_RELEASE:
+        for (int32_t j = 0; j < count; j++)
+            row[from + j] = levels + 512 * EgOut(op, (phase + (uint32_t)j * step) >> 15, am[from + j]);
+        op.egPhase = phase + (uint32_t)count * step;
+        break;
+    default: {  // settle, sustain hold and finished hold their output
+        const uint32_t e = op.egMode == EG_SUSHOLD ? phase >> 15 : 127;
+        for (int32_t j = 0; j < count; j++) row[from + j] = levels + 512 * EgOut(op, e, am[from + j]);
+        break;
+    }
+    }
+}
+
+// An operator's envelope over n samples: the row of levels of each into row.
+// Returns the first sample at whose end it is finished, n when none is.
+int32_t EnvelopeBlock(OPLL_Operator& op, const int32_t* tremolo, LevelRow* row, int32_t n) {
+    const int32_t* const am = op.am ? tremolo : kNoTremolo;
+    const int16_t* const levels = levelTable[op.sineTable == halfsintable ? 1 : 0][0];
+    int32_t finishedAt = n;
+    for (int32_t i = 0; i < n; i++) {
+        if (op.egMode == EG_FINISH && finishedAt == n) finishedAt = i;
+        const int32_t steady = std::min(SteadySamples(op), n - i);
+        SteadyRows(op, am, levels, row, i, steady);
+        i += steady;
+        if (i == n) break;
+        row[i] = levels + 512 * EgOut(op, EnvelopeStep(op), am[i]);
+        if (op.egMode == EG_FINISH && finishedAt == n) finishedAt = i;
+    }
+    op.egOut = (uint32_t)(row[n - 1] - levels) / 512;
+    return finishedAt;
 }
 
 // Vibrato and tremolo for the next sample.
@@ -332,60 +381,89 @@ void StepLFO(OPLL* opll) {
     opll->pmLevel = pmtable[opll->pmPhase >> 8];
 }
 
-// Channel outputs for samples [0, heard), added into sum; the modulator
-// feeds back on itself when it has feedback.
-template <bool withFeedback>
-void ChannelOutput(OPLL_Operator& mod, OPLL_Operator& car, const uint32_t* modPg, const uint32_t* modEg,
-                   const uint32_t* carPg, const uint32_t* carEg, int32_t* sum, int32_t heard) {
-    // The outputs in locals: sum could alias them for the compiler.
-    const uint16_t* const modSine = mod.sineTable;
-    const uint16_t* const carSine = car.sineTable;
-    const int32_t fbShift = 7 - mod.fb;
-    int32_t modOut = mod.output[0], modPrev = mod.output[1], feedback = mod.feedback;
-    int32_t carOut = car.output[0], carPrev = car.output[1];
-    for (int32_t i = 0; i < heard; i++) {
-        modPrev = modOut;
-        if (modEg[i] < 255) {
-            const uint32_t index = withFeedback ? modPg[i] + (uint32_t)((feedback >> 1) >> fbShift) : modPg[i];
-            modOut = Level(modSine, index, modEg[i]);
-        } else {
-            modOut = 0;
-        }
-        feedback = (modOut + modPrev) >> 1;
-        carPrev = carOut;
-        carOut = carEg[i] < 255 ? Level(carSine, carPg[i] + (uint32_t)feedback, carEg[i]) : 0;
-        sum[i] += (carOut + carPrev) >> 1;
+// A heard channel's block: its operators' phase indexes and rows of levels.
+struct ChannelWork {
+    OPLL_Operator* mod;
+    OPLL_Operator* car;
+    int32_t heard;  // samples before its carrier finished
+    uint32_t modPg[kBlock], carPg[kBlock];
+    LevelRow modRow[kBlock], carRow[kBlock];
+};
+
+// One sample of K channels: returns their summed output. Each channel keeps
+// its modulator's last output, the sum of its last two (the feedback) and its
+// carrier's last output.
+template <int K>
+inline int32_t GroupSample(const ChannelWork* work, int32_t i, int32_t* modOut, int32_t* twice, int32_t* carOut,
+                           const int32_t* tShift, const uint32_t* fbMask) {
+    int32_t out = 0;
+    for (int k = 0; k < K; k++) {
+        const ChannelWork& w = work[k];
+        const uint32_t fbTerm = (uint32_t)(twice[k] >> tShift[k]) & fbMask[k];
+        const int32_t m = w.modRow[i][(w.modPg[i] + fbTerm) & 511];
+        twice[k] = m + modOut[k];
+        modOut[k] = m;
+        const int32_t c = w.carRow[i][(w.carPg[i] + (uint32_t)(twice[k] >> 1)) & 511];
+        out += (c + carOut[k]) >> 1;
+        carOut[k] = c;
     }
-    mod.output[0] = modOut;
-    mod.output[1] = modPrev;
-    mod.feedback = feedback;
-    car.output[0] = carOut;
-    car.output[1] = carPrev;
+    return out;
 }
 
-// Channel c over n samples, added into sum: both operators step, then the
-// modulator's output bends the carrier's phase. A muted channel, or one whose
-// carrier has finished, adds nothing and keeps its operators' outputs; a
-// finished carrier stays so until the next key-on, which restarts both
-// operators, so such a channel's operators need not step meanwhile.
-void ChannelBlock(OPLL* opll, int c, const int32_t* pm, const int32_t* am, int32_t* sum, int32_t n) {
-    OPLL_Operator& mod = Modulator(opll, c);
-    OPLL_Operator& car = Carrier(opll, c);
-    if (car.egMode == EG_FINISH) return;
-    uint32_t modPg[kBlock], modEg[kBlock], carPg[kBlock], carEg[kBlock];
-    PhaseBlock(mod, pm, modPg, n);
-    EnvelopeBlock(mod, am, modEg, n);
-    PhaseBlock(car, pm, carPg, n);
-    const int32_t heard = EnvelopeBlock(car, am, carEg, n);
-    if ((opll->muteMask >> c) & 1) return;
-    if (mod.fb)
-        ChannelOutput<true>(mod, car, modPg, modEg, carPg, carEg, sum, heard);
-    else
-        ChannelOutput<false>(mod, car, modPg, modEg, carPg, carEg, sum, heard);
+// The outputs of K channels over samples [from, to), added into sum. The
+// modulator feeding back on itself makes each channel's samples a chain; the
+// channels' chains are independent, so they run side by side.
+template <int K>
+void GroupOutput(ChannelWork* work, int32_t* sum, int32_t from, int32_t to) {
+    if (from >= to) return;
+    int32_t modOut[K], twice[K], carOut[K], carPrev[K], tShift[K];
+    uint32_t fbMask[K];
+    for (int k = 0; k < K; k++) {
+        const OPLL_Operator& mod = *work[k].mod;
+        modOut[k] = mod.output[0];
+        // The modulator's phase moves by (feedback >> 1) >> (7 - fb),
+        // feedback being half the sum of its last two outputs.
+        twice[k] = mod.feedback * 2;
+        tShift[k] = 9 - (mod.fb & 7);
+        fbMask[k] = mod.fb ? ~0u : 0u;
+        carOut[k] = work[k].car->output[0];
+    }
+    for (int32_t i = from; i < to - 1; i++) sum[i] += GroupSample<K>(work, i, modOut, twice, carOut, tShift, fbMask);
+    for (int k = 0; k < K; k++) carPrev[k] = carOut[k];
+    sum[to - 1] += GroupSample<K>(work, to - 1, modOut, twice, carOut, tShift, fbMask);
+    for (int k = 0; k < K; k++) {
+        OPLL_Operator& mod = *work[k].mod;
+        mod.output[1] = twice[k] - modOut[k];
+        mod.output[0] = modOut[k];
+        mod.feedback = twice[k] >> 1;
+        work[k].car->output[0] = carOut[k];
+        work[k].car->output[1] = carPrev[k];
+    }
+}
+
+// Channels heard together, at most kGroup.
+constexpr int32_t kGroup = 3;
+
+// The outputs of count prepared channels, side by side as long as all are
+// heard, then each alone.
+void HearGroup(ChannelWork* work, int32_t count, int32_t* sum) {
+    int32_t together = kBlock;
+    for (int32_t k = 0; k < count; k++) together = std::min(together, work[k].heard);
+    switch (count) {
+    case 3: GroupOutput<3>(work, sum, 0, together); break;
+    case 2: GroupOutput<2>(work, sum, 0, together); break;
+    default: GroupOutput<1>(work, sum, 0, together); break;
+    }
+    for (int32_t k = 0; k < count; k++) GroupOutput<1>(&work[k], sum, together, work[k].heard);
 }
 
 // n samples (at most kBlock) at the rate the tables were built for: the sum
-// of the six channels, at most 6 x 2047 either way.
+// of the six channels, at most 6 x 2047 either way. Each channel's operators
+// step, then the modulator's output bends the carrier's phase. A muted
+// channel, or one whose carrier has finished, adds nothing and keeps its
+// operators' outputs; a finished carrier stays so until the next key-on,
+// which restarts both operators, so such a channel's operators need not step
+// meanwhile.
 void SampleBlock(OPLL* opll, int32_t* sum, int32_t n) {
     int32_t pm[kBlock], am[kBlock];
     for (int32_t i = 0; i < n; i++) {
@@ -394,7 +472,26 @@ void SampleBlock(OPLL* opll, int32_t* sum, int32_t n) {
         am[i] = opll->amLevel;
         sum[i] = 0;
     }
-    for (int c = 0; c < 6; c++) ChannelBlock(opll, c, pm, am, sum, n);
+    ChannelWork work[kGroup];
+    int32_t grouped = 0;
+    for (int c = 0; c < 6; c++) {
+        OPLL_Operator& mod = Modulator(opll, c);
+        OPLL_Operator& car = Carrier(opll, c);
+        if (car.egMode == EG_FINISH) continue;
+        ChannelWork& w = work[grouped];
+        PhaseBlock(mod, pm, w.modPg, n);
+        EnvelopeBlock(mod, am, w.modRow, n);
+        PhaseBlock(car, pm, w.carPg, n);
+        w.heard = EnvelopeBlock(car, am, w.carRow, n);
+        if ((opll->muteMask >> c) & 1) continue;
+        w.mod = &mod;
+        w.car = &car;
+        if (++grouped == kGroup) {
+            HearGroup(work, grouped, sum);
+            grouped = 0;
+        }
+    }
+    if (grouped) HearGroup(work, grouped, sum);
 }
 
 int16_t CalcSample(OPLL* opll) {

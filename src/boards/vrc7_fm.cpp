@@ -224,21 +224,31 @@ void KeyOff(OPLL* opll, int c) {
 // tremolo.
 constexpr int32_t kBlock = 256;
 
-// An operator's phase over n samples under the block's vibrato factors: the
-// sine table index of each into pg.
-void PhaseBlock(OPLL_Operator& op, const int32_t* pm, uint32_t* pg, int32_t n) {
+// The sine table indexes of samples [from, to) of a phase that moves by step
+// at each: into pg. Returns the phase after them. The 18-bit phase wraps as
+// the 32-bit sum of its steps does.
+uint32_t PhaseRun(uint32_t phase, uint32_t step, uint32_t* pg, int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; i++) {
+        phase += step;
+        pg[i] = (phase >> 9) & 511;
+    }
+    return phase;
+}
+
+// An operator's phase over n samples: the sine table index of each into pg.
+// With vibrato its step follows the block's vibrato factors pm, which hold
+// over the runs of samples [pmRuns[r], pmRuns[r + 1]).
+void PhaseBlock(OPLL_Operator& op, const int32_t* pm, const int32_t* pmRuns, int32_t runs, uint32_t* pg,
+                int32_t n) {
     uint32_t phase = op.phase;
     const uint32_t step = op.phaseStep;
-    // The 18-bit phase wraps as the 32-bit sum of its steps does.
     if (op.vib) {
-        for (int32_t i = 0; i < n; i++) {
-            phase += (uint32_t)((pm[i] * (int64_t)step) >> 8);
-            pg[i] = (phase >> 9) & 511;
+        for (int32_t r = 0; r < runs; r++) {
+            const int32_t from = pmRuns[r];
+            phase = PhaseRun(phase, (uint32_t)((pm[from] * (int64_t)step) >> 8), pg, from, pmRuns[r + 1]);
         }
     } else {
-        // Each sample's phase a multiple of the step on from the start.
-        for (int32_t i = 0; i < n; i++) pg[i] = ((phase + (uint32_t)(i + 1) * step) >> 9) & 511;
-        phase += (uint32_t)n * step;
+        phase = PhaseRun(phase, step, pg, 0, n);
     }
     op.phase = phase & 0x3FFFF;
     op.pgOut = pg[n - 1];
@@ -331,24 +341,34 @@ typedef const int16_t* LevelRow;
 // The rows of count steady samples from sample `from` on.
 void SteadyRows(OPLL_Operator& op, const int32_t* am, const int16_t* levels, LevelRow* row, int32_t from,
                 int32_t count) {
-    const uint32_t phase = op.egPhase, step = op.egStep;
+    uint32_t phase = op.egPhase;
+    const uint32_t step = op.egStep;
+    LevelRow* const out = row + from;
+    am += from;
     switch (op.egMode) {
     case EG_ATTACK:
-        for (int32_t j = 0; j < count; j++)
-            row[from + j] =
-                levels + 512 * EgOut(op, AR_ADJUST_TABLE[((phase + (uint32_t)j * step) >> 15) & 127], am[from + j]);
-        op.egPhase = phase + (uint32_t)count * step;
+        for (int32_t j = 0; j < count; j++) {
+            out[j] = levels + 512 * EgOut(op, AR_ADJUST_TABLE[(phase >> 15) & 127], am[j]);
+            phase += step;
+        }
+        op.egPhase = phase;
         break;
     case EG_DECAY:
     case EG_SUSTAIN:
     case EG_RELEASE:
-        for (int32_t j = 0; j < count; j++)
-            row[from + j] = levels + 512 * EgOut(op, (phase + (uint32_t)j * step) >> 15, am[from + j]);
-        op.egPhase = phase + (uint32_t)count * step;
+        for (int32_t j = 0; j < count; j++) {
+            out[j] = levels + 512 * EgOut(op, phase >> 15, am[j]);
+            phase += step;
+        }
+        op.egPhase = phase;
         break;
     default: {  // settle, sustain hold and finished hold their output
         const uint32_t e = op.egMode == EG_SUSHOLD ? phase >> 15 : 127;
-        for (int32_t j = 0; j < count; j++) row[from + j] = levels + 512 * EgOut(op, e, am[from + j]);
+        if (!op.am) {
+            std::fill(out, out + count, levels + 512 * EgOut(op, e, 0));
+            break;
+        }
+        for (int32_t j = 0; j < count; j++) out[j] = levels + 512 * EgOut(op, e, am[j]);
         break;
     }
     }
@@ -373,14 +393,6 @@ int32_t EnvelopeBlock(OPLL_Operator& op, const int32_t* tremolo, LevelRow* row, 
     return finishedAt;
 }
 
-// Vibrato and tremolo for the next sample.
-void StepLFO(OPLL* opll) {
-    opll->pmPhase = (opll->pmPhase + pm_dphase) & 0xFFFF;
-    opll->amPhase = (opll->amPhase + am_dphase) & 0xFFFF;
-    opll->amLevel = amtable[opll->amPhase >> 8];
-    opll->pmLevel = pmtable[opll->pmPhase >> 8];
-}
-
 // A heard channel's block: its operators' phase indexes and rows of levels.
 struct ChannelWork {
     OPLL_Operator* mod;
@@ -390,16 +402,17 @@ struct ChannelWork {
     LevelRow modRow[kBlock], carRow[kBlock];
 };
 
-// One sample of K channels: returns their summed output. Each channel keeps
-// its modulator's last output, the sum of its last two (the feedback) and its
-// carrier's last output.
-template <int K>
+// One sample of K channels, their modulators feeding back on themselves or
+// not: returns their summed output. Each channel keeps its modulator's last
+// output, the sum of its last two (the feedback) and its carrier's last
+// output.
+template <int K, bool feedback>
 inline int32_t GroupSample(const ChannelWork* work, int32_t i, int32_t* modOut, int32_t* twice, int32_t* carOut,
-                           const int32_t* tShift, const uint32_t* fbMask) {
+                           const int32_t* tShift) {
     int32_t out = 0;
     for (int k = 0; k < K; k++) {
         const ChannelWork& w = work[k];
-        const uint32_t fbTerm = (uint32_t)(twice[k] >> tShift[k]) & fbMask[k];
+        const uint32_t fbTerm = feedback ? (uint32_t)(twice[k] >> tShift[k]) : 0;
         const int32_t m = w.modRow[i][(w.modPg[i] + fbTerm) & 511];
         twice[k] = m + modOut[k];
         modOut[k] = m;
@@ -410,14 +423,13 @@ inline int32_t GroupSample(const ChannelWork* work, int32_t i, int32_t* modOut, 
     return out;
 }
 
-// The outputs of K channels over samples [from, to), added into sum. The
-// modulator feeding back on itself makes each channel's samples a chain; the
+// The outputs of K channels over samples [from, to), added into sum. A
+// modulator feeding back on itself makes its channel's samples a chain; the
 // channels' chains are independent, so they run side by side.
-template <int K>
+template <int K, bool feedback>
 void GroupOutput(ChannelWork* work, int32_t* sum, int32_t from, int32_t to) {
     if (from >= to) return;
     int32_t modOut[K], twice[K], carOut[K], carPrev[K], tShift[K];
-    uint32_t fbMask[K];
     for (int k = 0; k < K; k++) {
         const OPLL_Operator& mod = *work[k].mod;
         modOut[k] = mod.output[0];
@@ -425,12 +437,12 @@ void GroupOutput(ChannelWork* work, int32_t* sum, int32_t from, int32_t to) {
         // feedback being half the sum of its last two outputs.
         twice[k] = mod.feedback * 2;
         tShift[k] = 9 - (mod.fb & 7);
-        fbMask[k] = mod.fb ? ~0u : 0u;
         carOut[k] = work[k].car->output[0];
     }
-    for (int32_t i = from; i < to - 1; i++) sum[i] += GroupSample<K>(work, i, modOut, twice, carOut, tShift, fbMask);
+    for (int32_t i = from; i < to - 1; i++)
+        sum[i] += GroupSample<K, feedback>(work, i, modOut, twice, carOut, tShift);
     for (int k = 0; k < K; k++) carPrev[k] = carOut[k];
-    sum[to - 1] += GroupSample<K>(work, to - 1, modOut, twice, carOut, tShift, fbMask);
+    sum[to - 1] += GroupSample<K, feedback>(work, to - 1, modOut, twice, carOut, tShift);
     for (int k = 0; k < K; k++) {
         OPLL_Operator& mod = *work[k].mod;
         mod.output[1] = twice[k] - modOut[k];
@@ -446,15 +458,43 @@ constexpr int32_t kGroup = 3;
 
 // The outputs of count prepared channels, side by side as long as all are
 // heard, then each alone.
+template <bool feedback>
 void HearGroup(ChannelWork* work, int32_t count, int32_t* sum) {
     int32_t together = kBlock;
     for (int32_t k = 0; k < count; k++) together = std::min(together, work[k].heard);
     switch (count) {
-    case 3: GroupOutput<3>(work, sum, 0, together); break;
-    case 2: GroupOutput<2>(work, sum, 0, together); break;
-    default: GroupOutput<1>(work, sum, 0, together); break;
+    case 3: GroupOutput<3, feedback>(work, sum, 0, together); break;
+    case 2: GroupOutput<2, feedback>(work, sum, 0, together); break;
+    default: GroupOutput<1, feedback>(work, sum, 0, together); break;
     }
-    for (int32_t k = 0; k < count; k++) GroupOutput<1>(&work[k], sum, together, work[k].heard);
+    for (int32_t k = 0; k < count; k++) GroupOutput<1, feedback>(&work[k], sum, together, work[k].heard);
+}
+
+// The channels whose modulators have feedback or not, over n samples, added
+// into sum.
+template <bool feedback>
+void ChannelsBlock(OPLL* opll, const int32_t* pm, const int32_t* pmRuns, int32_t runs, const int32_t* am,
+                   int32_t* sum, int32_t n) {
+    ChannelWork work[kGroup];
+    int32_t grouped = 0;
+    for (int c = 0; c < 6; c++) {
+        OPLL_Operator& mod = Modulator(opll, c);
+        OPLL_Operator& car = Carrier(opll, c);
+        if (car.egMode == EG_FINISH || (mod.fb != 0) != feedback) continue;
+        ChannelWork& w = work[grouped];
+        PhaseBlock(mod, pm, pmRuns, runs, w.modPg, n);
+        EnvelopeBlock(mod, am, w.modRow, n);
+        PhaseBlock(car, pm, pmRuns, runs, w.carPg, n);
+        w.heard = EnvelopeBlock(car, am, w.carRow, n);
+        if ((opll->muteMask >> c) & 1) continue;
+        w.mod = &mod;
+        w.car = &car;
+        if (++grouped == kGroup) {
+            HearGroup<feedback>(work, grouped, sum);
+            grouped = 0;
+        }
+    }
+    if (grouped) HearGroup<feedback>(work, grouped, sum);
 }
 
 // n samples (at most kBlock) at the rate the tables were built for: the sum
@@ -465,33 +505,26 @@ void HearGroup(ChannelWork* work, int32_t count, int32_t* sum) {
 // which restarts both operators, so such a channel's operators need not step
 // meanwhile.
 void SampleBlock(OPLL* opll, int32_t* sum, int32_t n) {
-    int32_t pm[kBlock], am[kBlock];
+    int32_t pm[kBlock], am[kBlock], pmRuns[kBlock + 1];
+    // Vibrato and tremolo for each sample.
+    const uint32_t pmStep = pm_dphase, amStep = am_dphase;
+    uint32_t pmPhase = opll->pmPhase, amPhase = opll->amPhase;
+    int32_t runs = 0;
     for (int32_t i = 0; i < n; i++) {
-        StepLFO(opll);
-        pm[i] = opll->pmLevel;
-        am[i] = opll->amLevel;
+        pmPhase = (pmPhase + pmStep) & 0xFFFF;
+        amPhase = (amPhase + amStep) & 0xFFFF;
+        am[i] = amtable[amPhase >> 8];
+        pm[i] = pmtable[pmPhase >> 8];
         sum[i] = 0;
+        if (i == 0 || pm[i] != pm[i - 1]) pmRuns[runs++] = i;
     }
-    ChannelWork work[kGroup];
-    int32_t grouped = 0;
-    for (int c = 0; c < 6; c++) {
-        OPLL_Operator& mod = Modulator(opll, c);
-        OPLL_Operator& car = Carrier(opll, c);
-        if (car.egMode == EG_FINISH) continue;
-        ChannelWork& w = work[grouped];
-        PhaseBlock(mod, pm, w.modPg, n);
-        EnvelopeBlock(mod, am, w.modRow, n);
-        PhaseBlock(car, pm, w.carPg, n);
-        w.heard = EnvelopeBlock(car, am, w.carRow, n);
-        if ((opll->muteMask >> c) & 1) continue;
-        w.mod = &mod;
-        w.car = &car;
-        if (++grouped == kGroup) {
-            HearGroup(work, grouped, sum);
-            grouped = 0;
-        }
-    }
-    if (grouped) HearGroup(work, grouped, sum);
+    pmRuns[runs] = n;
+    opll->pmPhase = pmPhase;
+    opll->amPhase = amPhase;
+    opll->amLevel = am[n - 1];
+    opll->pmLevel = pm[n - 1];
+    ChannelsBlock<true>(opll, pm, pmRuns, runs, am, sum, n);
+    ChannelsBlock<false>(opll, pm, pmRuns, runs, am, sum, n);
 }
 
 int16_t CalcSample(OPLL* opll) {

@@ -65,14 +65,21 @@ constexpr uint32_t EG_PHASE_END = 1u << 22;
 
 // Levels by waveform, attenuation (0-255) and phase: the wave's attenuation
 // and the envelope's summed and turned into a level by one lookup; 255 is
-// silence.
-int16_t levelTable[2][256][512];
+// silence. Each row holds two periods, so that a phase within one period
+// plus an offset within one reads the right level without wrapping.
+constexpr uint32_t kRowLength = 1024;
+int16_t levelTable[2 * 256 * kRowLength];
 
 void MakeLevelTable(void) {
-    for (int w = 0; w < 2; w++)
-        for (int a = 0; a < 256; a++)
-            for (int i = 0; i < 512; i++) levelTable[w][a][i] = a < 255 ? DB2LIN_TABLE[waveform[w][i] + a] : 0;
+    for (uint32_t w = 0; w < 2; w++)
+        for (uint32_t a = 0; a < 256; a++)
+            for (uint32_t i = 0; i < kRowLength; i++)
+                levelTable[(w * 256 + a) * kRowLength + i] = a < 255 ? DB2LIN_TABLE[waveform[w][i & 511] + a] : 0;
 }
+
+// The index in levelTable of a row of levels, or of the place in one of a
+// phase.
+typedef uint32_t LevelRow;
 
 void MakeClockTables(void) {
     const double pi = 3.14159265358979323846;
@@ -224,42 +231,43 @@ void KeyOff(OPLL* opll, int c) {
 // tremolo.
 constexpr int32_t kBlock = 256;
 
-// The sine table indexes of samples [from, to) of a phase that moves by step
-// at each: into pg. Returns the phase after them. The 18-bit phase wraps as
-// the 32-bit sum of its steps does.
-uint32_t PhaseRun(uint32_t phase, uint32_t step, uint32_t* pg, int32_t from, int32_t to) {
+// Samples [from, to) of a phase that moves by step at each: each sample's
+// sine table index added to its row of levels. Returns the phase after them.
+// The 18-bit phase wraps as the 32-bit sum of its steps does.
+uint32_t PhaseRun(uint32_t phase, uint32_t step, LevelRow* row, int32_t from, int32_t to) {
     for (int32_t i = from; i < to; i++) {
         phase += step;
-        pg[i] = (phase >> 9) & 511;
+        row[i] += (phase >> 9) & 511;
     }
     return phase;
 }
 
-// An operator's phase over n samples: the sine table index of each into pg.
-// With vibrato its step follows the block's vibrato factors pm, which hold
-// over the runs of samples [pmRuns[r], pmRuns[r + 1]).
-void PhaseBlock(OPLL_Operator& op, const int32_t* pm, const int32_t* pmRuns, int32_t runs, uint32_t* pg,
+// An operator's phase over n samples: the sine table index of each added to
+// its row of levels. With vibrato its step follows the block's vibrato
+// factors pm, which hold over the runs of samples [pmRuns[r], pmRuns[r + 1]).
+void PhaseBlock(OPLL_Operator& op, const int32_t* pm, const int32_t* pmRuns, int32_t runs, LevelRow* row,
                 int32_t n) {
     uint32_t phase = op.phase;
     const uint32_t step = op.phaseStep;
     if (op.vib) {
         for (int32_t r = 0; r < runs; r++) {
             const int32_t from = pmRuns[r];
-            phase = PhaseRun(phase, (uint32_t)((pm[from] * (int64_t)step) >> 8), pg, from, pmRuns[r + 1]);
+            phase = PhaseRun(phase, (uint32_t)((pm[from] * (int64_t)step) >> 8), row, from, pmRuns[r + 1]);
         }
     } else {
-        phase = PhaseRun(phase, step, pg, 0, n);
+        phase = PhaseRun(phase, step, row, 0, n);
     }
     op.phase = phase & 0x3FFFF;
-    op.pgOut = pg[n - 1];
+    op.pgOut = (phase >> 9) & 511;
 }
 
 // The tremolo of an operator without it.
 constexpr int32_t kNoTremolo[kBlock] = {};
 
-// The attenuation an envelope output e gives, with the tremolo's.
-inline uint32_t EgOut(const OPLL_Operator& op, uint32_t e, int32_t am) {
-    return std::min<uint32_t>((e + op.totalLevel) * 2 + (uint32_t)am, 255);
+// The attenuation an envelope output e gives over a total level, with the
+// tremolo's.
+inline uint32_t EgOut(uint32_t totalLevel, uint32_t e, int32_t am) {
+    return std::min<uint32_t>((e + totalLevel) * 2 + (uint32_t)am, 255);
 }
 
 // One sample of an operator's envelope: its output before the step.
@@ -335,20 +343,18 @@ int32_t SteadySamples(const OPLL_Operator& op) {
     }
 }
 
-// An envelope output as its row of levels.
-typedef const int16_t* LevelRow;
-
 // The rows of count steady samples from sample `from` on.
-void SteadyRows(OPLL_Operator& op, const int32_t* am, const int16_t* levels, LevelRow* row, int32_t from,
+void SteadyRows(OPLL_Operator& op, const int32_t* am, LevelRow levels, LevelRow* row, int32_t from,
                 int32_t count) {
+    // In locals: the rows written could alias them for the compiler.
     uint32_t phase = op.egPhase;
-    const uint32_t step = op.egStep;
+    const uint32_t step = op.egStep, tl = op.totalLevel;
     LevelRow* const out = row + from;
     am += from;
     switch (op.egMode) {
     case EG_ATTACK:
         for (int32_t j = 0; j < count; j++) {
-            out[j] = levels + 512 * EgOut(op, AR_ADJUST_TABLE[(phase >> 15) & 127], am[j]);
+            out[j] = levels + kRowLength * EgOut(tl, AR_ADJUST_TABLE[(phase >> 15) & 127], am[j]);
             phase += step;
         }
         op.egPhase = phase;
@@ -357,7 +363,7 @@ void SteadyRows(OPLL_Operator& op, const int32_t* am, const int16_t* levels, Lev
     case EG_SUSTAIN:
     case EG_RELEASE:
         for (int32_t j = 0; j < count; j++) {
-            out[j] = levels + 512 * EgOut(op, phase >> 15, am[j]);
+            out[j] = levels + kRowLength * EgOut(tl, phase >> 15, am[j]);
             phase += step;
         }
         op.egPhase = phase;
@@ -365,10 +371,10 @@ void SteadyRows(OPLL_Operator& op, const int32_t* am, const int16_t* levels, Lev
     default: {  // settle, sustain hold and finished hold their output
         const uint32_t e = op.egMode == EG_SUSHOLD ? phase >> 15 : 127;
         if (!op.am) {
-            std::fill(out, out + count, levels + 512 * EgOut(op, e, 0));
+            std::fill(out, out + count, levels + kRowLength * EgOut(tl, e, 0));
             break;
         }
-        for (int32_t j = 0; j < count; j++) out[j] = levels + 512 * EgOut(op, e, am[j]);
+        for (int32_t j = 0; j < count; j++) out[j] = levels + kRowLength * EgOut(tl, e, am[j]);
         break;
     }
     }
@@ -378,7 +384,7 @@ void SteadyRows(OPLL_Operator& op, const int32_t* am, const int16_t* levels, Lev
 // Returns the first sample at whose end it is finished, n when none is.
 int32_t EnvelopeBlock(OPLL_Operator& op, const int32_t* tremolo, LevelRow* row, int32_t n) {
     const int32_t* const am = op.am ? tremolo : kNoTremolo;
-    const int16_t* const levels = levelTable[op.sineTable == halfsintable ? 1 : 0][0];
+    const LevelRow levels = op.sineTable == halfsintable ? 256 * kRowLength : 0;
     int32_t finishedAt = n;
     for (int32_t i = 0; i < n; i++) {
         if (op.egMode == EG_FINISH && finishedAt == n) finishedAt = i;
@@ -386,20 +392,20 @@ int32_t EnvelopeBlock(OPLL_Operator& op, const int32_t* tremolo, LevelRow* row, 
         SteadyRows(op, am, levels, row, i, steady);
         i += steady;
         if (i == n) break;
-        row[i] = levels + 512 * EgOut(op, EnvelopeStep(op), am[i]);
+        row[i] = levels + kRowLength * EgOut(op.totalLevel, EnvelopeStep(op), am[i]);
         if (op.egMode == EG_FINISH && finishedAt == n) finishedAt = i;
     }
-    op.egOut = (uint32_t)(row[n - 1] - levels) / 512;
+    op.egOut = (uint32_t)(row[n - 1] - levels) / kRowLength;
     return finishedAt;
 }
 
-// A heard channel's block: its operators' phase indexes and rows of levels.
+// A heard channel's block: the place of each sample's phase in its
+// operators' rows of levels.
 struct ChannelWork {
     OPLL_Operator* mod;
     OPLL_Operator* car;
     int32_t heard;  // samples before its carrier finished
-    uint32_t modPg[kBlock], carPg[kBlock];
-    LevelRow modRow[kBlock], carRow[kBlock];
+    LevelRow modLevels[kBlock], carLevels[kBlock];
 };
 
 // One sample of K channels, their modulators feeding back on themselves or
@@ -412,11 +418,11 @@ inline int32_t GroupSample(const ChannelWork* work, int32_t i, int32_t* modOut, 
     int32_t out = 0;
     for (int k = 0; k < K; k++) {
         const ChannelWork& w = work[k];
-        const uint32_t fbTerm = feedback ? (uint32_t)(twice[k] >> tShift[k]) : 0;
-        const int32_t m = w.modRow[i][(w.modPg[i] + fbTerm) & 511];
+        const uint32_t fbTerm = feedback ? (uint32_t)(twice[k] >> tShift[k]) & 511 : 0;
+        const int32_t m = levelTable[w.modLevels[i] + fbTerm];
         twice[k] = m + modOut[k];
         modOut[k] = m;
-        const int32_t c = w.carRow[i][(w.carPg[i] + (uint32_t)(twice[k] >> 1)) & 511];
+        const int32_t c = levelTable[w.carLevels[i] + ((uint32_t)(twice[k] >> 1) & 511)];
         out += (c + carOut[k]) >> 1;
         carOut[k] = c;
     }
@@ -482,10 +488,10 @@ void ChannelsBlock(OPLL* opll, const int32_t* pm, const int32_t* pmRuns, int32_t
         OPLL_Operator& car = Carrier(opll, c);
         if (car.egMode == EG_FINISH || (mod.fb != 0) != feedback) continue;
         ChannelWork& w = work[grouped];
-        PhaseBlock(mod, pm, pmRuns, runs, w.modPg, n);
-        EnvelopeBlock(mod, am, w.modRow, n);
-        PhaseBlock(car, pm, pmRuns, runs, w.carPg, n);
-        w.heard = EnvelopeBlock(car, am, w.carRow, n);
+        EnvelopeBlock(mod, am, w.modLevels, n);
+        PhaseBlock(mod, pm, pmRuns, runs, w.modLevels, n);
+        w.heard = EnvelopeBlock(car, am, w.carLevels, n);
+        PhaseBlock(car, pm, pmRuns, runs, w.carLevels, n);
         if ((opll->muteMask >> c) & 1) continue;
         w.mod = &mod;
         w.car = &car;

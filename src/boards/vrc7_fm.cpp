@@ -503,6 +503,29 @@ void ChannelsBlock(OPLL* opll, const int32_t* pm, const int32_t* pmRuns, int32_t
     if (grouped) HearGroup<feedback>(work, grouped, sum);
 }
 
+// n samples of the vibrato or the tremolo into level: for each, table[its
+// 16-bit phase >> 8], the phase one step on from the last; phase becomes the
+// last one's. The index holds over runs of samples, each filled at once.
+// runs, when given, gets the first sample of each run of one level; returns
+// their count.
+int32_t LfoBlock(const int32_t* table, uint32_t step, uint32_t& phase, int32_t* level, int32_t n, int32_t* runs) {
+    int32_t count = 0;
+    uint32_t p = phase;
+    for (int32_t i = 0; i < n;) {
+        p = (p + step) & 0xFFFF;
+        // The samples from this one on that keep its index.
+        const int32_t same = step ? (int32_t)((255 - (p & 255)) / step) + 1 : kForever;
+        const int32_t length = std::min(same, n - i);
+        const int32_t v = table[p >> 8];
+        if (runs && (i == 0 || v != level[i - 1])) runs[count++] = i;
+        std::fill(level + i, level + i + length, v);
+        p += (uint32_t)(length - 1) * step;
+        i += length;
+    }
+    phase = p;
+    return count;
+}
+
 // n samples (at most kBlock) at the rate the tables were built for: the sum
 // of the six channels, at most 6 x 2047 either way. Each channel's operators
 // step, then the modulator's output bends the carrier's phase. A muted
@@ -512,21 +535,10 @@ void ChannelsBlock(OPLL* opll, const int32_t* pm, const int32_t* pmRuns, int32_t
 // meanwhile.
 void SampleBlock(OPLL* opll, int32_t* sum, int32_t n) {
     int32_t pm[kBlock], am[kBlock], pmRuns[kBlock + 1];
-    // Vibrato and tremolo for each sample.
-    const uint32_t pmStep = pm_dphase, amStep = am_dphase;
-    uint32_t pmPhase = opll->pmPhase, amPhase = opll->amPhase;
-    int32_t runs = 0;
-    for (int32_t i = 0; i < n; i++) {
-        pmPhase = (pmPhase + pmStep) & 0xFFFF;
-        amPhase = (amPhase + amStep) & 0xFFFF;
-        am[i] = amtable[amPhase >> 8];
-        pm[i] = pmtable[pmPhase >> 8];
-        sum[i] = 0;
-        if (i == 0 || pm[i] != pm[i - 1]) pmRuns[runs++] = i;
-    }
+    std::fill(sum, sum + n, 0);
+    const int32_t runs = LfoBlock(pmtable, pm_dphase, opll->pmPhase, pm, n, pmRuns);
     pmRuns[runs] = n;
-    opll->pmPhase = pmPhase;
-    opll->amPhase = amPhase;
+    LfoBlock(amtable, am_dphase, opll->amPhase, am, n, nullptr);
     opll->amLevel = am[n - 1];
     opll->pmLevel = pm[n - 1];
     ChannelsBlock<true>(opll, pm, pmRuns, runs, am, sum, n);

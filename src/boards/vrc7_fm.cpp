@@ -25,6 +25,7 @@ uint32_t dphaseTable[512][8][16];
 uint32_t dphaseARTable[16][16];
 uint32_t dphaseDRTable[16][16];
 uint32_t pm_dphase, am_dphase;
+bool stepwise = false;
 
 // The VRC7's instruments 1-15, bytes in the order of registers 0x00-0x07.
 const uint8_t default_inst[15][8] = {
@@ -324,6 +325,7 @@ constexpr int32_t kForever = INT32_MAX;
 // mode, the sample that changes the mode not counted. Over them its output
 // follows from the phase in closed form.
 int32_t SteadySamples(const OPLL_Operator& op) {
+    if (stepwise) return 0;
     const uint32_t phase = op.egPhase, step = op.egStep;
     switch (op.egMode) {
     case EG_ATTACK:  // until a step reaches bit 22
@@ -515,9 +517,9 @@ int32_t LfoBlock(const int32_t* table, uint32_t step, uint32_t& phase, int32_t* 
         p = (p + step) & 0xFFFF;
         // The samples from this one on that keep its index.
         const int32_t same = step ? (int32_t)((255 - (p & 255)) / step) + 1 : kForever;
-        const int32_t length = std::min(same, n - i);
+        const int32_t length = stepwise ? 1 : std::min(same, n - i);
         const int32_t v = table[p >> 8];
-        if (runs && (i == 0 || v != level[i - 1])) runs[count++] = i;
+        if (runs && (stepwise || i == 0 || v != level[i - 1])) runs[count++] = i;
         std::fill(level + i, level + i + length, v);
         p += (uint32_t)(length - 1) * step;
         i += length;

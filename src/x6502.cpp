@@ -131,12 +131,17 @@ void X6502_Power(void) {
     X.jammed = 0;
     X.dataBus = 0;
     X.budget = 0;
+    X6502_ForgetLoops();
 }
 
-void X6502_Reset(void) { X.interrupts = ZAMO_IQRESET; }
+void X6502_Reset(void) {
+    X.interrupts = ZAMO_IQRESET;
+    X6502_ForgetLoops();
+}
 
 void X6502_StateLoaded(void) {
     if (X.pendingCycles < 0 || X.pendingCycles > kMaxPendingCycles) X.pendingCycles = 0;
+    X6502_ForgetLoops();
 }
 
 void X6502_Debug(void (*cpuHook)(X6502State*), uint8_t (*readHook)(X6502State*, uint32_t),

@@ -55,13 +55,26 @@ CPU_INLINE void SkipIdleRounds(Slice& s, uint32_t at, uint32_t length, int32_t b
 // last taken backward branch over two bytes or more (a loop that reads
 // memory has an operand; count-down loops of one instruction are left out)
 // and the state it left:
+// The record outlives the slice: the frame loop between two slices writes
+// no memory such a loop can read (work RAM and plain cartridge pages), and
+// anything it changes that matters (interrupts, the map, the board's cycle
+// hook, the sound unit's work) is looked at before rounds are charged. What
+// runs between frames (cheats, states, the host) may write memory, so a
+// record holds only within its frame, and a power-on, reset or state load
+// drops it.
 struct FlagLoop {
     uint32_t at;  // 0x10000: none
     int32_t timestamp;
+    uint64_t frame;  // timestampbase then
     uint32_t mapChanges;  // readBaseChanges then: the code's pages still the same
     uint8_t A, X, Y, S, P;
-    uint32_t impure;  // a branch whose loop was found to do more, not looked at again
+    // The last loop looked at and its round's cycles (0: it does more than
+    // wait), valid while the map is as it was.
+    uint32_t roundAt, roundTarget, roundChanges;
+    int32_t round;
 };
+constexpr FlagLoop kNoFlagLoop{0x10000, 0, 0, 0, 0, 0, 0, 0, 0, 0x10000, 0x10000, 0, 0};
+FlagLoop flagLoop = kNoFlagLoop;
 
 // Instructions a waiting loop may hold: their lengths, 3 being those that read
 // an absolute address.
@@ -104,28 +117,168 @@ int32_t PureRoundCycles(uint32_t target, uint32_t at, int32_t base, int32_t extr
     return cycles;
 }
 
-// A round that came back to the registers it started from.
-__attribute__((noinline)) void SkipFlagRound(Slice& s, const Regs& r, uint32_t at, int32_t base,
-                                             FlagLoop& last) {
-    const int32_t extra = ((at + 2) ^ r.PC) & 0xFF00 ? 2 : 1;
-    const int32_t round = PureRoundCycles(r.PC, at, base, extra);
-    if (!round) {
-        last.impure = at;
-        return;
-    }
-    // Exactly one round since the last time, over the same pages.
-    if (timestamp - last.timestamp == round && last.mapChanges == readBaseChanges && MaySkipRounds(s, extra, r.P))
-        ChargeRounds(s, round, (s.stop - timestamp - 1) / round);  // the slice may end mid-round
+// A waiting loop found to come round to the same registers, step by step:
+// what each instruction costs, and the registers and open bus after it. Since
+// every round repeats the last, any number of its instructions can be charged
+// at once, ending on the same instruction, registers and counts as running
+// them would. Armed while a slice ended inside it with nothing else run since,
+// so that the next slice goes on at once.
+struct LoopStep {
+    uint16_t pc;
+    uint8_t cycles;  // base cycles, handed over at the instruction's start
+    uint8_t extra;   // the taken branch's cycles after the hand-over
+    uint8_t bus;     // the last byte it read
+    uint8_t A, X, Y, S, P;
+};
+struct WaitRing {
+    LoopStep step[17];  // at most 16 bytes of one-byte instructions and the branch
+    uint32_t steps;
+    int32_t round;
+    uint32_t next;  // the step to run next
+    bool armed;
+    int32_t endTimestamp;  // when the slice that armed it ended
+    uint64_t frame;
+    uint32_t mapChanges;
+};
+WaitRing waitRing;
+
+// The registers at the start of step i, as the interpreter keeps them there
+// (prevP holds the flags at the start of the step before).
+CPU_INLINE Regs RingRegs(const WaitRing& w, uint32_t i) {
+    const LoopStep& before = w.step[i ? i - 1 : w.steps - 1];
+    const LoopStep& twoBefore = w.step[i > 1 ? i - 2 : i + w.steps - 2];
+    return Regs{w.step[i].pc, before.A, before.X, before.Y, before.S, before.P, twoBefore.P};
 }
 
-// Looked at only while the slice has room for a few rounds of the shortest
-// loops (five cycles), so that short slices do not pay for it.
-CPU_INLINE void SkipFlagRounds(Slice& s, const Regs& r, uint32_t at, int32_t base, FlagLoop& last) {
+CPU_INLINE bool SameRegs(const Regs& a, const Regs& b) {
+    return a.PC == b.PC && a.A == b.A && a.X == b.X && a.Y == b.Y && a.S == b.S && a.P == b.P && a.prevP == b.prevP;
+}
+
+// Steps through one pure instruction (kPureLengths) at t.PC - 1.
+void PureStep(Regs& t, uint8_t op) {
+#define CPU_PURE_CASE(n) \
+    case 0x##n: ExecuteOp<Pass::Normal, 0x##n>(t); break;
+    switch (op) {
+        CPU_PURE_CASE(EA) CPU_PURE_CASE(18) CPU_PURE_CASE(38)
+        CPU_PURE_CASE(A9) CPU_PURE_CASE(A2) CPU_PURE_CASE(A0) CPU_PURE_CASE(C9) CPU_PURE_CASE(E0)
+        CPU_PURE_CASE(C0) CPU_PURE_CASE(29) CPU_PURE_CASE(09) CPU_PURE_CASE(49)
+        CPU_PURE_CASE(A5) CPU_PURE_CASE(A6) CPU_PURE_CASE(A4) CPU_PURE_CASE(C5) CPU_PURE_CASE(E4)
+        CPU_PURE_CASE(C4) CPU_PURE_CASE(25) CPU_PURE_CASE(05) CPU_PURE_CASE(45) CPU_PURE_CASE(24)
+        CPU_PURE_CASE(AD) CPU_PURE_CASE(AE) CPU_PURE_CASE(AC) CPU_PURE_CASE(CD) CPU_PURE_CASE(EC)
+        CPU_PURE_CASE(CC) CPU_PURE_CASE(2D) CPU_PURE_CASE(0D) CPU_PURE_CASE(4D) CPU_PURE_CASE(2C)
+        default: break;
+    }
+#undef CPU_PURE_CASE
+}
+
+// Lays out the loop from r.PC through the branch at at, which PureRoundCycles
+// found pure, by stepping through one round from r; false unless the round
+// comes back to r. Its reads are plain, so stepping them again changes
+// nothing but the open bus, which is put back.
+bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t round) {
+    const uint8_t bus = X.dataBus;
+    Regs t = r;
+    uint32_t n = 0;
+    while (t.PC < at) {
+        const uint16_t pc = t.PC;
+        const uint8_t op = ReadBase[pc >> 11][pc];
+        X.dataBus = op;
+        t.PC++;
+        PureStep(t, op);
+        w.step[n++] = LoopStep{pc, kCycles[op], 0, X.dataBus, t.A, t.X, t.Y, t.S, t.P};
+    }
+    X.dataBus = bus;
+    const uint8_t op = ReadBase[at >> 11][at];
+    w.step[n++] = LoopStep{(uint16_t)at, kCycles[op], (uint8_t)extra, bus, t.A, t.X, t.Y, t.S, t.P};
+    w.steps = n;
+    w.round = round;
+    w.next = 0;
+    return t.PC == at && t.A == r.A && t.X == r.X && t.Y == r.Y && t.S == r.S && t.P == r.P &&
+           SameRegs(RingRegs(w, 0), r);
+}
+
+// Runs the ring from its next step until the slice is spent, or until the
+// sound unit would have work, which the interpreter then hands it.
+void RunRing(Slice& s, Regs& r, WaitRing& w) {
+    int32_t t = timestamp, handedAt = s.handedAt, handed = soundHanded;
+    int32_t rounds = (s.stop - 1 - t) / w.round;
+    const int32_t room = (soundHandedLimit - handed) / w.round;
+    if (room < rounds) rounds = room;
+    if (rounds > 0) {
+        t += rounds * w.round;
+        handed += rounds * w.round;
+        handedAt += rounds * w.round;
+    }
+    uint32_t i = w.next;
+    while (t < s.stop) {
+        const LoopStep& step = w.step[i];
+        const int32_t cycles = t + step.cycles - handedAt;
+        if (handed + cycles > soundHandedLimit) break;
+        t += step.cycles;
+        handed += cycles;
+        handedAt = t;
+        t += step.extra;
+        i = i + 1 == w.steps ? 0 : i + 1;
+    }
+    timestamp = t;
+    soundHanded = handed;
+    s.handedAt = handedAt;
+    w.next = i;
+    r = RingRegs(w, i);
+    X.dataBus = w.step[i ? i - 1 : w.steps - 1].bus;
+    w.armed = t >= s.stop;
+    w.endTimestamp = t;
+    w.frame = timestampbase;
+    w.mapChanges = readBaseChanges;
+}
+
+// At the start of a slice: goes on round the ring the last slice ended in
+// while nothing has run, been mapped or been requested since.
+CPU_INLINE void ResumeRing(Slice& s, Regs& r) {
+    WaitRing& w = waitRing;
+    // A slice too short for an instruction leaves everything as it was.
+    if (!w.armed || SliceSpent(s)) return;
+    w.armed = false;
+    if (timestamp != w.endTimestamp || timestampbase != w.frame || readBaseChanges != w.mapChanges) return;
+    const uint32_t i = w.next;
+    if (!SameRegs(r, RingRegs(w, i)) || X.dataBus != w.step[i ? i - 1 : w.steps - 1].bus) return;
+    if (MaySkipRounds(s, w.step[i ? i - 1 : w.steps - 1].extra, r.P)) RunRing(s, r, w);
+}
+
+// A round that came back to the registers it started from; true when the
+// ring ran, leaving the loop at another step.
+__attribute__((noinline)) bool SkipFlagRound(Slice& s, Regs& r, uint32_t at, int32_t base,
+                                             FlagLoop& last) {
+    const int32_t extra = ((at + 2) ^ r.PC) & 0xFF00 ? 2 : 1;
+    if (last.roundAt != at || last.roundTarget != r.PC || last.roundChanges != readBaseChanges) {
+        last.roundAt = at;
+        last.roundTarget = r.PC;
+        last.roundChanges = readBaseChanges;
+        last.round = PureRoundCycles(r.PC, at, base, extra);
+    }
+    const int32_t round = last.round;
+    if (!round) return false;
+    // Exactly one round since the last time, over the same pages.
+    if (timestamp - last.timestamp != round || last.mapChanges != readBaseChanges || !MaySkipRounds(s, extra, r.P) ||
+        !BuildRing(waitRing, r, at, extra, round))
+        return false;
+    RunRing(s, r, waitRing);
+    return true;
+}
+
+// Looked at only while the slice has room for more than one round of the
+// shortest loops (five cycles).
+CPU_INLINE void SkipFlagRounds(Slice& s, Regs& r, uint32_t at, int32_t base, FlagLoop& last) {
     if (last.at == at && last.A == r.A && last.X == r.X && last.Y == r.Y && last.S == r.S && last.P == r.P &&
-        last.impure != at && s.stop - timestamp > 20)
-        SkipFlagRound(s, r, at, base, last);
+        last.frame == timestampbase && s.stop - timestamp > 5 &&
+        !(last.roundAt == at && last.round == 0 && last.roundChanges == readBaseChanges) &&
+        SkipFlagRound(s, r, at, base, last)) {
+        last.at = 0x10000;
+        return;
+    }
     last.at = at;
     last.timestamp = timestamp;
+    last.frame = timestampbase;
     last.mapChanges = readBaseChanges;
     last.A = r.A;
     last.X = r.X;
@@ -135,6 +288,11 @@ CPU_INLINE void SkipFlagRounds(Slice& s, const Regs& r, uint32_t at, int32_t bas
 }
 
 }  // namespace
+
+void X6502_ForgetLoops(void) {
+    flagLoop = kNoFlagLoop;
+    waitRing.armed = false;
+}
 
 // The normal interpreter dispatches through a table of labels, each ending in
 // its own copy of the loop head, so that the host predicts the jump to the
@@ -146,8 +304,8 @@ void X6502_RunNormal(int32_t dots) {
 
     Slice s = BeginSlice(dots);
     Regs r = LoadRegs();
+    ResumeRing(s, r);
     uint8_t op;
-    FlagLoop flagLoop{0x10000, 0, 0, 0, 0, 0, 0, 0, 0x10000};
 
 #define CPU_NEXT()                                  \
     do {                                            \

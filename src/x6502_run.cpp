@@ -1,4 +1,5 @@
 // The normal interpreter: the processor's hot loop.
+#include <algorithm>
 #include <initializer_list>
 
 #include "cart.h"
@@ -134,9 +135,14 @@ struct WaitRing {
     LoopStep step[17];  // at most 16 bytes of one-byte instructions and the branch
     uint32_t steps;
     int32_t round;
+    uint64_t roundInverse;  // 2^32 / round, rounded up
     uint32_t next;  // the step to run next
     bool armed;
-    int32_t endTimestamp;  // when the slice that armed it ended
+    // The machine as the slice that armed it left it.
+    Regs regs;
+    uint8_t bus;
+    int32_t pending;
+    int32_t endTimestamp;
     uint64_t frame;
     uint32_t mapChanges;
 };
@@ -192,6 +198,7 @@ bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t r
     w.step[n++] = LoopStep{(uint16_t)at, kCycles[op], (uint8_t)extra, bus, t.A, t.X, t.Y, t.S, t.P};
     w.steps = n;
     w.round = round;
+    w.roundInverse = (1ull << 32) / (uint32_t)round + 1;
     w.next = 0;
     return t.PC == at && t.A == r.A && t.X == r.X && t.Y == r.Y && t.S == r.S && t.P == r.P &&
            SameRegs(RingRegs(w, 0), r);
@@ -201,13 +208,14 @@ bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t r
 // sound unit would have work, which the interpreter then hands it.
 void RunRing(Slice& s, Regs& r, WaitRing& w) {
     int32_t t = timestamp, handedAt = s.handedAt, handed = soundHanded;
-    int32_t rounds = (s.stop - 1 - t) / w.round;
-    const int32_t room = (soundHandedLimit - handed) / w.round;
-    if (room < rounds) rounds = room;
-    if (rounds > 0) {
-        t += rounds * w.round;
-        handed += rounds * w.round;
-        handedAt += rounds * w.round;
+    // Whole rounds while the next still starts within the slice and the sound
+    // unit stays idle; the quotient by the inverse is exact below 2^32 / round.
+    int32_t room = std::min(s.stop - 1 - t, soundHandedLimit - handed);
+    if (room >= w.round) {
+        const int32_t cycles = (int32_t)(((uint64_t)std::min(room, 1 << 20) * w.roundInverse) >> 32) * w.round;
+        t += cycles;
+        handed += cycles;
+        handedAt += cycles;
     }
     uint32_t i = w.next;
     while (t < s.stop) {
@@ -227,6 +235,9 @@ void RunRing(Slice& s, Regs& r, WaitRing& w) {
     r = RingRegs(w, i);
     X.dataBus = w.step[i ? i - 1 : w.steps - 1].bus;
     w.armed = t >= s.stop;
+    w.regs = r;
+    w.bus = X.dataBus;
+    w.pending = t - handedAt;
     w.endTimestamp = t;
     w.frame = timestampbase;
     w.mapChanges = readBaseChanges;
@@ -239,10 +250,10 @@ CPU_INLINE void ResumeRing(Slice& s, Regs& r) {
     // A slice too short for an instruction leaves everything as it was.
     if (!w.armed || SliceSpent(s)) return;
     w.armed = false;
-    if (timestamp != w.endTimestamp || timestampbase != w.frame || readBaseChanges != w.mapChanges) return;
-    const uint32_t i = w.next;
-    if (!SameRegs(r, RingRegs(w, i)) || X.dataBus != w.step[i ? i - 1 : w.steps - 1].bus) return;
-    if (MaySkipRounds(s, w.step[i ? i - 1 : w.steps - 1].extra, r.P)) RunRing(s, r, w);
+    if (timestamp != w.endTimestamp || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
+        !SameRegs(r, w.regs) || X.dataBus != w.bus)
+        return;
+    if (MaySkipRounds(s, w.pending, r.P)) RunRing(s, r, w);
 }
 
 // A round that came back to the registers it started from; true when the

@@ -278,12 +278,12 @@ __attribute__((noinline)) bool SkipFlagRound(Slice& s, Regs& r, uint32_t at, int
 }
 
 // Looked at only while the slice has room for more than one round of the
-// shortest loops (five cycles).
+// shortest loops (five cycles); a loop already found to do more than wait is
+// not recorded again.
 CPU_INLINE void SkipFlagRounds(Slice& s, Regs& r, uint32_t at, int32_t base, FlagLoop& last) {
+    if (last.roundAt == at && last.round == 0 && last.roundChanges == readBaseChanges) return;
     if (last.at == at && last.A == r.A && last.X == r.X && last.Y == r.Y && last.S == r.S && last.P == r.P &&
-        last.frame == timestampbase && s.stop - timestamp > 5 &&
-        !(last.roundAt == at && last.round == 0 && last.roundChanges == readBaseChanges) &&
-        SkipFlagRound(s, r, at, base, last)) {
+        last.frame == timestampbase && s.stop - timestamp > 5 && SkipFlagRound(s, r, at, base, last)) {
         last.at = 0x10000;
         return;
     }

@@ -118,6 +118,37 @@ int32_t PureRoundCycles(uint32_t target, uint32_t at, int32_t base, int32_t extr
     return cycles;
 }
 
+// DEX, DEY, INX or INY closed by a BNE back to it (a delay loop) changes only
+// its register and flags from one round to the next. While no board hook
+// counts cycles, no interrupt can be entered and the sound unit stays idle,
+// the rounds that keep the branch taken and fit in the slice are charged at
+// once, the register and flags set as they would end. at: the BNE, in
+// cartridge ROM like the counting instruction; base: its cycles.
+CPU_INLINE void SkipCountRounds(Slice& s, Regs& r, uint32_t at, int32_t base) {
+    const uint32_t target = at - 1;
+    if (!RomPage(target >> 11) || !RomPage(((at + 1) & 0xFFFF) >> 11)) return;
+    const uint8_t op = ReadBase[target >> 11][target];
+    const bool onX = op == 0xCA || op == 0xE8, down = op == 0xCA || op == 0x88;
+    if (!onX && op != 0x88 && op != 0xC8) return;
+    const uint8_t count = onX ? r.X : r.Y;
+    const int32_t extra = ((at + 2) ^ target) & 0xFF00 ? 2 : 1;
+    if (!MaySkipRounds(s, extra, r.P)) return;
+    const int32_t round = kCycles[op] + base + extra;
+    // The rounds before the one that reaches zero.
+    const int32_t left = down ? count - 1 : 255 - count;
+    const int32_t rounds = std::min({left, (s.stop - timestamp - 1) / round, (soundHandedLimit - soundHanded) / round});
+    if (rounds <= 0) return;
+    ChargeRounds(s, round, rounds);
+    const uint8_t after = (uint8_t)(down ? count - rounds : count + rounds);
+    if (onX)
+        r.X = after;
+    else
+        r.Y = after;
+    // The flags come from the count, as does prevP, which the BNE found.
+    SetNZ(r, after);
+    r.prevP = r.P;
+}
+
 // A waiting loop found to come round to the same registers, step by step:
 // what each instruction costs, and the registers and open bus after it. Since
 // every round repeats the last, any number of its instructions can be charged
@@ -353,6 +384,8 @@ interrupts:
                                (at >> 8) == ((at + 2) >> 8) ? 1 : 2, r.P);           \
         } else if (0x##n != 0x4C && r.PC + 2 <= at && at - r.PC <= 16) {             \
             SkipFlagRounds(s, r, at, kCycles[0x##n], flagLoop);                     \
+        } else if (0x##n == 0xD0 && r.PC + 1 == at) {                                \
+            SkipCountRounds(s, r, at, kCycles[0x##n]);                              \
         }                                                                           \
     } else {                                                                        \
         ChargeAndHandOver(s, kCycles[0x##n]);                                       \

@@ -143,7 +143,7 @@ TEST_F(IdleLoops, FlagLoopsChargedAtOnceAsRoundByRound) {
     const Snapshot& last = skipped.back();
     EXPECT_GE(last.frames, 30);
     EXPECT_GE(last.irqs, 3);
-    for (uint8_t loop = 0; loop < 5; loop++)
+    for (uint8_t loop = 0; loop < 6; loop++)
         EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(), [loop](const Snapshot& s) { return s.which == loop; }))
             << "loop " << int(loop);
     EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(), [](const Snapshot& s) { return s.DMCSize > 0; }));

@@ -1,5 +1,6 @@
 // The normal interpreter: the processor's hot loop.
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 #include "cart.h"
@@ -150,17 +151,19 @@ CPU_INLINE void SkipCountRounds(Slice& s, Regs& r, uint32_t at, int32_t base) {
 }
 
 // A waiting loop found to come round to the same registers, step by step:
-// what each instruction costs, and the registers and open bus after it. Since
-// every round repeats the last, any number of its instructions can be charged
-// at once, ending on the same instruction, registers and counts as running
-// them would. Armed while a slice ended inside it with nothing else run since,
-// so that the next slice goes on at once.
+// what each instruction costs, and the registers and open bus at its start as
+// the interpreter keeps them there (prevP holds the flags at the start of the
+// step before). Since every round repeats the last, any number of its
+// instructions can be charged at once, ending on the same instruction,
+// registers and counts as running them would. Armed while a slice ended
+// inside it with nothing else run since, so that the next slice goes on at
+// once.
 struct LoopStep {
-    uint16_t pc;
-    uint8_t cycles;  // base cycles, handed over at the instruction's start
-    uint8_t extra;   // the taken branch's cycles after the hand-over
-    uint8_t bus;     // the last byte it read
-    uint8_t A, X, Y, S, P;
+    Regs start;
+    uint8_t cycles;   // base cycles, handed over at the instruction's start
+    uint8_t extra;    // the taken branch's cycles after the hand-over
+    uint8_t bus;      // the last byte read before it
+    uint8_t pending;  // the cycles not yet handed over at its start
 };
 struct WaitRing {
     LoopStep step[17];  // at most 16 bytes of one-byte instructions and the branch
@@ -169,27 +172,14 @@ struct WaitRing {
     uint64_t roundInverse;  // 2^32 / round, rounded up
     uint32_t next;  // the step to run next
     bool armed;
-    // The machine as the slice that armed it left it.
-    Regs regs;
-    uint8_t bus;
-    int32_t pending;
+    // When the slice that armed it ended.
     int32_t endTimestamp;
     uint64_t frame;
     uint32_t mapChanges;
 };
 WaitRing waitRing;
 
-// The registers at the start of step i, as the interpreter keeps them there
-// (prevP holds the flags at the start of the step before).
-CPU_INLINE Regs RingRegs(const WaitRing& w, uint32_t i) {
-    const LoopStep& before = w.step[i ? i - 1 : w.steps - 1];
-    const LoopStep& twoBefore = w.step[i > 1 ? i - 2 : i + w.steps - 2];
-    return Regs{w.step[i].pc, before.A, before.X, before.Y, before.S, before.P, twoBefore.P};
-}
-
-CPU_INLINE bool SameRegs(const Regs& a, const Regs& b) {
-    return a.PC == b.PC && a.A == b.A && a.X == b.X && a.Y == b.Y && a.S == b.S && a.P == b.P && a.prevP == b.prevP;
-}
+CPU_INLINE bool SameRegs(const Regs& a, const Regs& b) { return memcmp(&a, &b, sizeof a) == 0; }
 
 // Steps through one pure instruction (kPureLengths) at t.PC - 1.
 void PureStep(Regs& t, uint8_t op) {
@@ -216,23 +206,29 @@ bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t r
     const uint8_t bus = X.dataBus;
     Regs t = r;
     uint32_t n = 0;
+    uint8_t busBefore = bus, pending = (uint8_t)extra;
     while (t.PC < at) {
         const uint16_t pc = t.PC;
         const uint8_t op = ReadBase[pc >> 11][pc];
+        w.step[n++] = LoopStep{t, kCycles[op], 0, busBefore, pending};
+        t.prevP = t.P;
         X.dataBus = op;
         t.PC++;
         PureStep(t, op);
-        w.step[n++] = LoopStep{pc, kCycles[op], 0, X.dataBus, t.A, t.X, t.Y, t.S, t.P};
+        busBefore = X.dataBus;
+        pending = 0;
     }
     X.dataBus = bus;
-    const uint8_t op = ReadBase[at >> 11][at];
-    w.step[n++] = LoopStep{(uint16_t)at, kCycles[op], (uint8_t)extra, bus, t.A, t.X, t.Y, t.S, t.P};
+    w.step[n++] = LoopStep{t, kCycles[ReadBase[at >> 11][at]], (uint8_t)extra, busBefore, 0};
     w.steps = n;
     w.round = round;
     w.roundInverse = (1ull << 32) / (uint32_t)round + 1;
     w.next = 0;
-    return t.PC == at && t.A == r.A && t.X == r.X && t.Y == r.Y && t.S == r.S && t.P == r.P &&
-           SameRegs(RingRegs(w, 0), r);
+    // After the branch: the registers the round started from, the flags at
+    // the start of the branch in prevP.
+    t.PC = r.PC;
+    t.prevP = t.P;
+    return w.step[n - 1].start.PC == at && SameRegs(t, r);
 }
 
 // Runs the ring from its next step until the slice is spent, or until the
@@ -263,12 +259,9 @@ void RunRing(Slice& s, Regs& r, WaitRing& w) {
     soundHanded = handed;
     s.handedAt = handedAt;
     w.next = i;
-    r = RingRegs(w, i);
-    X.dataBus = w.step[i ? i - 1 : w.steps - 1].bus;
+    r = w.step[i].start;
+    X.dataBus = w.step[i].bus;
     w.armed = t >= s.stop;
-    w.regs = r;
-    w.bus = X.dataBus;
-    w.pending = t - handedAt;
     w.endTimestamp = t;
     w.frame = timestampbase;
     w.mapChanges = readBaseChanges;
@@ -281,10 +274,11 @@ CPU_INLINE void ResumeRing(Slice& s, Regs& r) {
     // A slice too short for an instruction leaves everything as it was.
     if (!w.armed || SliceSpent(s)) return;
     w.armed = false;
+    const LoopStep& step = w.step[w.next];
     if (timestamp != w.endTimestamp || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
-        !SameRegs(r, w.regs) || X.dataBus != w.bus)
+        !SameRegs(r, step.start) || X.dataBus != step.bus)
         return;
-    if (MaySkipRounds(s, w.pending, r.P)) RunRing(s, r, w);
+    if (MaySkipRounds(s, step.pending, r.P)) RunRing(s, r, w);
 }
 
 // A round that came back to the registers it started from; true when the

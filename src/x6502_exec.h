@@ -33,6 +33,9 @@
 
 // Set while a slice runs: DMA then charges the time stamp alone.
 extern bool cpuSliceRunning;
+// The normal interpreter's time stamp for its next look at the slice's end
+// and the interrupt requests; every request lowers it.
+extern int32_t cpuStop;
 
 #define CPU_INLINE inline __attribute__((always_inline))
 

@@ -1,5 +1,6 @@
 // The normal interpreter: the processor's hot loop.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <initializer_list>
 
@@ -323,6 +324,15 @@ CPU_INLINE void SkipFlagRounds(Slice& s, Regs& r, uint32_t at, int32_t base, Fla
     last.P = r.P;
 }
 
+// The stop for the one compare before each instruction: the slice's, unless
+// a request may be entered at the next check or the one after (prevP or P
+// with I clear).
+CPU_INLINE int32_t CheckStop(const Slice& s, const Regs& r) {
+    constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
+    const uint32_t requests = X.interrupts;
+    return (requests & kAlways) || (requests && !(r.prevP & r.P & I_FLAG)) ? INT32_MIN : s.stop;
+}
+
 }  // namespace
 
 void X6502_ForgetLoops(void) {
@@ -343,10 +353,15 @@ void X6502_RunNormal(int32_t dots) {
     ResumeRing(s, r);
     uint8_t op;
 
+    // One compare before each instruction stands for the slice's end and the
+    // interrupt check: cpuStop is the slice's stop while no request can be
+    // entered by the next two checks, and lowered by every request and by the
+    // instructions that clear I while one is held off.
+    cpuStop = CheckStop(s, r);
+
 #define CPU_NEXT()                                  \
     do {                                            \
-        if (SliceSpent(s)) goto done;               \
-        if (MayInterrupt(r)) goto interrupts;       \
+        if (timestamp >= cpuStop) goto check;       \
         r.prevP = r.P;                              \
         op = Rd<Pass::Normal>(r.PC++);              \
         goto* labels[op];                           \
@@ -354,12 +369,20 @@ void X6502_RunNormal(int32_t dots) {
 
     CPU_NEXT();
 
-interrupts:
+check:
+    if (SliceSpent(s)) goto done;
+    if (!MayInterrupt(r)) {
+        cpuStop = CheckStop(s, r);
+        r.prevP = r.P;
+        op = Rd<Pass::Normal>(r.PC++);
+        goto* labels[op];
+    }
     flagLoop.at = 0x10000;
     if (CheckInterrupts<Pass::Normal>(r) && SliceSpent(s)) {
         r.prevP = r.P;
         goto done;
     }
+    cpuStop = CheckStop(s, r);
     r.prevP = r.P;
     op = Rd<Pass::Normal>(r.PC++);
     goto* labels[op];
@@ -384,6 +407,9 @@ interrupts:
     } else {                                                                        \
         ChargeAndHandOver(s, kCycles[0x##n]);                                       \
         ExecuteOp<Pass::Normal, 0x##n>(r);                                          \
+        if constexpr (0x##n == 0x58 || 0x##n == 0x28 || 0x##n == 0x40) {             \
+            if (X.interrupts) cpuStop = INT32_MIN;                                   \
+        }                                                                           \
     }                                                                               \
     CPU_NEXT();
     CPU_ALL_OPCODES(CPU_OPCODE_BODY)

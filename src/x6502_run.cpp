@@ -165,6 +165,8 @@ struct LoopStep {
     uint8_t extra;    // the taken branch's cycles after the hand-over
     uint8_t bus;      // the last byte read before it
     uint8_t pending;  // the cycles not yet handed over at its start
+    uint8_t op;
+    bool reads;       // whether it reads after the hand-over (all but NOP, CLC, SEC)
 };
 struct WaitRing {
     LoopStep step[17];  // at most 16 bytes of one-byte instructions and the branch
@@ -211,7 +213,7 @@ bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t r
     while (t.PC < at) {
         const uint16_t pc = t.PC;
         const uint8_t op = ReadBase[pc >> 11][pc];
-        w.step[n++] = LoopStep{t, kCycles[op], 0, busBefore, pending};
+        w.step[n++] = LoopStep{t, kCycles[op], 0, busBefore, pending, op, kPureLengths.of[op] > 1};
         t.prevP = t.P;
         X.dataBus = op;
         t.PC++;
@@ -220,7 +222,8 @@ bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t r
         pending = 0;
     }
     X.dataBus = bus;
-    w.step[n++] = LoopStep{t, kCycles[ReadBase[at >> 11][at]], (uint8_t)extra, busBefore, 0};
+    const uint8_t branch = ReadBase[at >> 11][at];
+    w.step[n++] = LoopStep{t, kCycles[branch], (uint8_t)extra, busBefore, 0, branch, true};
     w.steps = n;
     w.round = round;
     w.roundInverse = (1ull << 32) / (uint32_t)round + 1;
@@ -232,13 +235,15 @@ bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t r
     return w.step[n - 1].start.PC == at && SameRegs(t, r);
 }
 
-// Runs the ring from its next step until the slice is spent, or until the
-// sound unit would have work, which the interpreter then hands it.
+// Runs the ring from its next step until the slice is spent. Where the sound
+// unit has work, it is handed the cycles as the interpreter would; the ring
+// stops after that step if an interrupt may then be entered, or if a sample
+// fetch left its byte on the bus of a step that reads nothing after it.
 void RunRing(Slice& s, Regs& r, WaitRing& w) {
     int32_t t = timestamp, handedAt = s.handedAt, handed = soundHanded;
     // Whole rounds while the next still starts within the slice and the sound
     // unit stays idle; the quotient by the inverse is exact below 2^32 / round.
-    int32_t room = std::min(s.stop - 1 - t, soundHandedLimit - handed);
+    const int32_t room = std::min(s.stop - 1 - t, soundHandedLimit - handed);
     if (room >= w.round) {
         const int32_t cycles = (int32_t)(((uint64_t)std::min(room, 1 << 20) * w.roundInverse) >> 32) * w.round;
         t += cycles;
@@ -246,13 +251,29 @@ void RunRing(Slice& s, Regs& r, WaitRing& w) {
         handedAt += cycles;
     }
     uint32_t i = w.next;
-    while (t < s.stop) {
+    int32_t leftOnBus = -1;
+    bool goesOn = true;
+    while (goesOn && t < s.stop) {
         const LoopStep& step = w.step[i];
-        const int32_t cycles = t + step.cycles - handedAt;
-        if (handed + cycles > soundHandedLimit) break;
         t += step.cycles;
-        handed += cycles;
+        const int32_t cycles = t - handedAt;
         handedAt = t;
+        if (handed + cycles <= soundHandedLimit) {
+            handed += cycles;
+        } else {
+            timestamp = t;
+            soundHanded = handed;
+            X.dataBus = step.op;
+            ZAMO_SoundCPUStep(cycles);
+            handed = soundHanded;
+            t = timestamp;  // a sample fetch takes cycles
+            if (!step.reads && X.dataBus != step.op) {
+                leftOnBus = X.dataBus;
+                goesOn = false;
+            }
+            constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
+            if ((X.interrupts & kAlways) || (X.interrupts && !(step.start.P & I_FLAG))) goesOn = false;
+        }
         t += step.extra;
         i = i + 1 == w.steps ? 0 : i + 1;
     }
@@ -261,8 +282,8 @@ void RunRing(Slice& s, Regs& r, WaitRing& w) {
     s.handedAt = handedAt;
     w.next = i;
     r = w.step[i].start;
-    X.dataBus = w.step[i].bus;
-    w.armed = t >= s.stop;
+    X.dataBus = leftOnBus >= 0 ? (uint8_t)leftOnBus : w.step[i].bus;
+    w.armed = goesOn && t >= s.stop;
     w.endTimestamp = t;
     w.frame = timestampbase;
     w.mapChanges = readBaseChanges;

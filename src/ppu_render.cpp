@@ -860,3 +860,30 @@ int32_t ZAMOPPU_Loop(void) {
     ZAMO_PutImage();
     return 1;
 }
+
+// The time stamp before which a read of 0x2002 returns what it returns now,
+// and in *deferUntil the one before which its catch-up of the row may be left
+// to one later catch-up, which then draws the same. Both need that no hook
+// follows the drawing. Without a row being drawn nothing changes; on a row,
+// the sprite 0 hit can come only once a catch-up draws past sprite 0's X,
+// and a catch-up from the vertical step at dot 268 on steps the address
+// before the row's last fetches, so that one catch-up past it draws other
+// pixels than two. The frame loop changes what this looks at (the row, the
+// sprite 0 check, the flags) only between slices, so the answer holds to
+// the slice's end at most. The time stamp itself when a read may differ now.
+int32_t ZAMOPPU_StatusSteadyUntil(int32_t* deferUntil) {
+    *deferUntil = timestamp;
+    if (zamoindbg || PPU_hook || MMC5Hack.on || InputScanlineHook) return timestamp;
+    *deferUntil = INT32_MAX;
+    if (!Pline) return INT32_MAX;
+    if (timestamp * 48 < linestartts) {
+        *deferUntil = timestamp;
+        return timestamp;
+    }
+    const int32_t dotCycles = PAL ? 15 : 16;
+    auto dotTime = [dotCycles](int32_t dot) { return (linestartts + dot * dotCycles + 47) / 48; };
+    // The first catch-up that checks pixel sphitx ends on tile (sphitx + 16) / 8 + 1.
+    const int32_t hitDot = sphitx == 256 ? INT32_MAX : ((sphitx + 16) / 8 + 1) * 8;
+    *deferUntil = dotTime(hitDot < 268 ? hitDot : 268);
+    return hitDot == INT32_MAX ? INT32_MAX : dotTime(hitDot);
+}

@@ -75,8 +75,9 @@ struct FlagLoop {
     // wait), valid while the map is as it was.
     uint32_t roundAt, roundTarget, roundChanges;
     int32_t round;
+    bool readsStatus;  // the round reads the picture unit's status once
 };
-constexpr FlagLoop kNoFlagLoop{0x10000, 0, 0, 0, 0, 0, 0, 0, 0, 0x10000, 0x10000, 0, 0};
+constexpr FlagLoop kNoFlagLoop{0x10000, 0, 0, 0, 0, 0, 0, 0, 0, 0x10000, 0x10000, 0, 0, false};
 FlagLoop flagLoop = kNoFlagLoop;
 
 // Instructions a waiting loop may hold: their lengths, 3 being those that read
@@ -98,11 +99,18 @@ constexpr PureLengths kPureLengths = MakePureLengths();
 // Whether a page reads straight from cartridge memory that no write reaches.
 CPU_INLINE bool RomPage(uint32_t page) { return page >= 4 && ReadBase[page] && !PRGIsRAM[page]; }
 
+// Whether an absolute operand is the picture unit's status register (or a
+// mirror) read through its own handler.
+CPU_INLINE bool StatusRegister(uint32_t address) {
+    return (address & 0xE007) == 0x2002 && ARead[address] == A2002;
+}
+
 // The cycles of a round from target through the branch at at (base cycles
 // base, extra when taken), or 0 unless every instruction and operand byte
 // comes from cartridge ROM, every instruction is pure and every operand
-// read plain.
-int32_t PureRoundCycles(uint32_t target, uint32_t at, int32_t base, int32_t extra) {
+// read plain but at most one of the status register (status).
+int32_t PureRoundCycles(uint32_t target, uint32_t at, int32_t base, int32_t extra, bool& status) {
+    status = false;
     if (!RomPage(at >> 11) || !RomPage(((at + 1) & 0xFFFF) >> 11)) return 0;
     int32_t cycles = base + extra;
     for (uint32_t pc = target; pc < at;) {
@@ -112,7 +120,10 @@ int32_t PureRoundCycles(uint32_t target, uint32_t at, int32_t base, int32_t extr
         if (!length || pc + length > at || !RomPage((pc + length - 1) >> 11)) return 0;
         if (length == 3) {
             const uint32_t address = ReadBase[(pc + 1) >> 11][pc + 1] | (uint32_t)ReadBase[(pc + 2) >> 11][pc + 2] << 8;
-            if (!ReadBase[address >> 11]) return 0;
+            if (!ReadBase[address >> 11]) {
+                if (status || !StatusRegister(address)) return 0;
+                status = true;
+            }
         }
         cycles += kCycles[op];
         pc += length;
@@ -167,11 +178,18 @@ struct LoopStep {
     uint8_t pending;  // the cycles not yet handed over at its start
     uint8_t op;
     bool reads;       // whether it reads after the hand-over (all but NOP, CLC, SEC)
+    uint8_t startsAt; // cycles from the round's first step to this one's start
 };
 struct WaitRing {
     LoopStep step[17];  // at most 16 bytes of one-byte instructions and the branch
     uint32_t steps;
     int32_t round;
+    // A ring that reads the status register: the step that reads it, the
+    // cycles from the round's start to the read, and the value it reads.
+    bool status;
+    uint32_t statusStep;
+    int32_t statusReadAt;
+    uint8_t statusValue;
     uint64_t roundInverse;  // 2^32 / round, rounded up
     uint32_t next;  // the step to run next
     bool armed;
@@ -204,16 +222,29 @@ void PureStep(Regs& t, uint8_t op) {
 // Lays out the loop from r.PC through the branch at at, which PureRoundCycles
 // found pure, by stepping through one round from r; false unless the round
 // comes back to r. Its reads are plain, so stepping them again changes
-// nothing but the open bus, which is put back.
-bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t round) {
+// nothing but the open bus, which is put back; a read of the status register
+// is stepped as the debugging view reads it, without its effects (the value
+// a read would return now, which is what every round reads while the
+// picture unit says it is steady).
+bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t round, bool status) {
     const uint8_t bus = X.dataBus;
+    const int32_t debugging = zamoindbg;
+    zamoindbg = 1;
     Regs t = r;
-    uint32_t n = 0;
+    uint32_t n = 0, cycles = 0;
     uint8_t busBefore = bus, pending = (uint8_t)extra;
+    w.status = status;
+    w.statusValue = (uint8_t)(PPU[2] | (PPUGenLatch & 0x1F));
     while (t.PC < at) {
         const uint16_t pc = t.PC;
         const uint8_t op = ReadBase[pc >> 11][pc];
-        w.step[n++] = LoopStep{t, kCycles[op], 0, busBefore, pending, op, kPureLengths.of[op] > 1};
+        if (status && kPureLengths.of[op] == 3 &&
+            !ReadBase[(ReadBase[(pc + 2) >> 11][pc + 2] << 8 | ReadBase[(pc + 1) >> 11][pc + 1]) >> 11]) {
+            w.statusStep = n;
+            w.statusReadAt = (int32_t)cycles + kCycles[op];
+        }
+        w.step[n++] = LoopStep{t, kCycles[op], 0, busBefore, pending, op, kPureLengths.of[op] > 1, (uint8_t)cycles};
+        cycles += kCycles[op];
         t.prevP = t.P;
         X.dataBus = op;
         t.PC++;
@@ -221,9 +252,10 @@ bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t r
         busBefore = X.dataBus;
         pending = 0;
     }
+    zamoindbg = debugging;
     X.dataBus = bus;
     const uint8_t branch = ReadBase[at >> 11][at];
-    w.step[n++] = LoopStep{t, kCycles[branch], (uint8_t)extra, busBefore, 0, branch, true};
+    w.step[n++] = LoopStep{t, kCycles[branch], (uint8_t)extra, busBefore, 0, branch, true, (uint8_t)cycles};
     w.steps = n;
     w.round = round;
     w.roundInverse = (1ull << 32) / (uint32_t)round + 1;
@@ -235,25 +267,71 @@ bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t r
     return w.step[n - 1].start.PC == at && SameRegs(t, r);
 }
 
-// Runs the ring from its next step until the slice is spent. Where the sound
-// unit has work, it is handed the cycles as the interpreter would; the ring
-// stops after that step if an interrupt may then be entered, or if a sample
-// fetch left its byte on the bus of a step that reads nothing after it.
-void RunRing(Slice& s, Regs& r, WaitRing& w) {
+// How far a ring may go: its steps start before stop, and the status
+// register reads it stands for before deferUntil leave their catch-ups of the
+// row to the last of them; reads from there on catch up one by one.
+struct RingBounds {
+    int32_t stop, deferUntil;
+};
+
+// For a ring that reads the status register, stop is INT32_MIN unless the
+// register reads the value the ring was laid out with and goes on doing so;
+// then the slice's stop, or earlier so that every read the ring stands for
+// (at most 4 cycles into its step, and a sample fetch's 4 more) comes before
+// the picture unit may change what it reads.
+CPU_INLINE RingBounds RingStop(const Slice& s, const WaitRing& w) {
+    if (!w.status) return {s.stop, INT32_MAX};
+    // A read clears the vertical blank flag, so the next one would differ.
+    if ((PPU[2] & 0x80) || (uint8_t)(PPU[2] | (PPUGenLatch & 0x1F)) != w.statusValue) return {INT32_MIN, 0};
+    int32_t deferUntil;
+    const int32_t steady = ZAMOPPU_StatusSteadyUntil(&deferUntil);
+    return {steady - 8 < s.stop ? steady - 8 : s.stop, deferUntil};
+}
+
+// The picture unit's catch-up as a status read at time stamp when makes it.
+void StatusCatchUp(int32_t when) {
+    const int32_t now = timestamp;
+    timestamp = when;
+    ZAMOPPU_LineUpdate();
+    timestamp = now;
+}
+
+// Runs the ring from its next step until b.stop. Where the sound unit has
+// work, it is handed the cycles as the interpreter would; the ring stops
+// after that step if an interrupt may then be entered, or if a sample fetch
+// left its byte on the bus of a step that reads nothing after it. The status
+// register reads it stood for leave what they would: the unit's data bus
+// latch, the write toggle and the row drawn up to the dot of the last read.
+template <bool kStatus>
+void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
     int32_t t = timestamp, handedAt = s.handedAt, handed = soundHanded;
-    // Whole rounds while the next still starts within the slice and the sound
-    // unit stays idle; the quotient by the inverse is exact below 2^32 / round.
-    const int32_t room = std::min(s.stop - 1 - t, soundHandedLimit - handed);
-    if (room >= w.round) {
-        const int32_t cycles = (int32_t)(((uint64_t)std::min(room, 1 << 20) * w.roundInverse) >> 32) * w.round;
-        t += cycles;
-        handed += cycles;
-        handedAt += cycles;
-    }
+    int32_t lastStatusRead = INT32_MIN;  // one whose catch-up is still due
+    bool statusRead = false;
     uint32_t i = w.next;
     int32_t leftOnBus = -1;
-    bool goesOn = true;
-    while (goesOn && t < s.stop) {
+    bool goesOn = true, wholeRounds = true;
+    while (goesOn && t < b.stop) {
+        // Whole rounds from step i while the next still starts before the
+        // stop (and their reads come before deferUntil) and the sound unit
+        // stays idle; the quotient by the inverse is exact below 2^32 / round.
+        // Looked at first and again each time the sound unit had work.
+        const int32_t room =
+            !wholeRounds ? 0
+            : kStatus    ? std::min({b.stop - 1 - t, b.deferUntil - 1 - t, soundHandedLimit - handed})
+                         : std::min(b.stop - 1 - t, soundHandedLimit - handed);
+        wholeRounds = false;
+        if (room >= w.round) {
+            const int32_t cycles = (int32_t)(((uint64_t)std::min(room, 1 << 20) * w.roundInverse) >> 32) * w.round;
+            t += cycles;
+            handed += cycles;
+            handedAt += cycles;
+            if constexpr (kStatus) {
+                int32_t toRead = w.statusReadAt - w.step[i].startsAt;
+                if (toRead <= 0) toRead += w.round;
+                lastStatusRead = t - w.round + toRead;
+                statusRead = true;
+            }
+        }
         const LoopStep& step = w.step[i];
         t += step.cycles;
         const int32_t cycles = t - handedAt;
@@ -267,12 +345,23 @@ void RunRing(Slice& s, Regs& r, WaitRing& w) {
             ZAMO_SoundCPUStep(cycles);
             handed = soundHanded;
             t = timestamp;  // a sample fetch takes cycles
+            wholeRounds = true;
             if (!step.reads && X.dataBus != step.op) {
                 leftOnBus = X.dataBus;
                 goesOn = false;
             }
             constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
             if ((X.interrupts & kAlways) || (X.interrupts && !(step.start.P & I_FLAG))) goesOn = false;
+        }
+        if (kStatus && i == w.statusStep) {
+            statusRead = true;
+            if (t >= b.deferUntil) {
+                if (lastStatusRead != INT32_MIN) StatusCatchUp(lastStatusRead);
+                StatusCatchUp(t);
+                lastStatusRead = INT32_MIN;
+            } else {
+                lastStatusRead = t;
+            }
         }
         t += step.extra;
         i = i + 1 == w.steps ? 0 : i + 1;
@@ -287,6 +376,21 @@ void RunRing(Slice& s, Regs& r, WaitRing& w) {
     w.endTimestamp = t;
     w.frame = timestampbase;
     w.mapChanges = readBaseChanges;
+    if (kStatus && statusRead) {
+        PPUGenLatch = w.statusValue;
+        vtoggle = 0;
+        if (lastStatusRead != INT32_MIN) StatusCatchUp(lastStatusRead);
+    }
+}
+
+// Runs the ring as far as RingStop lets it, if it lets it run at all.
+void RunRing(Slice& s, Regs& r, WaitRing& w) {
+    const RingBounds b = RingStop(s, w);
+    if (b.stop <= timestamp) return;
+    if (w.status)
+        RunRingOf<true>(s, r, w, b);
+    else
+        RunRingOf<false>(s, r, w, b);
 }
 
 // At the start of a slice: goes on round the ring the last slice ended in
@@ -312,14 +416,15 @@ __attribute__((noinline)) bool SkipFlagRound(Slice& s, Regs& r, uint32_t at, int
         last.roundAt = at;
         last.roundTarget = r.PC;
         last.roundChanges = readBaseChanges;
-        last.round = PureRoundCycles(r.PC, at, base, extra);
+        last.round = PureRoundCycles(r.PC, at, base, extra, last.readsStatus);
     }
     const int32_t round = last.round;
     if (!round) return false;
     // Exactly one round since the last time, over the same pages.
     if (timestamp - last.timestamp != round || last.mapChanges != readBaseChanges || !MaySkipRounds(s, extra, r.P) ||
-        !BuildRing(waitRing, r, at, extra, round))
+        !BuildRing(waitRing, r, at, extra, round, last.readsStatus))
         return false;
+    if (RingStop(s, waitRing).stop <= timestamp + round) return false;
     RunRing(s, r, waitRing);
     return true;
 }

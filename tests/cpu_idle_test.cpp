@@ -11,15 +11,28 @@
 
 #include "driver.h"
 #include "memory.h"
+#include "ppu.h"
 #include "sound.h"
 #include "testhost.h"
+#include "video.h"
 #include "x6502.h"
 #include "zamo.h"
 
 namespace {
 
+// A hash of n bytes.
+uint32_t Hash(const uint8_t* p, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 16777619u;
+    return h;
+}
+
 struct Snapshot {
     int32_t timestamp, budget, pendingCycles, fhcnt, DMCacc, DMCSize, DMCAddress;
+    // The picture unit: the video address and the row being drawn.
+    int32_t refreshAddr, scanline;
+    uint32_t row;
+    uint8_t ppu[4], genLatch, vtoggle;
     uint64_t timestampbase;
     uint32_t interrupts;
     uint16_t PC;
@@ -52,6 +65,12 @@ Snapshot Take() {
     s.frames = RAM[0];
     s.irqs = RAM[1];
     s.which = RAM[2];
+    s.refreshAddr = RefreshAddr;
+    s.scanline = scanline;
+    s.row = scanline < 240 ? Hash(XBuf + 256 * scanline, 256) : 0;
+    memcpy(s.ppu, PPU, 4);
+    s.genLatch = PPUGenLatch;
+    s.vtoggle = vtoggle;
     return s;
 }
 
@@ -59,9 +78,11 @@ std::string Describe(const Snapshot& s) {
     char text[256];
     snprintf(text, sizeof text,
              "ts=%d budget=%d pending=%d fhcnt=%d DMCacc=%d DMCSize=%d DMCAddress=%04X irq=%X "
-             "PC=%04X A=%02X P=%02X bus=%02X frames=%d irqs=%d",
+             "PC=%04X A=%02X P=%02X bus=%02X frames=%d irqs=%d line=%d v=%04X row=%08X ppu=%02X %02X %02X "
+             "latch=%02X w=%d",
              s.timestamp, s.budget, s.pendingCycles, s.fhcnt, s.DMCacc, s.DMCSize, s.DMCAddress, s.interrupts,
-             s.PC, s.A, s.P, s.dataBus, s.frames, s.irqs);
+             s.PC, s.A, s.P, s.dataBus, s.frames, s.irqs, s.scanline, s.refreshAddr, s.row, s.ppu[0], s.ppu[1],
+             s.ppu[2], s.genLatch, s.vtoggle);
     return text;
 }
 
@@ -77,6 +98,7 @@ void RunAndRecord(int32_t dots) {
 
 struct IdleLoops : ::testing::Test {
     std::string dir;
+    std::vector<uint32_t> frameHashes;  // the picture of every frame of the last run
     void SetUp() override {
         dir = testhost::StartCore("idle");
         ASSERT_FALSE(dir.empty());
@@ -90,6 +112,7 @@ struct IdleLoops : ::testing::Test {
     // Runs count frames; returns the state after every slice.
     std::vector<Snapshot> Run(const char* image, bool everyRound, int count) {
         slices.clear();
+        frameHashes.clear();
         // Power-on leaves the sample channel's bit timer as it was, so both
         // runs start it from the same place, once the cycles an earlier test
         // left unhanded are spent.
@@ -104,7 +127,10 @@ struct IdleLoops : ::testing::Test {
         uint8_t* frame;
         int32_t* sound;
         int32_t samples;
-        for (int i = 0; i < count; i++) ZAMOI_Emulate(&frame, &sound, &samples, 0);
+        for (int i = 0; i < count; i++) {
+            ZAMOI_Emulate(&frame, &sound, &samples, 0);
+            frameHashes.push_back(Hash(XBuf, 256 * 240));
+        }
         X6502_Debug(nullptr, nullptr, nullptr);
         ZAMOI_CloseGame();
         return slices;
@@ -112,9 +138,11 @@ struct IdleLoops : ::testing::Test {
     // Runs image both ways for 40 frames and compares them slice by slice.
     void ExpectSameAsRoundByRound(const char* image, std::vector<Snapshot>* out) {
         std::vector<Snapshot> skipped = Run(image, false, 40);
+        const std::vector<uint32_t> skippedFrames = frameHashes;
         std::vector<Snapshot> stepped = Run(image, true, 40);
         ASSERT_GT(skipped.size(), 40u * 240);
         ASSERT_EQ(skipped.size(), stepped.size());
+        EXPECT_EQ(skippedFrames, frameHashes);
         for (size_t i = 0; i < skipped.size(); i++)
             ASSERT_TRUE(skipped[i] == stepped[i]) << "slice " << i << "\n skipped: " << Describe(skipped[i])
                                                   << "\n stepped: " << Describe(stepped[i]);
@@ -147,6 +175,22 @@ TEST_F(IdleLoops, FlagLoopsChargedAtOnceAsRoundByRound) {
         EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(), [loop](const Snapshot& s) { return s.which == loop; }))
             << "loop " << int(loop);
     EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(), [](const Snapshot& s) { return s.DMCSize > 0; }));
+}
+
+// Waits on the status register: the reads the normal interpreter charges at
+// once leave the latch, the toggle and the row drawn as the reads one by one.
+TEST_F(IdleLoops, StatusLoopsChargedAtOnceAsRoundByRound) {
+    std::vector<Snapshot> skipped;
+    ExpectSameAsRoundByRound("status_loops.bin", &skipped);
+    if (HasFatalFailure()) return;
+    // Every frame but the first few saw the hit (counted where irqs is),
+    // samples played, and the frames differ (the scroll write follows the
+    // hit).
+    const Snapshot& last = skipped.back();
+    EXPECT_GE(last.frames, 30);
+    EXPECT_GE(last.irqs, 30);
+    EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(), [](const Snapshot& s) { return s.DMCSize > 0; }));
+    EXPECT_NE(frameHashes[frameHashes.size() - 1], frameHashes[frameHashes.size() - 2]);
 }
 
 }  // namespace

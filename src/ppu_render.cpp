@@ -34,6 +34,9 @@ static int32_t norecurse;    // set while the hooked fetch loop runs
 // Where the plain path last coloured the two fetches still in the shifters
 // (the row, or tileRow), or null when something else wrote there since.
 static uint8_t* lookaheadAt;
+// The dot of the latest status read of the row that left the catch-up to
+// later, 0 for none.
+static int32_t statusReadDot;
 
 // Sprites found for the next row: plane 0, plane 1, attributes, X.
 static uint8_t SPRBUF[64 * 4];
@@ -83,6 +86,7 @@ void PPURender_Reset(void) {
     Pline = nullptr;
     Plinef = nullptr;
     lookaheadAt = nullptr;
+    statusReadDot = 0;
     firsttile = 0;
     tofix = 0;
     norecurse = 0;
@@ -600,11 +604,30 @@ void ZAMOPPU_LineUpdate(void) {
     if (Pline && !zamoindbg) RefreshLine(CurrentDot());
 }
 
+// A status read sees what the row drew only through the sprite 0 hit, and
+// every change to what the row draws catches it up first; so unless a hit
+// may come on this row, or a board or input hook follows the fetches, the
+// read only notes its dot. The row is drawn the same in one catch-up as in
+// several.
+void ZAMOPPU_StatusRead(void) {
+    if (!Pline || zamoindbg) return;
+    if (sphitx == 256 && !PPU_hook && !InputScanlineHook && !MMC5Hack.on) {
+        statusReadDot = CurrentDot();
+        return;
+    }
+    RefreshLine(CurrentDot());
+}
+
+void ZAMOPPU_CatchUpStatusReads(void) {
+    if (Pline && !zamoindbg && statusReadDot) RefreshLine(statusReadDot);
+}
+
 static void SetupRow(int32_t row) {
     if (InputScanlineHook) InputScanlineHook(nullptr, nullptr, 0, 0);
     tofix = 0;
     Plinef = Pline = XBuf + 256 * row;
     lookaheadAt = nullptr;
+    statusReadDot = 0;
     linestartts = timestamp * 48 + X.budget;
     firsttile = 0;
     if (!zamoindbg) RefreshLine(CurrentDot());

@@ -34,9 +34,10 @@ static int32_t norecurse;    // set while the hooked fetch loop runs
 // Where the plain path last coloured the two fetches still in the shifters
 // (the row, or tileRow), or null when something else wrote there since.
 static uint8_t* lookaheadAt;
-// The dot of the latest status read of the row that left the catch-up to
-// later, 0 for none.
-static int32_t statusReadDot;
+// The time stamp of the latest status read of the row that left the
+// catch-up to later, and whether there is one.
+static int32_t statusReadAt;
+static bool statusReadLeft;
 
 // Sprites found for the next row: plane 0, plane 1, attributes, X.
 static uint8_t SPRBUF[64 * 4];
@@ -86,7 +87,7 @@ void PPURender_Reset(void) {
     Pline = nullptr;
     Plinef = nullptr;
     lookaheadAt = nullptr;
-    statusReadDot = 0;
+    statusReadLeft = false;
     firsttile = 0;
     tofix = 0;
     norecurse = 0;
@@ -96,11 +97,13 @@ void PPURender_Reset(void) {
     sphitx = 256;
 }
 
-// Dots since the row's nominal start.
-static inline int32_t CurrentDot() {
-    uint32_t elapsed = (uint32_t)(timestamp * 48 - linestartts);
+// Dots since the row's nominal start at CPU time stamp ts.
+static inline int32_t DotAt(int32_t ts) {
+    uint32_t elapsed = (uint32_t)(ts * 48 - linestartts);
     return (int32_t)(elapsed / (PAL ? 15u : 16u));
 }
+
+static inline int32_t CurrentDot() { return DotAt(timestamp); }
 
 static void VerticalStep() {
     if (!RenderingOn()) return;
@@ -612,14 +615,15 @@ void ZAMOPPU_LineUpdate(void) {
 void ZAMOPPU_StatusRead(void) {
     if (!Pline || zamoindbg) return;
     if (sphitx == 256 && !PPU_hook && !InputScanlineHook && !MMC5Hack.on) {
-        statusReadDot = CurrentDot();
+        statusReadAt = timestamp;
+        statusReadLeft = true;
         return;
     }
     RefreshLine(CurrentDot());
 }
 
 void ZAMOPPU_CatchUpStatusReads(void) {
-    if (Pline && !zamoindbg && statusReadDot) RefreshLine(statusReadDot);
+    if (Pline && !zamoindbg && statusReadLeft) RefreshLine(DotAt(statusReadAt));
 }
 
 static void SetupRow(int32_t row) {
@@ -627,7 +631,7 @@ static void SetupRow(int32_t row) {
     tofix = 0;
     Plinef = Pline = XBuf + 256 * row;
     lookaheadAt = nullptr;
-    statusReadDot = 0;
+    statusReadLeft = false;
     linestartts = timestamp * 48 + X.budget;
     firsttile = 0;
     if (!zamoindbg) RefreshLine(CurrentDot());

@@ -454,19 +454,30 @@ static void FrameSoundStuff(int step) {
     for (EnvelopeUnit& env : EnvUnits) ClockEnvelope(env);
 }
 
-// The cycles handed over in line come off the two counters here.
+static void DMCOutput(void);
+
+// The sample channel is idle while it plays no byte, holds none and has none
+// left to fetch: its bits then only count, and may be counted late.
+static bool DMCIdle(void) { return !DMCHaveSample && !DMCHaveDMA && !DMCSize; }
+
+// The cycles handed over in line come off the two counters here, with the
+// idle sample bits they hold.
 static void ApplyHanded(void) {
     fhcnt -= soundHanded * 48;
     DMCacc -= soundHanded;
     soundHanded = 0;
+    if (DMCacc <= 0) DMCOutput();
 }
 
 // The most cycles that can wait in soundHanded: while the total stays within
-// it, every step leaves the frame counter and DMCacc above zero and no fetch
-// is due, so each would have been a plain subtraction.
+// it, every step leaves the frame counter above zero, no fetch is due and the
+// sample channel either stays above zero or is idle, so each step would have
+// been a plain subtraction or an idle bit.
 static void SetHandedLimit(void) {
     if ((DMCSize && !DMCHaveDMA) || fhcnt <= 0 || DMCacc <= 0)
         soundHandedLimit = -1;
+    else if (DMCIdle())
+        soundHandedLimit = (fhcnt - 1) / 48;
     else
         soundHandedLimit = std::min((fhcnt - 1) / 48, DMCacc - 1);
 }
@@ -631,6 +642,8 @@ static void Write_PSG(uint32_t A, uint8_t V) {
 static void Write_DMCRegs(uint32_t A, uint8_t V) {
     switch (A & 15) {
     case 0:
+        // Idle bits waiting in the handed cycles still count at the old rate.
+        ZAMO_SoundSync();
         DoPCM();
         DMCPeriod = DMCRate(V);
         if (SIRQStat & 0x80) {
@@ -872,6 +885,7 @@ void SetSoundVariables(void) {
     nesincsize = (int32_t)((PAL ? 217921241088.0 : 234589090909.0909) / (rate * 16.0));
     memset(ChannelBC, 0, sizeof ChannelBC);
     sqacc[0] = sqacc[1] = 0;
+    ZAMO_SoundSync();
     DMCPeriod = DMCRate(DMCFormat);
     soundtsinc = (uint32_t)((PAL ? 108960620544ULL : 117294545454ULL) / (uint64_t)(rate * 16));
 }

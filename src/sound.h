@@ -106,8 +106,9 @@ void ZAMO_SoundCPUHook(int32_t cycles);
 
 // What the processor calls with each instruction's cycles: the same as
 // ZAMO_SoundCPUHook. While neither the frame counter nor the sample channel
-// has anything to do within them, the cycles only wait in soundHanded; the
-// hook takes them off first.
+// has anything to do within them but count (an idle sample channel only
+// counts its bits), the cycles only wait in soundHanded; the hook takes them
+// off first.
 inline void ZAMO_SoundCPUStep(int32_t cycles) {
     const int32_t handed = soundHanded + cycles;
     if (handed <= soundHandedLimit) {

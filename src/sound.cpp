@@ -109,9 +109,9 @@ int32_t HQPosition(void) {
     return std::clamp<int32_t>(t, 0, SOUND_WAVEHI_SIZE);
 }
 
-static int32_t TriangleLevel(void) {
-    return (tristep & 0x10) ? (tristep & 15) : 15 - (tristep & 15);
-}
+static int32_t TriangleLevelAt(int32_t step) { return (step & 0x10) ? (step & 15) : 15 - (step & 15); }
+
+static int32_t TriangleLevel(void) { return TriangleLevelAt(tristep); }
 
 // A square sounds while its period is 8 to 0x7FF, its sweep would not push
 // the period past 0x7FF and its length counter runs.
@@ -123,16 +123,27 @@ static bool SquareSounds(int n) {
     return !((period + (period >> (sweep & 7))) & 0x800);
 }
 
-// Adds v at each of the n positions from p on into Wave.
-static void AddRun(uint32_t p, uint32_t n, int32_t v) {
-    uint32_t first = p >> 4, last = (p + n - 1) >> 4;
-    if (first == last) {
-        Wave[first] += v * (int32_t)n;
-        return;
+// The low-quality renderers write a level that changes at position p by
+// delta as two additions: the rest of p's sample gets delta at each of its
+// positions at once, and every later sample 16 times delta through
+// waveSteps, which FlattenLevelSteps sums into Wave. A renderer closes every
+// level it opens, so the steps past the last position rendered sum to zero.
+static int32_t waveSteps[SOUND_WAVE_SIZE + 1];
+
+static void StepLevel(uint32_t p, int32_t delta) {
+    Wave[p >> 4] += delta * (int32_t)(16 - (p & 15));
+    waveSteps[(p >> 4) + 1] += delta * 16;
+}
+
+// Adds the level steps into Wave up to and with sample last.
+static void FlattenLevelSteps(uint32_t last) {
+    int32_t level = 0;
+    for (uint32_t i = 0; i <= last; i++) {
+        level += waveSteps[i];
+        waveSteps[i] = 0;
+        Wave[i] += level;
     }
-    Wave[first] += v * (int32_t)(16 - (p & 15));
-    for (uint32_t i = first + 1; i < last; i++) Wave[i] += v * 16;
-    Wave[last] += v * (int32_t)(p + n - (last << 4));
+    waveSteps[last + 1] = 0;
 }
 
 // A channel's timer counts down by step at each position, the position's
@@ -165,7 +176,8 @@ static void RDoSQLQ(void) {
         uint32_t run = std::min({due[0], due[1], end - p});
         int32_t sum = (RectDutyCount[0] < duty[0] ? level[0] : 0) +
                       (RectDutyCount[1] < duty[1] ? level[1] : 0);
-        AddRun(p, run, wlookup1[sum]);
+        StepLevel(p, wlookup1[sum]);
+        StepLevel(p + run, -wlookup1[sum]);
         p += run;
         for (int n = 0; n < 2; n++) {
             if (!step[n]) continue;
@@ -179,10 +191,12 @@ static void RDoSQLQ(void) {
     }
 }
 
-static void ClockNoise(int tap) {
-    int32_t feedback = ((nreg >> 14) ^ (nreg >> tap)) & 1;
-    nreg = (uint16_t)(((nreg << 1) | feedback) & 0x7FFF);
+static uint32_t NextNoise(uint32_t reg, int tap) {
+    uint32_t feedback = ((reg >> 14) ^ (reg >> tap)) & 1;
+    return ((reg << 1) | feedback) & 0x7FFF;
 }
+
+static void ClockNoise(int tap) { nreg = (uint16_t)NextNoise(nreg, tap); }
 
 // A step of the noise register is linear over its 15 bits, so n steps are one
 // product with the step's matrix raised to n. column[mode][i][j] is what bit j
@@ -237,20 +251,90 @@ static uint32_t AdvanceTimer(int32_t* timer, int32_t step, int32_t full, uint32_
     return steps;
 }
 
-// The mixer value changes only when the triangle steps or the noise output
-// flips, so a run lasts until the value differs; a silent noise channel
-// steps its register all at once.
-static void RDoTriangleNoisePCMLQ(void) {
-    uint32_t end = LQPosition();
+// Where a channel timer stands within a call of the renderer below: its
+// count at position from, the step at each position (0: it does not step),
+// the count a step adds, and the position at which the next step's level
+// begins (next = from + due). Right after a step the count lies in
+// (full - step, full], so while full exceeds step the next due is one of two
+// values; shortDue is the smaller, 0 when a division is needed.
+struct ChannelTimer {
+    int32_t count, step, full;
+    uint32_t from, due, next, shortDue;
+    int32_t shortTop;
+};
+
+static void StartTimer(ChannelTimer& t, int32_t count, int32_t step, int32_t full, uint32_t p) {
+    t.count = count;
+    t.step = step;
+    t.full = full;
+    t.from = p;
+    t.due = PositionsToStep(count, step);
+    t.next = step ? p + t.due : UINT32_MAX;
+    t.shortDue = step && full > step ? PositionsToStep(full, step) - 1 : 0;
+    t.shortTop = (int32_t)(t.shortDue * (uint32_t)step);
+}
+
+// The timer steps at t.next: returns how many times it reloaded.
+static uint32_t StepTimer(ChannelTimer& t) {
+    t.count -= (int32_t)(t.due * (uint32_t)t.step);
+    uint32_t reloads = 0;
+    if (t.shortDue) {
+        t.count += t.full;
+        reloads = 1;
+        t.due = t.count > t.shortTop ? t.shortDue + 1 : t.shortDue;
+    } else {
+        for (; t.count <= 0; reloads++) t.count += t.full;
+        t.due = PositionsToStep(t.count, t.step);
+    }
+    t.from = t.next;
+    t.next += t.due;
+    return reloads;
+}
+
+// The count at position end, which no step lies before.
+static int32_t TimerAt(const ChannelTimer& t, uint32_t end) {
+    return t.step ? t.count - (int32_t)((end - t.from) * (uint32_t)t.step) : t.count;
+}
+
+// At low quality a sample bit that moves the output level does not render:
+// its change waits here, at the position from which it holds, until the
+// renderer below reaches it. pcmBefore is the level before the first.
+struct PCMChange {
+    uint32_t at;
+    uint8_t level;
+};
+constexpr int32_t PCM_QUEUE_SIZE = 512;
+static PCMChange pcmQueue[PCM_QUEUE_SIZE];
+static int32_t pcmQueued;
+static uint8_t pcmBefore;
+
+// Drops the first taken changes; level is the one in force where the rest
+// begin.
+static void DropPCMChanges(int32_t taken, uint8_t level) {
+    pcmQueued -= taken;
+    if (pcmQueued) memmove(pcmQueue, pcmQueue + taken, pcmQueued * sizeof pcmQueue[0]);
+    pcmBefore = level;
+}
+
+// The mixer value changes only when the triangle steps, the noise output
+// flips or the sample level moves, so a run lasts until the value differs;
+// a silent noise channel steps its register all at once. Renders up to
+// position end, taking the sample changes up to there.
+static void RenderTriangleNoisePCMLQ(uint32_t end) {
     uint32_t p = (uint32_t)ChannelBC[2];
-    if (p >= end) return;
+    if (p >= end) {
+        // Only changes at this very position can wait.
+        int32_t taken = 0;
+        uint8_t level = pcmBefore;
+        while (taken < pcmQueued && pcmQueue[taken].at <= end) level = pcmQueue[taken++].level;
+        DropPCMChanges(taken, level);
+        return;
+    }
     ChannelBC[2] = (int32_t)end;
 
     int32_t period = (((PSG[11] & 7) << 8) | PSG[10]) + 1;
     // Period register values 0 to 3 stop the triangle where it stands.
     int32_t triStep = (lengthcount[2] && TriCount && period > 4) ? nesincsize : 0;
-    int32_t triFull = period << 17;
-
     int32_t noiseLevel = lengthcount[3] ? Volume(EnvUnits[2]) * 2 : 0;
     int32_t noiseStep = lengthcount[3] ? nesincsize : 0;
     int32_t noiseFull = NoiseFreqTable[PSG[14] & 15] << 18;
@@ -259,52 +343,79 @@ static void RDoTriangleNoisePCMLQ(void) {
         ClockNoiseSteps(tap, AdvanceTimer(&noiseacc, noiseStep, noiseFull, end - p));
         noiseStep = 0;
     }
-    int32_t noiseOut = (nreg & 0x4000) ? 0 : noiseLevel;
+    ChannelTimer tri, noise;
+    StartTimer(tri, triacc, triStep, period << 17, p);
+    StartTimer(noise, noiseacc, noiseStep, noiseFull, p);
 
-    const int32_t dac = RawDALatch;
-    uint32_t triDue = PositionsToStep(triacc, triStep);
-    uint32_t noiseDue = PositionsToStep(noiseacc, noiseStep);
-    uint32_t start = p;
-    int32_t value = wlookup2[tcout + noiseOut + dac];
+    uint32_t reg = nreg;
+    int32_t triPosition = tristep, triLevel = tcout;
+    int32_t dac = pcmQueued ? pcmBefore : RawDALatch;
+    int32_t taken = 0;
+    int32_t value = wlookup2[triLevel + ((reg & 0x4000) ? 0 : noiseLevel) + dac];
+    StepLevel(p, value);
     for (;;) {
-        uint32_t run = std::min({triDue, noiseDue, end - p});
-        p += run;
-        if (triStep) {
-            triacc -= (int32_t)(run * (int64_t)triStep);
-            if (run == triDue) {
-                while (triacc <= 0) {
-                    triacc += triFull;
-                    tristep = (tristep + 1) & 31;
-                }
-                tcout = TriangleLevel() * 3;
-                triDue = PositionsToStep(triacc, triStep);
-            } else {
-                triDue -= run;
+        const bool change = taken < pcmQueued && pcmQueue[taken].at <= end;
+        const uint32_t until = change ? std::max(pcmQueue[taken].at, p) : end;
+        // The steps up to and at until; a step at end still counts here,
+        // its level beginning with the next call.
+        for (;;) {
+            // Between the triangle's steps only the noise moves the value.
+            const int32_t quiet = wlookup2[triLevel + dac], loud = wlookup2[triLevel + noiseLevel + dac];
+            const uint32_t stop = std::min(until, tri.next - 1);
+            while (noise.next <= stop) {
+                p = noise.next;
+                for (uint32_t n = StepTimer(noise); n; n--) reg = NextNoise(reg, tap);
+                const int32_t next = (reg & 0x4000) ? quiet : loud;
+                StepLevel(p, next - value);
+                value = next;
             }
-        }
-        if (noiseStep) {
-            noiseacc -= (int32_t)(run * (int64_t)noiseStep);
-            if (run == noiseDue) {
-                while (noiseacc <= 0) {
-                    noiseacc += noiseFull;
-                    ClockNoise(tap);
-                }
-                noiseOut = (nreg & 0x4000) ? 0 : noiseLevel;
-                noiseDue = PositionsToStep(noiseacc, noiseStep);
-            } else {
-                noiseDue -= run;
-            }
-        }
-        if (p == end) break;
-        int32_t next = wlookup2[tcout + noiseOut + dac];
-        if (next != value) {
-            AddRun(start, p - start, value);
-            start = p;
+            if (tri.next > until) break;
+            p = tri.next;
+            triPosition = (triPosition + (int32_t)StepTimer(tri)) & 31;
+            triLevel = TriangleLevelAt(triPosition) * 3;
+            if (noise.next == p)
+                for (uint32_t n = StepTimer(noise); n; n--) reg = NextNoise(reg, tap);
+            const int32_t next = wlookup2[triLevel + ((reg & 0x4000) ? 0 : noiseLevel) + dac];
+            StepLevel(p, next - value);
             value = next;
         }
+        if (!change) break;
+        p = until;
+        dac = pcmQueue[taken++].level;
+        const int32_t next = wlookup2[triLevel + ((reg & 0x4000) ? 0 : noiseLevel) + dac];
+        StepLevel(p, next - value);
+        value = next;
     }
-    AddRun(start, end - start, value);
+    StepLevel(end, -value);
+    nreg = (uint16_t)reg;
+    tristep = triPosition;
+    tcout = triLevel;
+    if (triStep) triacc = TimerAt(tri, end);
+    if (noiseStep) noiseacc = TimerAt(noise, end);
+    DropPCMChanges(taken, (uint8_t)dac);
 }
+
+static void RDoTriangleNoisePCMLQ(void) { RenderTriangleNoisePCMLQ(LQPosition()); }
+
+// Renders up to the last waiting sample change, as far as each change would
+// have rendered had it rendered when it fell, and so empties the queue: done
+// before anything the renderer reads changes without a render first.
+static void CatchUpPCMChanges(void) {
+    if (pcmQueued) RenderTriangleNoisePCMLQ(pcmQueue[pcmQueued - 1].at);
+}
+
+// A sample bit moves the output level to level: at high quality the sample
+// channel renders up to the bit first, at low quality the change waits.
+static void QueuePCMChange(uint8_t level) {
+    uint32_t at = std::max(LQPosition(), pcmQueued ? pcmQueue[pcmQueued - 1].at : (uint32_t)ChannelBC[2]);
+    if (pcmQueued == PCM_QUEUE_SIZE) CatchUpPCMChanges();
+    if (!pcmQueued) pcmBefore = RawDALatch;
+    pcmQueue[pcmQueued++] = {at, level};
+}
+
+static void RenderPCMHQ(uint8_t) { DoPCM(); }
+static void NoPCMChange(uint8_t) {}
+static void (*PCMLevelMoves)(uint8_t level) = NoPCMChange;
 
 static void RDoSQ(int n) {
     int32_t end = HQPosition();
@@ -528,14 +639,16 @@ static void DMCOutput(void) {
     while (DMCacc <= 0) {
         if (DMCHaveSample) {
             int32_t delta = (DMCShift & 1) ? 2 : -2;
-            if (FSettings.soundRate) {
-                // Render up to the cycle at which this bit falls.
-                soundtsoffs += DMCacc;
-                DoPCM();
-                soundtsoffs -= DMCacc;
-            }
             uint32_t level = (RawDALatch + delta) & 0xFF;
-            if (!(level & 0x80)) RawDALatch = (uint8_t)level;
+            if (!(level & 0x80)) {
+                if (FSettings.soundRate) {
+                    // The change falls at the cycle of this bit.
+                    soundtsoffs += DMCacc;
+                    PCMLevelMoves((uint8_t)level);
+                    soundtsoffs -= DMCacc;
+                }
+                RawDALatch = (uint8_t)level;
+            }
         }
         DMCBitCount = (DMCBitCount + 1) & 7;
         DMCacc += DMCPeriod;
@@ -734,6 +847,7 @@ static void ResetRenderState(void) {
 
 static void ResetChannels(void) {
     ApplyHanded();
+    CatchUpPCMChanges();
     nreg = 1;
     fhcnt = fhinc;
     fcnt = 0;
@@ -763,16 +877,22 @@ void ZAMOSND_Power(void) {
     memset(PSG, 0, sizeof PSG);
     memset(EnvUnits, 0, sizeof EnvUnits);
     ResetChannels();
+    // The low-quality timers start over too: a game sounds the same whatever
+    // ran before it.
+    triacc = noiseacc = 0;
     DMCPeriod = DMCRate(0);
     memset(ChannelBC, 0, sizeof ChannelBC);
     soundtsoffs = 0;
     memset(Wave, 0, sizeof Wave);
+    memset(waveSteps, 0, sizeof waveSteps);
     memset(WaveHi, 0, sizeof WaveHi);
 }
 
 void ZAMOSND_Reset(void) { ResetChannels(); }
 
 void ZAMOSND_SaveState(void) { ZAMO_SoundSync(); }
+
+void ZAMOSND_PreLoadState(void) { CatchUpPCMChanges(); }
 
 // A state file is outside data: every field that indexes a table or bounds a
 // loop is brought back into its range here.
@@ -857,8 +977,12 @@ static int32_t SoundRate(void) {
 void SetSoundVariables(void) {
     fhinc = PAL ? 399024 : 357960;
     int32_t rate = SoundRate();
+    // What was rendered at the old settings goes into Wave as it stands.
+    CatchUpPCMChanges();
+    FlattenLevelSteps(SOUND_WAVE_SIZE - 1);
     if (!rate) {
         DoSQ1 = DoSQ2 = DoTriangle = DoNoise = DoPCM = Dummyfunc;
+        PCMLevelMoves = NoPCMChange;
         return;
     }
 
@@ -874,9 +998,11 @@ void SetSoundVariables(void) {
         DoNoise = RDoNoise;
         DoTriangle = RDoTriangle;
         DoPCM = RDoPCM;
+        PCMLevelMoves = RenderPCMHQ;
     } else {
         DoSQ1 = DoSQ2 = RDoSQLQ;
         DoTriangle = DoNoise = DoPCM = RDoTriangleNoisePCMLQ;
+        PCMLevelMoves = QueuePCMChange;
     }
 
     MakeFilters(rate);
@@ -921,11 +1047,13 @@ int32_t FlushEmulateSound(void) {
             uint32_t end = LQPosition();
             uint32_t whole = end >> 4, part = end & 15;
             if (GameExpSound.FillLQ) GameExpSound.FillLQ((int32_t)part);
+            FlattenLevelSteps(whole);
             SexyFilter(Wave, WaveFinal, (int32_t)whole);
             // The unfinished sample moves to the front.
             if (part && whole) Wave[0] = Wave[whole];
             if (whole) Wave[whole] = 0;
             for (int32_t& bc : ChannelBC) bc = (int32_t)part;
+            pcmQueued = 0;  // taken by the render above
             soundtsoffs = (int32_t)((part * soundtsinc) >> 16);
             count = (int32_t)whole;
         } else {

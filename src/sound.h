@@ -101,6 +101,9 @@ extern void (*DoPCM)(void);
 void ZAMOSND_Power(void);
 void ZAMOSND_Reset(void);
 void ZAMOSND_SaveState(void);
+// Before a state's fields are read in: what the unit owes of the present
+// state's sound is rendered first.
+void ZAMOSND_PreLoadState(void);
 void ZAMOSND_LoadState(int32_t version);
 void ZAMO_SoundCPUHook(int32_t cycles);
 

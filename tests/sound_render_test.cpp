@@ -237,6 +237,78 @@ TEST_F(Render, RateChangeRestartsRenderingAndRederivesSampleRate) {
     PAL = 0;
 }
 
+uint8_t SampleBytes(uint32_t address) { return (uint8_t)(address * 0x9D + (address >> 3)); }
+
+// Plays every channel of the unit through the CPU hook, a cycle at a time,
+// for three frames at the given rate and low quality, with register writes
+// along the way; after each span of cycles of renderEvery (0: never) the
+// channels also render up to the present.
+std::vector<int32_t> PlayAllChannels(int32_t rate, int32_t renderEvery) {
+    PowerOn(rate);
+    DMCBitCount = 0;  // power-on keeps them; every run starts from the same place
+    DMCShift = 0;
+    SetReadHandler(0x8000, 0xFFFF, SampleBytes);
+    Write(0x4015, 0x1F);
+    Write(0x4000, 0xBF);
+    Write(0x4002, 0x40);
+    Write(0x4003, 0x08);
+    Write(0x4004, 0x78);
+    Write(0x4006, 0x90);
+    Write(0x4007, 0x09);
+    Write(0x4008, 0xFF);
+    Write(0x400A, 0x30);
+    Write(0x400B, 0x08);
+    Write(0x400C, 0x3C);
+    Write(0x400E, 0x02);
+    Write(0x400F, 0x08);
+    Write(0x4011, 0x40);
+    Write(0x4010, 0x4E);  // looping, a fast rate
+    Write(0x4012, 0x00);
+    Write(0x4013, 0x03);
+    Write(0x4015, 0x1F);
+    std::vector<int32_t> samples;
+    int32_t sinceRender = 0;
+    for (int frame = 0; frame < 3; frame++) {
+        for (int32_t cycle = 0; cycle < 29781; cycle++) {
+            // Set rather than counted: the cycles a sample fetch steals are
+            // not run here, and would put the clock past the frame's end.
+            timestamp = cycle + 1;
+            ZAMO_SoundCPUHook(1);
+            timestamp = cycle + 1;
+            if (renderEvery && ++sinceRender == renderEvery) {
+                sinceRender = 0;
+                DoSQ1();
+                DoTriangle();
+            }
+            if (cycle == 9000) Write(0x400E, 0x85);  // short noise sequence
+            if (cycle == 15000) Write(0x4011, 0x7E);  // a direct load near the top
+            if (cycle == 21000) Write(0x400C, 0x30);  // the noise falls silent
+            if (cycle == 25000) Write(0x400A, 0x02);  // the triangle stops
+        }
+        timestamp = 29781;
+        const int32_t n = FlushEmulateSound();
+        timestamp = 0;
+        samples.insert(samples.end(), WaveFinal, WaveFinal + n);
+    }
+    return samples;
+}
+
+// The renderers run lazily, in runs between the changes of their channels,
+// and the sample channel's level changes wait for the next render; rendering
+// at every cycle or only when something changes must give the same samples,
+// at rates where a channel steps at most once per position and where it
+// steps several times.
+TEST_F(Render, LowQualitySamplesDoNotDependOnWhenChannelsRender) {
+    for (int32_t rate : {48000, 8000, 96000}) {
+        const std::vector<int32_t> lazy = PlayAllChannels(rate, 0);
+        for (int32_t every : {1, 7, 160}) {
+            const std::vector<int32_t> eager = PlayAllChannels(rate, every);
+            ASSERT_EQ(eager.size(), lazy.size()) << rate << " " << every;
+            EXPECT_TRUE(eager == lazy) << rate << " " << every;
+        }
+    }
+}
+
 // ---- Extra sound chips ------------------------------------------------------------
 
 std::vector<std::string> events;

@@ -124,26 +124,28 @@ static bool SquareSounds(int n) {
 }
 
 // The low-quality renderers write a level that changes at position p by
-// delta as two additions: the rest of p's sample gets delta at each of its
-// positions at once, and every later sample 16 times delta through
-// waveSteps, which FlattenLevelSteps sums into Wave. A renderer closes every
-// level it opens, so the steps past the last position rendered sum to zero.
-static int32_t waveSteps[SOUND_WAVE_SIZE + 1];
+// delta as a step: levelChanges[i] sums the changes within sample i and
+// levelLate[i] each change times its position within the sample, so that
+// sample i gets 16 times the changes up to it less levelLate[i] when
+// FlattenLevelSteps adds them into Wave. A renderer closes every level it
+// opens, so the changes up to the last position rendered sum to zero.
+static int32_t levelChanges[SOUND_WAVE_SIZE];
+static int32_t levelLate[SOUND_WAVE_SIZE];
 
 static void StepLevel(uint32_t p, int32_t delta) {
-    Wave[p >> 4] += delta * (int32_t)(16 - (p & 15));
-    waveSteps[(p >> 4) + 1] += delta * 16;
+    levelChanges[p >> 4] += delta;
+    levelLate[p >> 4] += delta * (int32_t)(p & 15);
 }
 
 // Adds the level steps into Wave up to and with sample last.
 static void FlattenLevelSteps(uint32_t last) {
     int32_t level = 0;
     for (uint32_t i = 0; i <= last; i++) {
-        level += waveSteps[i];
-        waveSteps[i] = 0;
-        Wave[i] += level;
+        level += levelChanges[i];
+        Wave[i] += level * 16 - levelLate[i];
     }
-    waveSteps[last + 1] = 0;
+    memset(levelChanges, 0, (last + 1) * sizeof levelChanges[0]);
+    memset(levelLate, 0, (last + 1) * sizeof levelLate[0]);
 }
 
 // A channel's timer counts down by step at each position, the position's
@@ -155,40 +157,85 @@ static uint32_t PositionsToStep(int32_t timer, int32_t step) {
     return (uint32_t)(timer - 1) / (uint32_t)step + 1;
 }
 
+// Where a channel timer stands within a call of a low-quality renderer: its
+// count at position from, the step at each position (0: it does not step),
+// the count a step adds, and the position at which the next step's level
+// begins (next = from + due). Right after a step the count lies in
+// (full - step, full], so while full exceeds step the next due is one of two
+// values; shortDue is the smaller, 0 when a division is needed.
+struct ChannelTimer {
+    int32_t count, step, full;
+    uint32_t from, due, next, shortDue;
+    int32_t shortTop;
+};
+
+static void StartTimer(ChannelTimer& t, int32_t count, int32_t step, int32_t full, uint32_t p) {
+    t.count = count;
+    t.step = step;
+    t.full = full;
+    t.from = p;
+    t.due = PositionsToStep(count, step);
+    t.next = step ? p + t.due : UINT32_MAX;
+    t.shortDue = step && full > step ? PositionsToStep(full, step) - 1 : 0;
+    t.shortTop = (int32_t)(t.shortDue * (uint32_t)step);
+}
+
+// The timer steps at t.next: returns how many times it reloaded.
+static uint32_t StepTimer(ChannelTimer& t) {
+    t.count -= (int32_t)(t.due * (uint32_t)t.step);
+    uint32_t reloads = 0;
+    if (t.shortDue) {
+        t.count += t.full;
+        reloads = 1;
+        t.due = t.count > t.shortTop ? t.shortDue + 1 : t.shortDue;
+    } else {
+        for (; t.count <= 0; reloads++) t.count += t.full;
+        t.due = PositionsToStep(t.count, t.step);
+    }
+    t.from = t.next;
+    t.next += t.due;
+    return reloads;
+}
+
+// The count at position end, which no step lies before.
+static int32_t TimerAt(const ChannelTimer& t, uint32_t end) {
+    return t.step ? t.count - (int32_t)((end - t.from) * (uint32_t)t.step) : t.count;
+}
+
 // The low-quality renderers add one mixer value per sixteenth of an output
-// sample; they do so in runs over which no channel steps.
+// sample; the value changes only where a channel steps. A step at end still
+// counts in this call, its level beginning with the next.
 static void RDoSQLQ(void) {
     uint32_t end = LQPosition();
     uint32_t p = (uint32_t)ChannelBC[0];
     if (p >= end) return;
     ChannelBC[0] = (int32_t)end;
 
-    int32_t step[2], level[2], duty[2], full[2];
+    ChannelTimer timer[2];
+    int32_t level[2], duty[2];
     for (int n = 0; n < 2; n++) {
         bool on = SquareSounds(n);
-        step[n] = on ? nesincsize : 0;
         level[n] = on ? Volume(EnvUnits[n]) : 0;
         duty[n] = RectDuties[PSG[n * 4] >> 6];
-        full[n] = (curfreq[n] + 1) << 18;
+        StartTimer(timer[n], sqacc[n], on ? nesincsize : 0, (curfreq[n] + 1) << 18, p);
     }
-    while (p < end) {
-        uint32_t due[2] = {PositionsToStep(sqacc[0], step[0]), PositionsToStep(sqacc[1], step[1])};
-        uint32_t run = std::min({due[0], due[1], end - p});
-        int32_t sum = (RectDutyCount[0] < duty[0] ? level[0] : 0) +
-                      (RectDutyCount[1] < duty[1] ? level[1] : 0);
-        StepLevel(p, wlookup1[sum]);
-        StepLevel(p + run, -wlookup1[sum]);
-        p += run;
-        for (int n = 0; n < 2; n++) {
-            if (!step[n]) continue;
-            sqacc[n] -= (int32_t)(run * (int64_t)step[n]);
-            if (run != due[n]) continue;
-            while (sqacc[n] <= 0) {
-                sqacc[n] += full[n];
-                RectDutyCount[n] = (RectDutyCount[n] + 1) & 7;
-            }
-        }
+    auto mix = [&]() {
+        return wlookup1[(RectDutyCount[0] < duty[0] ? level[0] : 0) + (RectDutyCount[1] < duty[1] ? level[1] : 0)];
+    };
+    int32_t value = mix();
+    StepLevel(p, value);
+    for (;;) {
+        p = std::min(timer[0].next, timer[1].next);
+        if (p > end) break;
+        for (int n = 0; n < 2; n++)
+            if (timer[n].next == p) RectDutyCount[n] = (RectDutyCount[n] + (int32_t)StepTimer(timer[n])) & 7;
+        const int32_t next = mix();
+        StepLevel(p, next - value);
+        value = next;
     }
+    StepLevel(end, -value);
+    for (int n = 0; n < 2; n++)
+        if (timer[n].step) sqacc[n] = TimerAt(timer[n], end);
 }
 
 static uint32_t NextNoise(uint32_t reg, int tap) {
@@ -251,51 +298,6 @@ static uint32_t AdvanceTimer(int32_t* timer, int32_t step, int32_t full, uint32_
     return steps;
 }
 
-// Where a channel timer stands within a call of the renderer below: its
-// count at position from, the step at each position (0: it does not step),
-// the count a step adds, and the position at which the next step's level
-// begins (next = from + due). Right after a step the count lies in
-// (full - step, full], so while full exceeds step the next due is one of two
-// values; shortDue is the smaller, 0 when a division is needed.
-struct ChannelTimer {
-    int32_t count, step, full;
-    uint32_t from, due, next, shortDue;
-    int32_t shortTop;
-};
-
-static void StartTimer(ChannelTimer& t, int32_t count, int32_t step, int32_t full, uint32_t p) {
-    t.count = count;
-    t.step = step;
-    t.full = full;
-    t.from = p;
-    t.due = PositionsToStep(count, step);
-    t.next = step ? p + t.due : UINT32_MAX;
-    t.shortDue = step && full > step ? PositionsToStep(full, step) - 1 : 0;
-    t.shortTop = (int32_t)(t.shortDue * (uint32_t)step);
-}
-
-// The timer steps at t.next: returns how many times it reloaded.
-static uint32_t StepTimer(ChannelTimer& t) {
-    t.count -= (int32_t)(t.due * (uint32_t)t.step);
-    uint32_t reloads = 0;
-    if (t.shortDue) {
-        t.count += t.full;
-        reloads = 1;
-        t.due = t.count > t.shortTop ? t.shortDue + 1 : t.shortDue;
-    } else {
-        for (; t.count <= 0; reloads++) t.count += t.full;
-        t.due = PositionsToStep(t.count, t.step);
-    }
-    t.from = t.next;
-    t.next += t.due;
-    return reloads;
-}
-
-// The count at position end, which no step lies before.
-static int32_t TimerAt(const ChannelTimer& t, uint32_t end) {
-    return t.step ? t.count - (int32_t)((end - t.from) * (uint32_t)t.step) : t.count;
-}
-
 // At low quality a sample bit that moves the output level does not render:
 // its change waits here, at the position from which it holds, until the
 // renderer below reaches it. pcmBefore is the level before the first.
@@ -314,6 +316,46 @@ static void DropPCMChanges(int32_t taken, uint8_t level) {
     pcmQueued -= taken;
     if (pcmQueued) memmove(pcmQueue, pcmQueue + taken, pcmQueued * sizeof pcmQueue[0]);
     pcmBefore = level;
+}
+
+// The noise's steps up to and at stop, where only its output moves the
+// mixer value between quiet and loud. Kept out of line, so that the loop has
+// the registers to itself.
+__attribute__((noinline)) static void RunNoise(ChannelTimer& noise, uint32_t& noiseReg, int32_t& mixed,
+                                               uint32_t stop, int tap, int32_t quiet, int32_t loud) {
+    uint32_t reg = noiseReg;
+    int32_t value = mixed;
+    if (noise.shortDue) {
+        // One reload a step.
+        int32_t count = noise.count;
+        uint32_t at = noise.next, due = noise.due;
+        const int32_t step = noise.step, full = noise.full, shortTop = noise.shortTop;
+        const uint32_t shortDue = noise.shortDue;
+        do {
+            count += full - (int32_t)(due * (uint32_t)step);
+            // Bit 13 is the output bit once the register has shifted.
+            const int32_t next = (reg & 0x2000) ? quiet : loud;
+            reg = NextNoise(reg, tap);
+            StepLevel(at, next - value);
+            value = next;
+            due = count > shortTop ? shortDue + 1 : shortDue;
+            at += due;
+        } while (at <= stop);
+        noise.count = count;
+        noise.due = due;
+        noise.from = at - due;
+        noise.next = at;
+    } else {
+        do {
+            const uint32_t at = noise.next;
+            for (uint32_t n = StepTimer(noise); n; n--) reg = NextNoise(reg, tap);
+            const int32_t next = (reg & 0x4000) ? quiet : loud;
+            StepLevel(at, next - value);
+            value = next;
+        } while (noise.next <= stop);
+    }
+    noiseReg = reg;
+    mixed = value;
 }
 
 // The mixer value changes only when the triangle steps, the noise output
@@ -362,13 +404,7 @@ static void RenderTriangleNoisePCMLQ(uint32_t end) {
             // Between the triangle's steps only the noise moves the value.
             const int32_t quiet = wlookup2[triLevel + dac], loud = wlookup2[triLevel + noiseLevel + dac];
             const uint32_t stop = std::min(until, tri.next - 1);
-            while (noise.next <= stop) {
-                p = noise.next;
-                for (uint32_t n = StepTimer(noise); n; n--) reg = NextNoise(reg, tap);
-                const int32_t next = (reg & 0x4000) ? quiet : loud;
-                StepLevel(p, next - value);
-                value = next;
-            }
+            if (noise.next <= stop) RunNoise(noise, reg, value, stop, tap, quiet, loud);
             if (tri.next > until) break;
             p = tri.next;
             triPosition = (triPosition + (int32_t)StepTimer(tri)) & 31;
@@ -884,7 +920,8 @@ void ZAMOSND_Power(void) {
     memset(ChannelBC, 0, sizeof ChannelBC);
     soundtsoffs = 0;
     memset(Wave, 0, sizeof Wave);
-    memset(waveSteps, 0, sizeof waveSteps);
+    memset(levelChanges, 0, sizeof levelChanges);
+    memset(levelLate, 0, sizeof levelLate);
     memset(WaveHi, 0, sizeof WaveHi);
 }
 
@@ -1046,8 +1083,8 @@ int32_t FlushEmulateSound(void) {
         if (!FSettings.soundQuality) {
             uint32_t end = LQPosition();
             uint32_t whole = end >> 4, part = end & 15;
-            if (GameExpSound.FillLQ) GameExpSound.FillLQ((int32_t)part);
             FlattenLevelSteps(whole);
+            if (GameExpSound.FillLQ) GameExpSound.FillLQ((int32_t)part);
             SexyFilter(Wave, WaveFinal, (int32_t)whole);
             // The unfinished sample moves to the front.
             if (part && whole) Wave[0] = Wave[whole];

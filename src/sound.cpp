@@ -319,28 +319,42 @@ static void DropPCMChanges(int32_t taken, uint8_t level) {
 }
 
 // The noise's steps up to and at stop, where only its output moves the
-// mixer value between quiet and loud. Kept out of line, so that the loop has
-// the registers to itself.
+// mixer value between quiet and loud. While a step is longer than a
+// position they go in blocks: the register's next tap + 1 feedback bits
+// (14 in the long sequence, 9 in the short) all come from bits it holds
+// now, and so do the outputs after each of those steps (bit 14 - k after
+// step k), so a block writes a level change only where the output flips.
+// Kept out of line, so that the loops have the registers to themselves.
 __attribute__((noinline)) static void RunNoise(ChannelTimer& noise, uint32_t& noiseReg, int32_t& mixed,
                                                uint32_t stop, int tap, int32_t quiet, int32_t loud) {
     uint32_t reg = noiseReg;
     int32_t value = mixed;
     if (noise.shortDue) {
-        // One reload a step.
         int32_t count = noise.count;
         uint32_t at = noise.next, due = noise.due;
         const int32_t step = noise.step, full = noise.full, shortTop = noise.shortTop;
         const uint32_t shortDue = noise.shortDue;
+        const int block = tap + 1, spread = 14 - tap;
+        const int32_t rise = loud - quiet;
+        uint32_t positions[14];
         do {
-            count += full - (int32_t)(due * (uint32_t)step);
-            // Bit 13 is the output bit once the register has shifted.
-            const int32_t next = (reg & 0x2000) ? quiet : loud;
-            reg = NextNoise(reg, tap);
-            StepLevel(at, next - value);
-            value = next;
-            due = count > shortTop ? shortDue + 1 : shortDue;
-            at += due;
+            int n = 0;
+            do {
+                positions[n++] = at;
+                count += full - (int32_t)(due * (uint32_t)step);
+                due = count > shortTop ? shortDue + 1 : shortDue;
+                at += due;
+            } while (n < block && at <= stop);
+            // The output flips at step k where bits 14 - k and 15 - k differ.
+            uint32_t flips = (reg ^ (reg >> 1)) & (((1u << n) - 1) << (14 - n));
+            for (; flips; flips &= flips - 1) {
+                const int bit = __builtin_ctz(flips);
+                StepLevel(positions[13 - bit], ((reg >> bit) & 1) ? -rise : rise);
+            }
+            const uint32_t feedback = ((reg ^ (reg >> spread)) >> (block - n)) & ((1u << n) - 1);
+            reg = ((reg << n) | feedback) & 0x7FFF;
         } while (at <= stop);
+        value = (reg & 0x4000) ? quiet : loud;
         noise.count = count;
         noise.due = due;
         noise.from = at - due;

@@ -334,6 +334,10 @@ __attribute__((noinline)) static void RunNoise(ChannelTimer& noise, uint32_t& no
         uint32_t at = noise.next, due = noise.due;
         const int32_t step = noise.step, full = noise.full, shortTop = noise.shortTop;
         const uint32_t shortDue = noise.shortDue;
+        // What a step adds to the count, after a short and after a long one:
+        // chosen, not multiplied, the count waits on nothing slower.
+        const int32_t afterShort = full - (int32_t)(shortDue * (uint32_t)step), afterLong = afterShort - step;
+        int32_t added = full - (int32_t)(due * (uint32_t)step);
         const int block = tap + 1, spread = 14 - tap;
         const int32_t rise = loud - quiet;
         uint32_t positions[14];
@@ -341,8 +345,10 @@ __attribute__((noinline)) static void RunNoise(ChannelTimer& noise, uint32_t& no
             int n = 0;
             do {
                 positions[n++] = at;
-                count += full - (int32_t)(due * (uint32_t)step);
-                due = count > shortTop ? shortDue + 1 : shortDue;
+                count += added;
+                const bool longer = count > shortTop;
+                added = longer ? afterLong : afterShort;
+                due = longer ? shortDue + 1 : shortDue;
                 at += due;
             } while (n < block && at <= stop);
             // The output flips at step k where bits 14 - k and 15 - k differ.

@@ -124,17 +124,16 @@ static bool SquareSounds(int n) {
 }
 
 // The low-quality renderers write a level that changes at position p by
-// delta as a step: levelChanges[i] sums the changes within sample i and
-// levelLate[i] each change times its position within the sample, so that
-// sample i gets 16 times the changes up to it less levelLate[i] when
-// FlattenLevelSteps adds them into Wave. A renderer closes every level it
-// opens, so the changes up to the last position rendered sum to zero.
+// delta as a step: levelChanges[i] sums the changes within sample i, and
+// the sample itself loses the change at each of its positions before p; so
+// sample i gets 16 times the changes up to it when FlattenLevelSteps adds
+// them into Wave. A renderer closes every level it opens, so the changes up
+// to the last position rendered sum to zero.
 static int32_t levelChanges[SOUND_WAVE_SIZE];
-static int32_t levelLate[SOUND_WAVE_SIZE];
 
 static void StepLevel(uint32_t p, int32_t delta) {
     levelChanges[p >> 4] += delta;
-    levelLate[p >> 4] += delta * (int32_t)(p & 15);
+    Wave[p >> 4] -= delta * (int32_t)(p & 15);
 }
 
 // Adds the level steps into Wave up to and with sample last.
@@ -142,10 +141,9 @@ static void FlattenLevelSteps(uint32_t last) {
     int32_t level = 0;
     for (uint32_t i = 0; i <= last; i++) {
         level += levelChanges[i];
-        Wave[i] += level * 16 - levelLate[i];
+        Wave[i] += level * 16;
     }
     memset(levelChanges, 0, (last + 1) * sizeof levelChanges[0]);
-    memset(levelLate, 0, (last + 1) * sizeof levelLate[0]);
 }
 
 // A channel's timer counts down by step at each position, the position's
@@ -941,7 +939,6 @@ void ZAMOSND_Power(void) {
     soundtsoffs = 0;
     memset(Wave, 0, sizeof Wave);
     memset(levelChanges, 0, sizeof levelChanges);
-    memset(levelLate, 0, sizeof levelLate);
     memset(WaveHi, 0, sizeof WaveHi);
 }
 

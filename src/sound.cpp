@@ -94,12 +94,29 @@ static int32_t Volume(const EnvelopeUnit& env) { return (env.mode & 1) ? env.spe
 
 // ---- Rendering ----------------------------------------------------------
 
+// LQPosition divides by soundtsinc as a product with its reciprocal, rounded
+// up at a precision that keeps the quotient exact for every dividend below
+// 2^47 (the time, below 2^31, shifted up by 16).
+static uint32_t lqDivisor;
+static uint64_t lqReciprocal;
+static int lqShift;
+
+static void SetLQReciprocal(uint32_t divisor) {
+    int bits = 0;  // the divisor is at most 2^bits
+    while (((uint64_t)1 << bits) < divisor) bits++;
+    lqShift = 47 + bits;
+    const unsigned __int128 one = (unsigned __int128)1 << lqShift;
+    lqReciprocal = (uint64_t)(one / divisor + (one % divisor != 0));
+    lqDivisor = divisor;
+}
+
 // The present CPU time as a position in sixteenths of an output sample,
 // limited to what Wave holds.
 uint32_t LQPosition(void) {
     int32_t t = soundtsoffs + timestamp;
-    if (t <= 0) return 0;
-    uint64_t p = ((uint64_t)t << 16) / soundtsinc;
+    if (t <= 0 || !soundtsinc) return 0;
+    if (soundtsinc != lqDivisor) SetLQReciprocal(soundtsinc);
+    uint64_t p = (uint64_t)(((unsigned __int128)((uint64_t)t << 16) * lqReciprocal) >> lqShift);
     return (uint32_t)std::min<uint64_t>(p, SOUND_WAVE_SIZE * 16 - 1);
 }
 

@@ -68,6 +68,23 @@ TEST_F(Render, TimeConversionAt48000) {
 
 // 48000 Hz on NTSC is 37.287 CPU cycles per sample, so frames alternate
 // between 798 and 799 samples and none of the remainder is lost.
+// The position is a product with a reciprocal: the same as the quotient
+// at every rate and system, over a frame's times and far past them.
+TEST_F(Render, PositionIsTheExactQuotient) {
+    for (uint8_t pal : {0, 1}) {
+        for (int32_t rate : {8000, 11025, 22050, 32000, 44100, 48000, 96000}) {
+            PowerOn(rate, 0, pal);
+            soundtsoffs = 0;
+            for (int64_t t = 0; t < (1ll << 31); t = t < 600000 ? t + 1 : t * 3 + 7) {
+                timestamp = (int32_t)t;
+                const uint64_t want = std::min<uint64_t>(((uint64_t)t << 16) / soundtsinc, SOUND_WAVE_SIZE * 16 - 1);
+                ASSERT_EQ(LQPosition(), want) << rate << " " << (int)pal << " " << t;
+            }
+            timestamp = 0;
+        }
+    }
+}
+
 TEST_F(Render, FramesAt48000NtscCarryTheRemainder) {
     for (int quality : {0, 1, 2}) {
         PowerOn(48000, quality);

@@ -28,6 +28,9 @@ static int32_t tofix;        // the row's vertical address step is still due
 static uint32_t pshift[2];   // background pattern shifters, planes 0 and 1
 static uint32_t atlatch;     // attributes of the last two fetches, older in bits 0-1
 static int32_t norecurse;    // set while the hooked fetch loop runs
+// Where the plain path last coloured the two fetches still in the shifters
+// (the row, or tileRow), or null when something else wrote there since.
+static uint8_t* lookaheadAt;
 
 // Sprites found for the next row: plane 0, plane 1, attributes, X.
 static uint8_t SPRBUF[64 * 4];
@@ -73,6 +76,7 @@ void PPURender_Reset(void) {
     PPURender_SpriteRamChanged();
     Pline = nullptr;
     Plinef = nullptr;
+    lookaheadAt = nullptr;
     firsttile = 0;
     tofix = 0;
     norecurse = 0;
@@ -213,8 +217,6 @@ struct FetchState {
     uint8_t* out;
 };
 
-static inline uint32_t PreviousColumn(uint32_t addr) { return (addr & 0x1F) == 0 ? addr ^ 0x041F : addr - 1; }
-
 // The pattern bytes and attribute of the fetch at name-table address addr.
 struct FetchedTile {
     uint32_t b0, b1, attribute;
@@ -223,87 +225,109 @@ struct FetchedTile {
 static inline FetchedTile TileAt(uint32_t addr, uint32_t ptbase, uint8_t* const* pages) {
     const uint8_t* slot = vnapage[(addr >> 10) & 3];
     if (!slot) slot = ppuZeroBlock;
-    uint32_t p = ((uint32_t)slot[addr & 0x3FF] << 4) + ptbase;
+    const uint32_t p = ((uint32_t)slot[addr & 0x3FF] << 4) + ptbase;
     const uint8_t* page = pages[p >> 10];
     if (!page) page = ppuZeroBlock;
     return {page[p], page[p + 8], AttributeOf(slot, addr)};
 }
 
+// Whether the palette is the one the plain path's colours were built from.
+static inline bool PaletteUnchanged() {
+    return quadColoursBuilt && memcmp(PALRAM, quadColours.source, 16) == 0;
+}
+
 static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
                        uint8_t* const* pages) {
+    const bool paletteSame = PaletteUnchanged();
     const QuadColours& qc = CurrentQuadColours();
     // Without fine scroll a fetched tile is exactly screen tile x1, so tiles
     // 0-31 are coloured straight into the row, two fetches before their
     // pixels count as drawn; a later catch-up colours those two again (and a
-    // rendering-off fill or a shifted copy overwrites them).
-    const bool direct = xoff == 0;
-    auto tileAt = [direct](int32_t x1) { return direct && x1 < 32 ? Plinef + x1 * 8 : tileRow + x1 * 8; };
+    // rendering-off fill or a shifted copy overwrites them). The row's bytes
+    // may alias any global, so what the loops read of them is held in locals.
+    uint8_t* const near = xoff == 0 ? Plinef : tileRow;
+    auto tileAt = [near](int32_t x1) { return (x1 < 32 ? near : tileRow) + x1 * 8; };
     uint32_t addr = st.addr, p0 = st.plane0, p1 = st.plane1, at = st.at;
     // The two tiles still in the shifters take their colours from the palette
-    // in force now, as the pixels they have left are drawn now.
-    if (from >= 2) ColourTile(tileAt(from - 2), qc, at & 3, (p0 >> 8) & 0xFF, (p1 >> 8) & 0xFF);
-    if (from >= 1) ColourTile(tileAt(from - 1), qc, (at >> 2) & 3, p0 & 0xFF, p1 & 0xFF);
-    // The four pattern pages of the table in use, zero blocks for any
-    // without memory; each is indexed with the full pattern address.
+    // in force now, as the pixels they have left are drawn now; the same
+    // colours are still there when neither the palette nor their place
+    // changed since the last call drew them.
+    if (!(paletteSame && lookaheadAt == near)) {
+        if (from >= 2) ColourTile(tileAt(from - 2), qc, at & 3, (p0 >> 8) & 0xFF, (p1 >> 8) & 0xFF);
+        if (from >= 1) ColourTile(tileAt(from - 1), qc, (at >> 2) & 3, p0 & 0xFF, p1 & 0xFF);
+    }
+    // The four pattern pages of the table in use and the four slots, zero
+    // blocks for any without memory; each page is indexed with the full
+    // pattern address.
     const uint8_t* table[4];
+    const uint8_t* slots[4];
     for (uint32_t k = 0; k < 4; k++) {
         const uint8_t* page = pages[((ptbase >> 10) & 4) + k];
         table[k] = page ? page : ppuZeroBlock;
+        slots[k] = vnapage[k] ? vnapage[k] : ppuZeroBlock;
     }
-    // A run of fetches within one name table (and one side of tile 32) at a time.
-    for (int32_t x1 = from; x1 < to;) {
-        const uint8_t* slot = vnapage[(addr >> 10) & 3];
-        if (!slot) slot = ppuZeroBlock;
-        const uint32_t column = addr & 0x1F;
-        const uint8_t* names = slot + (addr & 0x3E0);
-        const uint8_t* attributes = slot + 0x3C0 + ((addr >> 4) & 0x38);
-        const uint32_t rowShift = (addr >> 4) & 4;
-        int32_t run = 32 - (int32_t)column;
-        if (run > to - x1) run = to - x1;
-        if (x1 < 32 && x1 + run > 32) run = 32 - x1;
-        uint8_t* dest = tileAt(x1);
-        auto colour = [&](uint32_t c, const uint8_t(*quad)[4]) {
-            const uint32_t p = ((uint32_t)names[c] << 4) + ptbase;
-            const uint8_t* page = table[(p >> 10) & 3];
-            ColourRow(dest, quad, page[p], page[p + 8]);
-            dest += 8;
-        };
-        auto quadOf = [&](uint32_t c) { return qc.quad[(attributes[c >> 2] >> ((c & 2) + rowShift)) & 3]; };
-        // Columns 2k and 2k + 1 share their attribute.
-        uint32_t c = column;
-        const uint32_t end = column + (uint32_t)run;
-        if (c & 1) {
-            colour(c, quadOf(c));
-            c++;
+    // The last two fetches go one by one below, through the shifters; the
+    // ones before them in runs within one name table (and one side of tile
+    // 32).
+    const int32_t bulkEnd = to - 2 > from ? to - 2 : from;
+    auto bulk = [&](auto pageOf) {
+        for (int32_t x1 = from; x1 < bulkEnd;) {
+            const uint8_t* slot = slots[(addr >> 10) & 3];
+            const uint32_t column = addr & 0x1F;
+            const uint8_t* names = slot + (addr & 0x3E0);
+            const uint8_t* attributes = slot + 0x3C0 + ((addr >> 4) & 0x38);
+            const uint32_t rowShift = (addr >> 4) & 4;
+            int32_t run = 32 - (int32_t)column;
+            if (run > bulkEnd - x1) run = bulkEnd - x1;
+            if (x1 < 32 && x1 + run > 32) run = 32 - x1;
+            uint8_t* dest = tileAt(x1);
+            auto colour = [&](uint32_t c, const uint8_t(*quad)[4]) {
+                const uint32_t p = ((uint32_t)names[c] << 4) + ptbase;
+                const uint8_t* page = pageOf(p);
+                ColourRow(dest, quad, page[p], page[p + 8]);
+                dest += 8;
+            };
+            auto quadOf = [&](uint32_t c) { return qc.quad[(attributes[c >> 2] >> ((c & 2) + rowShift)) & 3]; };
+            // Columns 4k to 4k + 3 share an attribute byte, 4k and 4k + 1
+            // one attribute, 4k + 2 and 4k + 3 the next.
+            uint32_t c = column;
+            const uint32_t end = column + (uint32_t)run;
+            for (; (c & 3) && c < end; c++) colour(c, quadOf(c));
+            for (; c + 4 <= end; c += 4) {
+                const uint32_t byte = (uint32_t)attributes[c >> 2] >> rowShift;
+                const uint8_t(*left)[4] = qc.quad[byte & 3];
+                const uint8_t(*right)[4] = qc.quad[(byte >> 2) & 3];
+                colour(c, left);
+                colour(c + 1, left);
+                colour(c + 2, right);
+                colour(c + 3, right);
+            }
+            for (; c < end; c++) colour(c, quadOf(c));
+            x1 += run;
+            addr = end == 32 ? (addr & ~0x1Fu) ^ 0x400 : addr + (uint32_t)run;
         }
-        for (; c + 1 < end; c += 2) {
-            const uint8_t(*quad)[4] = quadOf(c);
-            colour(c, quad);
-            colour(c + 1, quad);
-        }
-        if (c < end) colour(c, quadOf(c));
-        x1 += run;
-        addr = column + (uint32_t)run == 32 ? (addr & ~0x1Fu) ^ 0x400 : addr + (uint32_t)run;
+    };
+    // A table mapped as one 4 KB piece (most boards, most of the time) needs
+    // no page lookup per fetch.
+    if (table[1] == table[0] && table[2] == table[0] && table[3] == table[0]) {
+        bulk([&](uint32_t) { return table[0]; });
+    } else {
+        bulk([&](uint32_t p) { return table[(p >> 10) & 3]; });
     }
     // The shifters and the attribute latch hold the last two fetches (only
-    // their low 16 and 4 bits are ever used), read again here rather than
-    // shifted along at every fetch.
-    if (to - from >= 2) {
-        const uint32_t last = PreviousColumn(addr);
-        const FetchedTile older = TileAt(PreviousColumn(last), ptbase, pages);
-        const FetchedTile newer = TileAt(last, ptbase, pages);
-        p0 = older.b0 << 8 | newer.b0;
-        p1 = older.b1 << 8 | newer.b1;
-        at = older.attribute | newer.attribute << 2;
-    } else if (to - from == 1) {
-        const FetchedTile newer = TileAt(PreviousColumn(addr), ptbase, pages);
-        p0 = (p0 << 8) | newer.b0;
-        p1 = (p1 << 8) | newer.b1;
-        at = (at >> 2) | (newer.attribute << 2);
+    // their low 16 and 4 bits are ever used).
+    for (int32_t x1 = bulkEnd; x1 < to; x1++) {
+        const FetchedTile tile = TileAt(addr, ptbase, pages);
+        ColourRow(tileAt(x1), qc.quad[tile.attribute], tile.b0, tile.b1);
+        p0 = (p0 << 8) | tile.b0;
+        p1 = (p1 << 8) | tile.b1;
+        at = (at >> 2) | (tile.attribute << 2);
+        addr = NextColumn(addr);
     }
+    lookaheadAt = near;
     const int32_t first = from < 2 ? 2 : from;
     if (to > first) {
-        if (!direct) {
+        if (xoff) {
             // Eight bytes at a time: most calls draw one or two tiles, where
             // a string copy costs more than the pixels.
             const uint8_t* src = tileRow + (first - 2) * 8 + xoff;
@@ -413,16 +437,54 @@ static void FetchMMC5(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
     st = {addr, p0, p1, at, out};
 }
 
+// The catch-up a register read or write mid-row mostly asks for: a few
+// fetches of the plain path, well inside the row, with the background shown,
+// the palette and the two fetches in the shifters as the last call left
+// them, and nothing else to do but the sprite 0 check. Draws exactly what
+// the full path would, and tells whether it could.
+static bool QuickCatchUp(int32_t to) {
+    const int32_t from = firsttile;
+    if (from < 3 || to > 32 || !(PPU[1] & 0x08) || PPU_hook || InputScanlineHook || MMC5Path()) return false;
+    const uint32_t xoff = XOffset & 7;
+    uint8_t* const near = xoff == 0 ? Plinef : tileRow;
+    if (lookaheadAt != near || !PaletteUnchanged()) return false;
+    const uint32_t ptbase = ((PPU[0] & 0x10) << 8) | ((RefreshAddr >> 12) & 7);
+    uint32_t addr = (uint32_t)RefreshAddr, p0 = pshift[0], p1 = pshift[1], at = atlatch;
+    for (int32_t x1 = from; x1 < to; x1++) {
+        const FetchedTile tile = TileAt(addr, ptbase, VPage);
+        ColourRow(near + x1 * 8, quadColours.quad[tile.attribute], tile.b0, tile.b1);
+        p0 = (p0 << 8) | tile.b0;
+        p1 = (p1 << 8) | tile.b1;
+        at = (at >> 2) | (tile.attribute << 2);
+        addr = NextColumn(addr);
+    }
+    uint8_t* out = Pline;
+    if (xoff) {
+        const uint8_t* src = tileRow + (from - 2) * 8 + xoff;
+        for (int32_t x1 = from; x1 < to; x1++, src += 8) memcpy(out + (x1 - from) * 8, src, 8);
+    }
+    Pline = out + (to - from) * 8;
+    RefreshAddr = (int32_t)addr;
+    pshift[0] = p0;
+    pshift[1] = p1;
+    atlatch = at;
+    firsttile = to;
+    CheckSpriteHit(to * 8 - 16);
+    return true;
+}
+
 // Draws the current row's background up to dot lastpixel.
 static void RefreshLine(int32_t lastpixel) {
     if (norecurse) return;
     int32_t lasttile = lastpixel >> 3;
     if (lasttile > 34) lasttile = 34;
     if (lasttile <= firsttile) return;
+    if (QuickCatchUp(lasttile)) return;
     const uint8_t backdrop = PALRAM[0] | 0x40;
     const int32_t pixelsDrawn = lasttile * 8 - 16;
 
     if (!RenderingOn()) {
+        lookaheadAt = nullptr;
         // Only fetches 2-33 stand for screen pixels, so the row pointer stays
         // where a later fetch with rendering on expects it.
         int32_t from = firsttile < 2 ? 2 : firsttile;
@@ -442,6 +504,7 @@ static void RefreshLine(int32_t lastpixel) {
 
     FetchState st = {(uint32_t)RefreshAddr, pshift[0], pshift[1], atlatch, Pline};
     if (MMC5Path() || PPU_hook) {
+        lookaheadAt = nullptr;
         uint8_t pal[16];
         BackgroundPalette(pal);
         if (MMC5Path()) {
@@ -486,11 +549,29 @@ static void SetupRow(int32_t row) {
     if (InputScanlineHook) InputScanlineHook(nullptr, nullptr, 0, 0);
     tofix = 0;
     Plinef = Pline = XBuf + 256 * row;
+    lookaheadAt = nullptr;
     linestartts = timestamp * 48 + X.budget;
     firsttile = 0;
     if (!zamoindbg) RefreshLine(CurrentDot());
     tofix = 1;
 }
+
+// Byte k of of[b] is 0xFF where bit 7 - k of b is set: a pattern byte's
+// pixels as a mask over eight bytes of a row, leftmost first.
+struct ByteMasks {
+    uint64_t of[256];
+};
+static constexpr ByteMasks MakeByteMasks(bool mirrored) {
+    ByteMasks t{};
+    for (uint32_t b = 0; b < 256; b++) {
+        for (uint32_t k = 0; k < 8; k++) {
+            if (b & (0x80 >> k)) t.of[b] |= 0xFFull << (8 * (mirrored ? 7 - k : k));
+        }
+    }
+    return t;
+}
+static constexpr ByteMasks kByteMasks = MakeByteMasks(false);
+static constexpr ByteMasks kByteMasksMirrored = MakeByteMasks(true);  // for sprites flipped horizontally
 
 static inline uint8_t ReverseBits(uint8_t b) {
     b = (uint8_t)((b & 0xF0) >> 4 | (b & 0x0F) << 4);
@@ -587,16 +668,26 @@ static void RefreshSprites() {
             sphitx = (int32_t)x;
             sphitdata = flip ? ReverseBits(opaque) : opaque;
         }
-        uint32_t fields = ppulut1[rec[0]] | ppulut2[rec[1]];
         const uint8_t* pal = PALRAM + 16 + 4 * (attributes & 3);
-        uint8_t behind = (attributes & 0x20) ? 0x40 : 0;
+        const uint8_t behind = (attributes & 0x20) ? 0x40 : 0;
         uint8_t* dest = sprlinebuf + x;
         if ((int32_t)x < sprFirstX) sprFirstX = (int32_t)x;
         if ((int32_t)x + 8 > sprEndX) sprEndX = (int32_t)x + 8;
-        for (uint32_t k = 0; k < 8; k++) {
-            if (!(opaque & (0x80 >> k))) continue;
-            dest[flip ? 7 - k : k] = pal[(fields >> (4 * k)) & 3] | behind;
-        }
+        // Byte k of the eight is screen pixel x + k: the planes as byte
+        // masks pick colour 1, 2 or 3 in every byte at once, and the opaque
+        // pixels replace what is there.
+        constexpr uint64_t bytes = 0x0101010101010101ull;
+        const ByteMasks& masks = flip ? kByteMasksMirrored : kByteMasks;
+        const uint64_t plane0 = masks.of[rec[0]], plane1 = masks.of[rec[1]];
+        const uint64_t colour2 = bytes * (uint8_t)(pal[2] | behind);
+        const uint64_t low = plane0 & (bytes * (uint8_t)(pal[1] | behind));
+        const uint64_t high = colour2 ^ (plane0 & (colour2 ^ bytes * (uint8_t)(pal[3] | behind)));
+        const uint64_t colours = low ^ (plane1 & (low ^ high));
+        const uint64_t keep = plane0 | plane1;
+        uint64_t line;
+        memcpy(&line, dest, 8);
+        line = (line & ~keep) | (colours & keep);
+        memcpy(dest, &line, 8);
     }
     SpriteBlurp = 0;
     spork = 1;
@@ -622,10 +713,20 @@ static void FinishRow(uint8_t* row) {
             int32_t from = (PPU[1] & 0x04) ? 0 : 8;
             if (from < sprFirstX) from = sprFirstX;
             int32_t end = sprEndX < 256 ? sprEndX : 256;
-            for (int32_t x = from; x < end; x++) {
-                uint8_t s = sprlinebuf[x];
-                if (s & 0x80) continue;
-                if (!(s & 0x40) || (row[x] & 0x40)) row[x] = s;
+            // Eight pixels at a time: a sprite pixel (bit 7 clear) shows when it
+            // is in front (bit 6 clear) or the background there is backdrop
+            // (bit 6 set). Bytes past the sprites hold 0x80 and change
+            // nothing, and a block done twice comes out the same, so the
+            // last block may start inside the one before.
+            for (int32_t x = from; x < end; x += 8) {
+                const int32_t at = x < 248 ? x : 248;
+                uint64_t spr, bg;
+                memcpy(&spr, sprlinebuf + at, 8);
+                memcpy(&bg, row + at, 8);
+                const uint64_t shows = ~spr & (((~spr | bg) & bytes * 0x40) << 1) & bytes * 0x80;
+                const uint64_t take = (shows >> 7) * 0xFF;
+                bg = (bg & ~take) | (spr & take);
+                memcpy(row + at, &bg, 8);
             }
         }
     }

@@ -6,7 +6,10 @@
 // layers, greyscale and the frame's emphasis choice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input.h"
@@ -437,6 +440,62 @@ TEST_F(PpuPicture, BusWatcherSeesEveryFetch) {
     // Pre-render: 42 pairs and the address copy; each row: 34 fetches of
     // three addresses and a pair for each of the 8 empty sprite slots.
     EXPECT_EQ(calls, 84 + 1 + 240 * (34 * 3 + 16));
+}
+
+// A program polling 0x2002 every seven cycles asks for a catch-up every
+// two or three fetches. With a palette byte and a pattern byte changed
+// without a catch-up and a fine scroll written mid-row, the picture is the
+// one the fetch-by-fetch path (the one boards that watch the bus get) draws;
+// with the background, the left column and the whole of rendering switched
+// mid-row as well, it is the picture this renderer has always drawn there.
+TEST_F(PpuPicture, FrequentCatchUpsDrawTheSamePicture) {
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    uint8_t chr[0x1000];
+    for (uint8_t& b : chr) b = (uint8_t)next();
+    uint8_t names[0x800];
+    for (uint8_t& b : names) b = (uint8_t)next();
+    const uint32_t changed = 0x10u * names[0x200] + 4;  // a pattern byte of row 100's tiles
+    using Actions = std::vector<std::pair<int32_t, std::function<void()>>>;
+    auto draw = [&](bool watched, bool switches) {
+        Actions actions;
+        for (int32_t cycle = CycleAt(0, 0); cycle < CycleAt(239, 340); cycle += 7) {
+            actions.push_back({cycle, [] { BareUnit::Read(0x2002); }});
+        }
+        auto at = [&actions](int32_t row, int32_t dot, std::function<void()> action) {
+            actions.push_back({CycleAt(row, dot) + 3, std::move(action)});
+        };
+        at(80, 150, [] { PALRAM[5] = 0x21; });
+        at(81, 20, [] { PALRAM[0] = 0x30; });
+        at(100, 90, [changed] { BareUnit::chr[changed] ^= 0xFF; });
+        at(200, 50, [] { BareUnit::Write(0x2005, 0x03); });
+        if (switches) {
+            at(40, 100, [] { BareUnit::Write(0x2005, 0x0D); });
+            at(41, 180, [] { BareUnit::Write(0x2005, 0x00); });
+            at(120, 60, [] { BareUnit::Write(0x2001, 0x02); });
+            at(120, 140, [] { BareUnit::Write(0x2001, 0x0A); });
+            at(160, 70, [] { BareUnit::Write(0x2001, 0x0E); });
+            at(160, 200, [] { BareUnit::Write(0x2001, 0x0A); });
+        }
+        std::stable_sort(actions.begin(), actions.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        memcpy(BareUnit::chr, chr, sizeof chr);
+        memcpy(NTARAM, names, sizeof names);
+        PALRAM[0] = 0x0F;
+        PALRAM[5] = 0x05;
+        XOffset = 0;
+        TempAddr = 0;
+        PPU[1] = 0x0A;
+        PPU_hook = nullptr;
+        if (watched) PPU_hook = [](uint32_t) {};
+        StandInCpu::Start(std::move(actions));
+        StandInCpu::Frame();
+        PPU_hook = nullptr;
+        return ppuscene::FrameCrc();
+    };
+    const uint32_t plain = draw(false, false);
+    EXPECT_EQ(draw(true, false), plain);
+    EXPECT_EQ(draw(false, true), 0xDD9B5DC5u);
 }
 
 }  // namespace

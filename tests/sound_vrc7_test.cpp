@@ -252,6 +252,62 @@ TEST(Vrc7Output, SilentSumAddsTheConstantAndSettleChannelsAreTiny) {
     OPLL_reset(nullptr);
 }
 
+// Blocks of samples take the envelopes, vibrato and tremolo over runs of
+// samples in closed form; stepwise, one sample at a time, takes every step.
+// Through attacks, decays, holds, releases to silence, vibrato, tremolo,
+// feedback and a muted channel, blocks of any length must give the same
+// samples and states.
+TEST(Vrc7Output, BlocksOfAnyLengthGiveTheSamplesOfSingleSteps) {
+    Synth blocks, single;
+    struct Step {
+        uint32_t reg, data;
+        int samples;  // rendered after the write
+    };
+    const Step script[] = {
+        {0x00, 0xE2, 0},   {0x01, 0xE1, 0},    {0x02, 0x18, 0},   {0x03, 0x07, 0},    {0x04, 0xF4, 0},
+        {0x05, 0x93, 0},   {0x06, 0x24, 0},    {0x07, 0x37, 0},   {0x10, 0x40, 0},    {0x30, 0x00, 0},
+        {0x20, 0x17, 257}, {0x11, 0x90, 0},    {0x31, 0xB2, 0},   {0x21, 0x19, 1},    {0x12, 0xE0, 0},
+        {0x32, 0x30, 0},   {0x22, 0x1B, 1000}, {0x13, 0x20, 0},   {0x33, 0x65, 0},    {0x23, 0x15, 255},
+        {0x14, 0x70, 0},   {0x34, 0xD0, 0},    {0x24, 0x1D, 256}, {0x20, 0x07, 3000}, {0x15, 0xC8, 0},
+        {0x35, 0x8F, 0},   {0x25, 0x3F, 700},  {0x21, 0x09, 9000}, {0x22, 0x0B, 20000}, {0x20, 0x17, 511},
+        {0x10, 0x7F, 4099},
+    };
+    // Channel 3 muted.
+    OPLL_setMask(blocks.opll, 0x08);
+    OPLL_setMask(single.opll, 0x08);
+    for (const Step& step : script) {
+        blocks.Write(step.reg, step.data);
+        single.Write(step.reg, step.data);
+        if (!step.samples) continue;
+        const std::vector<int32_t> a = blocks.Render(step.samples);
+        stepwise = true;
+        for (int i = 0; i < step.samples; i++) {
+            const int32_t b = OPLL_calc(single.opll);
+            if (a[i] != b) {
+                stepwise = false;
+                FAIL() << "sample " << i << " after the write of " << std::hex << step.reg;
+            }
+        }
+        stepwise = false;
+        // A finished carrier's envelope stops where it finished; the rest of
+        // its channel rests until a key-on restarts it, from the end of the
+        // block in which it finished.
+        for (int op = 0; op < 12; op++) {
+            const OPLL_Operator& x = blocks.opll->operators[op];
+            const OPLL_Operator& y = single.opll->operators[op];
+            const bool resting = single.opll->operators[op | 1].egMode == EG_FINISH;
+            if (resting && !(op & 1)) continue;
+            EXPECT_EQ(x.egMode, y.egMode) << "operator " << op;
+            EXPECT_EQ(x.egPhase, y.egPhase) << "operator " << op;
+            if (resting) continue;
+            EXPECT_EQ(x.egOut, y.egOut) << "operator " << op;
+            EXPECT_EQ(x.phase, y.phase) << "operator " << op;
+            EXPECT_EQ(x.feedback, y.feedback) << "operator " << op;
+        }
+    }
+    EXPECT_EQ(blocks.opll->operators[3].egMode, EG_FINISH) << "a release ran to its end";
+}
+
 // ---------------------------------------------------------------------------
 // Through an NSF of our own that declares the chip.
 

@@ -25,6 +25,7 @@ uint32_t dphaseTable[512][8][16];
 uint32_t dphaseARTable[16][16];
 uint32_t dphaseDRTable[16][16];
 uint32_t pm_dphase, am_dphase;
+bool stepwise = false;
 
 // The VRC7's instruments 1-15, bytes in the order of registers 0x00-0x07.
 const uint8_t default_inst[15][8] = {
@@ -63,6 +64,24 @@ constexpr uint32_t SL[16] = {0u << 18,  1u << 18,  2u << 18,  3u << 18, 4u << 18
 
 constexpr uint32_t EG_PHASE_END = 1u << 22;
 
+// Levels by waveform, attenuation (0-255) and phase: the wave's attenuation
+// and the envelope's summed and turned into a level by one lookup; 255 is
+// silence. Each row holds two periods, so that a phase within one period
+// plus an offset within one reads the right level without wrapping.
+constexpr uint32_t kRowLength = 1024;
+int16_t levelTable[2 * 256 * kRowLength];
+
+void MakeLevelTable(void) {
+    for (uint32_t w = 0; w < 2; w++)
+        for (uint32_t a = 0; a < 256; a++)
+            for (uint32_t i = 0; i < kRowLength; i++)
+                levelTable[(w * 256 + a) * kRowLength + i] = a < 255 ? DB2LIN_TABLE[waveform[w][i & 511] + a] : 0;
+}
+
+// The index in levelTable of a row of levels, or of the place in one of a
+// phase.
+typedef uint32_t LevelRow;
+
 void MakeClockTables(void) {
     const double pi = 3.14159265358979323846;
     for (int i = 0; i < 256; i++) {
@@ -100,6 +119,7 @@ void MakeClockTables(void) {
     for (int i = 0; i < 128; i++) fullsintable[255 - i] = fullsintable[i];
     for (int i = 0; i < 256; i++) fullsintable[256 + i] = (uint16_t)(fullsintable[i] + 512);
     for (int i = 0; i < 512; i++) halfsintable[i] = i < 256 ? fullsintable[i] : fullsintable[0];
+    MakeLevelTable();
 }
 
 uint32_t RateAdjust(double x) {
@@ -212,189 +232,319 @@ void KeyOff(OPLL* opll, int c) {
 // tremolo.
 constexpr int32_t kBlock = 256;
 
-// An operator's phase over n samples under the block's vibrato factors: the
-// sine table index of each into pg.
-void PhaseBlock(OPLL_Operator& op, const int32_t* pm, uint32_t* pg, int32_t n) {
+// Samples [from, to) of a phase that moves by step at each: each sample's
+// sine table index added to its row of levels. Returns the phase after them.
+// The 18-bit phase wraps as the 32-bit sum of its steps does.
+uint32_t PhaseRun(uint32_t phase, uint32_t step, LevelRow* row, int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; i++) {
+        phase += step;
+        row[i] += (phase >> 9) & 511;
+    }
+    return phase;
+}
+
+// An operator's phase over n samples: the sine table index of each added to
+// its row of levels. With vibrato its step follows the block's vibrato
+// factors pm, which hold over the runs of samples [pmRuns[r], pmRuns[r + 1]).
+void PhaseBlock(OPLL_Operator& op, const int32_t* pm, const int32_t* pmRuns, int32_t runs, LevelRow* row,
+                int32_t n) {
     uint32_t phase = op.phase;
     const uint32_t step = op.phaseStep;
     if (op.vib) {
-        for (int32_t i = 0; i < n; i++) {
-            phase = (phase + (uint32_t)((pm[i] * (int64_t)step) >> 8)) & 0x3FFFF;
-            pg[i] = phase >> 9;
+        for (int32_t r = 0; r < runs; r++) {
+            const int32_t from = pmRuns[r];
+            phase = PhaseRun(phase, (uint32_t)((pm[from] * (int64_t)step) >> 8), row, from, pmRuns[r + 1]);
         }
     } else {
-        for (int32_t i = 0; i < n; i++) {
-            phase = (phase + step) & 0x3FFFF;
-            pg[i] = phase >> 9;
-        }
+        phase = PhaseRun(phase, step, row, 0, n);
     }
-    op.phase = phase;
-    op.pgOut = pg[n - 1];
+    op.phase = phase & 0x3FFFF;
+    op.pgOut = (phase >> 9) & 511;
 }
 
 // The tremolo of an operator without it.
 constexpr int32_t kNoTremolo[kBlock] = {};
 
-// The attenuation an envelope output e gives, with the tremolo's.
-inline uint32_t EgOut(const OPLL_Operator& op, uint32_t e, int32_t am) {
-    return std::min<uint32_t>((e + op.totalLevel) * 2 + (uint32_t)am, 255);
+// The attenuation an envelope output e gives over a total level, with the
+// tremolo's.
+inline uint32_t EgOut(uint32_t totalLevel, uint32_t e, int32_t am) {
+    return std::min<uint32_t>((e + totalLevel) * 2 + (uint32_t)am, 255);
 }
 
-void FillEg(const OPLL_Operator& op, uint32_t e, const int32_t* am, uint32_t* eg, int32_t from, int32_t n) {
-    for (int32_t i = from; i < n; i++) eg[i] = EgOut(op, e, am[i]);
-}
-
-// An operator's envelope over n samples: the attenuation of each into eg.
-// Returns the first sample at whose end it is finished, n when none is.
-// Modes that hold their output fill the rest of the block at once.
-int32_t EnvelopeBlock(OPLL_Operator& op, const int32_t* tremolo, uint32_t* eg, int32_t n) {
-    const int32_t* const am = op.am ? tremolo : kNoTremolo;
-    int32_t finishedAt = n;
+// One sample of an operator's envelope: its output before the step.
+uint32_t EnvelopeStep(OPLL_Operator& op) {
     const uint32_t keyRate = op.keyRate & 15;
-    int32_t i = 0;
-    while (i < n) {
-        uint32_t e;
-        switch (op.egMode) {
-        case EG_ATTACK:
-            e = AR_ADJUST_TABLE[(op.egPhase >> 15) & 127];
-            op.egPhase += op.egStep;
-            if ((op.egPhase & EG_PHASE_END) || op.ar == 15) {
-                op.egPhase = 0;
-                e = 0;
-                op.egMode = EG_DECAY;
-                op.egStep = dphaseDRTable[op.dr & 15][keyRate];
-            }
-            eg[i] = EgOut(op, e, am[i]);
-            i++;
-            break;
-        case EG_DECAY:
-            e = op.egPhase >> 15;
-            op.egPhase += op.egStep;
-            if (op.egPhase >= SL[op.sl & 15]) {
-                op.egPhase = SL[op.sl & 15];
-                if (op.egType) {
-                    op.egMode = EG_SUSHOLD;
-                    op.egStep = 0;
-                } else {
-                    op.egMode = EG_SUSTAIN;
-                    op.egStep = dphaseDRTable[op.rr & 15][keyRate];
-                }
-            }
-            eg[i] = EgOut(op, e, am[i]);
-            i++;
-            break;
-        case EG_SUSHOLD:
-            e = op.egPhase >> 15;
+    uint32_t e;
+    switch (op.egMode) {
+    case EG_ATTACK:
+        e = AR_ADJUST_TABLE[(op.egPhase >> 15) & 127];
+        op.egPhase += op.egStep;
+        if ((op.egPhase & EG_PHASE_END) || op.ar == 15) {
+            op.egPhase = 0;
+            e = 0;
+            op.egMode = EG_DECAY;
+            op.egStep = dphaseDRTable[op.dr & 15][keyRate];
+        }
+        return e;
+    case EG_DECAY:
+        e = op.egPhase >> 15;
+        op.egPhase += op.egStep;
+        if (op.egPhase >= SL[op.sl & 15]) {
+            op.egPhase = SL[op.sl & 15];
             if (op.egType) {
-                FillEg(op, e, am, eg, i, n);
-                i = n;
-                break;
+                op.egMode = EG_SUSHOLD;
+                op.egStep = 0;
+            } else {
+                op.egMode = EG_SUSTAIN;
+                op.egStep = dphaseDRTable[op.rr & 15][keyRate];
             }
+        }
+        return e;
+    case EG_SUSHOLD:
+        if (!op.egType) {
             op.egMode = EG_SUSTAIN;
             op.egStep = dphaseDRTable[op.rr & 15][keyRate];
-            eg[i] = EgOut(op, e, am[i]);
-            i++;
-            break;
-        case EG_SUSTAIN:
-        case EG_RELEASE:
-            for (; i < n; i++) {
-                e = op.egPhase >> 15;
-                op.egPhase += op.egStep;
-                if (e > 127) {
-                    op.egMode = EG_FINISH;
-                    eg[i] = EgOut(op, 127, am[i]);
-                    finishedAt = i++;
-                    break;
-                }
-                eg[i] = EgOut(op, e, am[i]);
-            }
-            break;
-        default:  // settle and finished
-            if (op.egMode == EG_FINISH && finishedAt == n) finishedAt = i;
-            FillEg(op, 127, am, eg, i, n);
-            i = n;
+        }
+        return op.egPhase >> 15;
+    case EG_SUSTAIN:
+    case EG_RELEASE:
+        e = op.egPhase >> 15;
+        op.egPhase += op.egStep;
+        if (e > 127) {
+            op.egMode = EG_FINISH;
+            e = 127;
+        }
+        return e;
+    default: return 127;  // settle and finished
+    }
+}
+
+constexpr int32_t kForever = INT32_MAX;
+
+// How many of the next samples an operator's envelope passes in its present
+// mode, the sample that changes the mode not counted. Over them its output
+// follows from the phase in closed form.
+int32_t SteadySamples(const OPLL_Operator& op) {
+    if (stepwise) return 0;
+    const uint32_t phase = op.egPhase, step = op.egStep;
+    switch (op.egMode) {
+    case EG_ATTACK:  // until a step reaches bit 22
+        if (op.ar == 15 || phase >= EG_PHASE_END) return 0;
+        return step ? (int32_t)((EG_PHASE_END - 1 - phase) / step) : kForever;
+    case EG_DECAY: {  // until a step reaches the sustain level
+        const uint32_t level = SL[op.sl & 15];
+        if (phase + step >= level) return 0;
+        return step ? (int32_t)((level - 1 - phase) / step) : kForever;
+    }
+    case EG_SUSHOLD: return op.egType ? kForever : 0;
+    case EG_SUSTAIN:
+    case EG_RELEASE:  // until a sample starts past attenuation 127
+        if (phase >= EG_PHASE_END) return 0;
+        return step ? (int32_t)((EG_PHASE_END - 1 - phase) / step) + 1 : kForever;
+    default: return kForever;  // settle and finished hold 127
+    }
+}
+
+// The rows of count steady samples from sample `from` on.
+void SteadyRows(OPLL_Operator& op, const int32_t* am, LevelRow levels, LevelRow* row, int32_t from,
+                int32_t count) {
+    // In locals: the rows written could alias them for the compiler.
+    uint32_t phase = op.egPhase;
+    const uint32_t step = op.egStep, tl = op.totalLevel;
+    LevelRow* const out = row + from;
+    am += from;
+    switch (op.egMode) {
+    case EG_ATTACK:
+        for (int32_t j = 0; j < count; j++) {
+            out[j] = levels + kRowLength * EgOut(tl, AR_ADJUST_TABLE[(phase >> 15) & 127], am[j]);
+            phase += step;
+        }
+        op.egPhase = phase;
+        break;
+    case EG_DECAY:
+    case EG_SUSTAIN:
+    case EG_RELEASE:
+        for (int32_t j = 0; j < count; j++) {
+            out[j] = levels + kRowLength * EgOut(tl, phase >> 15, am[j]);
+            phase += step;
+        }
+        op.egPhase = phase;
+        break;
+    default: {  // settle, sustain hold and finished hold their output
+        const uint32_t e = op.egMode == EG_SUSHOLD ? phase >> 15 : 127;
+        if (!op.am) {
+            std::fill(out, out + count, levels + kRowLength * EgOut(tl, e, 0));
             break;
         }
+        for (int32_t j = 0; j < count; j++) out[j] = levels + kRowLength * EgOut(tl, e, am[j]);
+        break;
     }
-    op.egOut = eg[n - 1];
+    }
+}
+
+// An operator's envelope over n samples: the row of levels of each into row.
+// Returns the first sample at whose end it is finished, n when none is.
+int32_t EnvelopeBlock(OPLL_Operator& op, const int32_t* tremolo, LevelRow* row, int32_t n) {
+    const int32_t* const am = op.am ? tremolo : kNoTremolo;
+    const LevelRow levels = op.sineTable == halfsintable ? 256 * kRowLength : 0;
+    int32_t finishedAt = n;
+    for (int32_t i = 0; i < n; i++) {
+        if (op.egMode == EG_FINISH && finishedAt == n) finishedAt = i;
+        const int32_t steady = std::min(SteadySamples(op), n - i);
+        SteadyRows(op, am, levels, row, i, steady);
+        i += steady;
+        if (i == n) break;
+        row[i] = levels + kRowLength * EgOut(op.totalLevel, EnvelopeStep(op), am[i]);
+        if (op.egMode == EG_FINISH && finishedAt == n) finishedAt = i;
+    }
+    op.egOut = (uint32_t)(row[n - 1] - levels) / kRowLength;
     return finishedAt;
 }
 
-int32_t Level(const uint16_t* sineTable, uint32_t index, uint32_t egOut) {
-    return DB2LIN_TABLE[sineTable[index & 511] + egOut];
-}
+// A heard channel's block: the place of each sample's phase in its
+// operators' rows of levels.
+struct ChannelWork {
+    OPLL_Operator* mod;
+    OPLL_Operator* car;
+    int32_t heard;  // samples before its carrier finished
+    LevelRow modLevels[kBlock], carLevels[kBlock];
+};
 
-// Vibrato and tremolo for the next sample.
-void StepLFO(OPLL* opll) {
-    opll->pmPhase = (opll->pmPhase + pm_dphase) & 0xFFFF;
-    opll->amPhase = (opll->amPhase + am_dphase) & 0xFFFF;
-    opll->amLevel = amtable[opll->amPhase >> 8];
-    opll->pmLevel = pmtable[opll->pmPhase >> 8];
-}
-
-// Channel outputs for samples [0, heard), added into sum; the modulator
-// feeds back on itself when it has feedback.
-template <bool withFeedback>
-void ChannelOutput(OPLL_Operator& mod, OPLL_Operator& car, const uint32_t* modPg, const uint32_t* modEg,
-                   const uint32_t* carPg, const uint32_t* carEg, int32_t* sum, int32_t heard) {
-    // The outputs in locals: sum could alias them for the compiler.
-    const uint16_t* const modSine = mod.sineTable;
-    const uint16_t* const carSine = car.sineTable;
-    const int32_t fbShift = 7 - mod.fb;
-    int32_t modOut = mod.output[0], modPrev = mod.output[1], feedback = mod.feedback;
-    int32_t carOut = car.output[0], carPrev = car.output[1];
-    for (int32_t i = 0; i < heard; i++) {
-        modPrev = modOut;
-        if (modEg[i] < 255) {
-            const uint32_t index = withFeedback ? modPg[i] + (uint32_t)((feedback >> 1) >> fbShift) : modPg[i];
-            modOut = Level(modSine, index, modEg[i]);
-        } else {
-            modOut = 0;
-        }
-        feedback = (modOut + modPrev) >> 1;
-        carPrev = carOut;
-        carOut = carEg[i] < 255 ? Level(carSine, carPg[i] + (uint32_t)feedback, carEg[i]) : 0;
-        sum[i] += (carOut + carPrev) >> 1;
+// One sample of K channels, their modulators feeding back on themselves or
+// not: returns their summed output. Each channel keeps its modulator's last
+// output, the sum of its last two (the feedback) and its carrier's last
+// output.
+template <int K, bool feedback>
+inline int32_t GroupSample(const ChannelWork* work, int32_t i, int32_t* modOut, int32_t* twice, int32_t* carOut,
+                           const int32_t* tShift) {
+    int32_t out = 0;
+    for (int k = 0; k < K; k++) {
+        const ChannelWork& w = work[k];
+        const uint32_t fbTerm = feedback ? (uint32_t)(twice[k] >> tShift[k]) & 511 : 0;
+        const int32_t m = levelTable[w.modLevels[i] + fbTerm];
+        twice[k] = m + modOut[k];
+        modOut[k] = m;
+        const int32_t c = levelTable[w.carLevels[i] + ((uint32_t)(twice[k] >> 1) & 511)];
+        out += (c + carOut[k]) >> 1;
+        carOut[k] = c;
     }
-    mod.output[0] = modOut;
-    mod.output[1] = modPrev;
-    mod.feedback = feedback;
-    car.output[0] = carOut;
-    car.output[1] = carPrev;
+    return out;
 }
 
-// Channel c over n samples, added into sum: both operators step, then the
-// modulator's output bends the carrier's phase. A muted channel, or one whose
-// carrier has finished, adds nothing and keeps its operators' outputs; a
-// finished carrier stays so until the next key-on, which restarts both
-// operators, so such a channel's operators need not step meanwhile.
-void ChannelBlock(OPLL* opll, int c, const int32_t* pm, const int32_t* am, int32_t* sum, int32_t n) {
-    OPLL_Operator& mod = Modulator(opll, c);
-    OPLL_Operator& car = Carrier(opll, c);
-    if (car.egMode == EG_FINISH) return;
-    uint32_t modPg[kBlock], modEg[kBlock], carPg[kBlock], carEg[kBlock];
-    PhaseBlock(mod, pm, modPg, n);
-    EnvelopeBlock(mod, am, modEg, n);
-    PhaseBlock(car, pm, carPg, n);
-    const int32_t heard = EnvelopeBlock(car, am, carEg, n);
-    if ((opll->muteMask >> c) & 1) return;
-    if (mod.fb)
-        ChannelOutput<true>(mod, car, modPg, modEg, carPg, carEg, sum, heard);
-    else
-        ChannelOutput<false>(mod, car, modPg, modEg, carPg, carEg, sum, heard);
+// The outputs of K channels over samples [from, to), added into sum. A
+// modulator feeding back on itself makes its channel's samples a chain; the
+// channels' chains are independent, so they run side by side.
+template <int K, bool feedback>
+void GroupOutput(ChannelWork* work, int32_t* sum, int32_t from, int32_t to) {
+    if (from >= to) return;
+    int32_t modOut[K], twice[K], carOut[K], carPrev[K], tShift[K];
+    for (int k = 0; k < K; k++) {
+        const OPLL_Operator& mod = *work[k].mod;
+        modOut[k] = mod.output[0];
+        // The modulator's phase moves by (feedback >> 1) >> (7 - fb),
+        // feedback being half the sum of its last two outputs.
+        twice[k] = mod.feedback * 2;
+        tShift[k] = 9 - (mod.fb & 7);
+        carOut[k] = work[k].car->output[0];
+    }
+    for (int32_t i = from; i < to - 1; i++)
+        sum[i] += GroupSample<K, feedback>(work, i, modOut, twice, carOut, tShift);
+    for (int k = 0; k < K; k++) carPrev[k] = carOut[k];
+    sum[to - 1] += GroupSample<K, feedback>(work, to - 1, modOut, twice, carOut, tShift);
+    for (int k = 0; k < K; k++) {
+        OPLL_Operator& mod = *work[k].mod;
+        mod.output[1] = twice[k] - modOut[k];
+        mod.output[0] = modOut[k];
+        mod.feedback = twice[k] >> 1;
+        work[k].car->output[0] = carOut[k];
+        work[k].car->output[1] = carPrev[k];
+    }
+}
+
+// Channels heard together, at most kGroup.
+constexpr int32_t kGroup = 3;
+
+// The outputs of count prepared channels, side by side as long as all are
+// heard, then each alone.
+template <bool feedback>
+void HearGroup(ChannelWork* work, int32_t count, int32_t* sum) {
+    int32_t together = kBlock;
+    for (int32_t k = 0; k < count; k++) together = std::min(together, work[k].heard);
+    switch (count) {
+    case 3: GroupOutput<3, feedback>(work, sum, 0, together); break;
+    case 2: GroupOutput<2, feedback>(work, sum, 0, together); break;
+    default: GroupOutput<1, feedback>(work, sum, 0, together); break;
+    }
+    for (int32_t k = 0; k < count; k++) GroupOutput<1, feedback>(&work[k], sum, together, work[k].heard);
+}
+
+// The channels whose modulators have feedback or not, over n samples, added
+// into sum.
+template <bool feedback>
+void ChannelsBlock(OPLL* opll, const int32_t* pm, const int32_t* pmRuns, int32_t runs, const int32_t* am,
+                   int32_t* sum, int32_t n) {
+    ChannelWork work[kGroup];
+    int32_t grouped = 0;
+    for (int c = 0; c < 6; c++) {
+        OPLL_Operator& mod = Modulator(opll, c);
+        OPLL_Operator& car = Carrier(opll, c);
+        if (car.egMode == EG_FINISH || (mod.fb != 0) != feedback) continue;
+        ChannelWork& w = work[grouped];
+        EnvelopeBlock(mod, am, w.modLevels, n);
+        PhaseBlock(mod, pm, pmRuns, runs, w.modLevels, n);
+        w.heard = EnvelopeBlock(car, am, w.carLevels, n);
+        PhaseBlock(car, pm, pmRuns, runs, w.carLevels, n);
+        if ((opll->muteMask >> c) & 1) continue;
+        w.mod = &mod;
+        w.car = &car;
+        if (++grouped == kGroup) {
+            HearGroup<feedback>(work, grouped, sum);
+            grouped = 0;
+        }
+    }
+    if (grouped) HearGroup<feedback>(work, grouped, sum);
+}
+
+// n samples of the vibrato or the tremolo into level: for each, table[its
+// 16-bit phase >> 8], the phase one step on from the last; phase becomes the
+// last one's. The index holds over runs of samples, each filled at once.
+// runs, when given, gets the first sample of each run of one level; returns
+// their count.
+int32_t LfoBlock(const int32_t* table, uint32_t step, uint32_t& phase, int32_t* level, int32_t n, int32_t* runs) {
+    int32_t count = 0;
+    uint32_t p = phase;
+    for (int32_t i = 0; i < n;) {
+        p = (p + step) & 0xFFFF;
+        // The samples from this one on that keep its index.
+        const int32_t same = step ? (int32_t)((255 - (p & 255)) / step) + 1 : kForever;
+        const int32_t length = stepwise ? 1 : std::min(same, n - i);
+        const int32_t v = table[p >> 8];
+        if (runs && (stepwise || i == 0 || v != level[i - 1])) runs[count++] = i;
+        std::fill(level + i, level + i + length, v);
+        p += (uint32_t)(length - 1) * step;
+        i += length;
+    }
+    phase = p;
+    return count;
 }
 
 // n samples (at most kBlock) at the rate the tables were built for: the sum
-// of the six channels, at most 6 x 2047 either way.
+// of the six channels, at most 6 x 2047 either way. Each channel's operators
+// step, then the modulator's output bends the carrier's phase. A muted
+// channel, or one whose carrier has finished, adds nothing and keeps its
+// operators' outputs; a finished carrier stays so until the next key-on,
+// which restarts both operators, so such a channel's operators need not step
+// meanwhile.
 void SampleBlock(OPLL* opll, int32_t* sum, int32_t n) {
-    int32_t pm[kBlock], am[kBlock];
-    for (int32_t i = 0; i < n; i++) {
-        StepLFO(opll);
-        pm[i] = opll->pmLevel;
-        am[i] = opll->amLevel;
-        sum[i] = 0;
-    }
-    for (int c = 0; c < 6; c++) ChannelBlock(opll, c, pm, am, sum, n);
+    int32_t pm[kBlock], am[kBlock], pmRuns[kBlock + 1];
+    std::fill(sum, sum + n, 0);
+    const int32_t runs = LfoBlock(pmtable, pm_dphase, opll->pmPhase, pm, n, pmRuns);
+    pmRuns[runs] = n;
+    LfoBlock(amtable, am_dphase, opll->amPhase, am, n, nullptr);
+    opll->amLevel = am[n - 1];
+    opll->pmLevel = pm[n - 1];
+    ChannelsBlock<true>(opll, pm, pmRuns, runs, am, sum, n);
+    ChannelsBlock<false>(opll, pm, pmRuns, runs, am, sum, n);
 }
 
 int16_t CalcSample(OPLL* opll) {

@@ -96,4 +96,7 @@ extern uint32_t dphaseARTable[16][16];
 extern uint32_t dphaseDRTable[16][16];
 extern uint32_t pm_dphase, am_dphase;
 extern const uint8_t default_inst[15][8];
+// For tests: envelopes, vibrato and tremolo taken one sample at a time, not
+// over runs of samples in closed form.
+extern bool stepwise;
 }  // namespace vrc7fm

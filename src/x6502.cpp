@@ -4,6 +4,7 @@
 // and reads of pages with plain readers, which come through ReadBase.
 #include "x6502.h"
 
+#include <climits>
 #include <cstring>
 
 #include "x6502_exec.h"
@@ -38,6 +39,7 @@ StateField SFCPUC[] = {
 };
 
 bool cpuSliceRunning;
+int32_t cpuStop;
 
 namespace {
 
@@ -95,12 +97,17 @@ void X6502_RunDebug(int32_t dots) {
     EndSlice(s);
 }
 
-void X6502_IRQBegin(uint32_t bits) { X.interrupts |= bits; }
+static void Request(uint32_t bits) {
+    X.interrupts |= bits;
+    cpuStop = INT32_MIN;
+}
+
+void X6502_IRQBegin(uint32_t bits) { Request(bits); }
 void X6502_IRQEnd(uint32_t bits) { X.interrupts &= ~bits; }
-void TriggerNMI(void) { X.interrupts |= ZAMO_IQNMI; }
-void TriggerNMI2(void) { X.interrupts |= ZAMO_IQNMI2; }
-void ZAMOI_NMI(void) { X.interrupts |= ZAMO_IQNMI; }
-void ZAMOI_IRQ(void) { X.interrupts |= ZAMO_IQTEMP; }
+void TriggerNMI(void) { Request(ZAMO_IQNMI); }
+void TriggerNMI2(void) { Request(ZAMO_IQNMI2); }
+void ZAMOI_NMI(void) { Request(ZAMO_IQNMI); }
+void ZAMOI_IRQ(void) { Request(ZAMO_IQTEMP); }
 
 uint8_t X6502_DMR(uint32_t address) {
     ChargeDMA();
@@ -131,12 +138,17 @@ void X6502_Power(void) {
     X.jammed = 0;
     X.dataBus = 0;
     X.budget = 0;
+    X6502_ForgetLoops();
 }
 
-void X6502_Reset(void) { X.interrupts = ZAMO_IQRESET; }
+void X6502_Reset(void) {
+    X.interrupts = ZAMO_IQRESET;
+    X6502_ForgetLoops();
+}
 
 void X6502_StateLoaded(void) {
     if (X.pendingCycles < 0 || X.pendingCycles > kMaxPendingCycles) X.pendingCycles = 0;
+    X6502_ForgetLoops();
 }
 
 void X6502_Debug(void (*cpuHook)(X6502State*), uint8_t (*readHook)(X6502State*, uint32_t),

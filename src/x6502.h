@@ -61,6 +61,9 @@ void X6502_Reset(void);
 // (a damaged file) are dropped, so that the hooks' arithmetic on them stays
 // in range.
 void X6502_StateLoaded(void);
+// Drops what the normal interpreter remembers of the loop it was in, for
+// when the machine's state was replaced from outside.
+void X6502_ForgetLoops(void);
 // The most cycles one frame holds (a PAL frame); pending cycles are at most
 // an instruction's and a DMA's worth.
 constexpr int32_t kMaxPendingCycles = (312 * 341 * 15 + 47) / 48;

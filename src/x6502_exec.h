@@ -33,6 +33,9 @@
 
 // Set while a slice runs: DMA then charges the time stamp alone.
 extern bool cpuSliceRunning;
+// The normal interpreter's time stamp for its next look at the slice's end
+// and the interrupt requests; every request lowers it.
+extern int32_t cpuStop;
 
 #define CPU_INLINE inline __attribute__((always_inline))
 
@@ -144,6 +147,17 @@ CPU_INLINE uint32_t ZpIdxAddr(Regs& r, uint8_t index) {
 
 template <Pass M>
 CPU_INLINE uint32_t AbsAddr(Regs& r) {
+    if constexpr (M == Pass::Normal) {
+        // Both bytes from one plain page: the same reads, looked up once.
+        const uint32_t pc = r.PC;
+        const uint8_t* base = ReadBase[pc >> 11];
+        if (base && (pc & 0x7FF) != 0x7FF) {
+            const uint32_t lo = base[pc], hi = base[pc + 1];
+            X.dataBus = (uint8_t)hi;
+            r.PC += 2;
+            return lo | hi << 8;
+        }
+    }
     uint32_t lo = Rd<M>(r.PC);
     uint32_t hi = Rd<M>((uint16_t)(r.PC + 1));
     r.PC += 2;

@@ -1,4 +1,7 @@
 // The normal interpreter: the processor's hot loop.
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <initializer_list>
 
 #include "cart.h"
@@ -55,13 +58,26 @@ CPU_INLINE void SkipIdleRounds(Slice& s, uint32_t at, uint32_t length, int32_t b
 // last taken backward branch over two bytes or more (a loop that reads
 // memory has an operand; count-down loops of one instruction are left out)
 // and the state it left:
+// The record outlives the slice: the frame loop between two slices writes
+// no memory such a loop can read (work RAM and plain cartridge pages), and
+// anything it changes that matters (interrupts, the map, the board's cycle
+// hook, the sound unit's work) is looked at before rounds are charged. What
+// runs between frames (cheats, states, the host) may write memory, so a
+// record holds only within its frame, and a power-on, reset or state load
+// drops it.
 struct FlagLoop {
     uint32_t at;  // 0x10000: none
     int32_t timestamp;
+    uint64_t frame;  // timestampbase then
     uint32_t mapChanges;  // readBaseChanges then: the code's pages still the same
     uint8_t A, X, Y, S, P;
-    uint32_t impure;  // a branch whose loop was found to do more, not looked at again
+    // The last loop looked at and its round's cycles (0: it does more than
+    // wait), valid while the map is as it was.
+    uint32_t roundAt, roundTarget, roundChanges;
+    int32_t round;
 };
+constexpr FlagLoop kNoFlagLoop{0x10000, 0, 0, 0, 0, 0, 0, 0, 0, 0x10000, 0x10000, 0, 0};
+FlagLoop flagLoop = kNoFlagLoop;
 
 // Instructions a waiting loop may hold: their lengths, 3 being those that read
 // an absolute address.
@@ -104,28 +120,223 @@ int32_t PureRoundCycles(uint32_t target, uint32_t at, int32_t base, int32_t extr
     return cycles;
 }
 
-// A round that came back to the registers it started from.
-__attribute__((noinline)) void SkipFlagRound(Slice& s, const Regs& r, uint32_t at, int32_t base,
-                                             FlagLoop& last) {
-    const int32_t extra = ((at + 2) ^ r.PC) & 0xFF00 ? 2 : 1;
-    const int32_t round = PureRoundCycles(r.PC, at, base, extra);
-    if (!round) {
-        last.impure = at;
-        return;
-    }
-    // Exactly one round since the last time, over the same pages.
-    if (timestamp - last.timestamp == round && last.mapChanges == readBaseChanges && MaySkipRounds(s, extra, r.P))
-        ChargeRounds(s, round, (s.stop - timestamp - 1) / round);  // the slice may end mid-round
+// DEX, DEY, INX or INY closed by a BNE back to it (a delay loop) changes only
+// its register and flags from one round to the next. While no board hook
+// counts cycles, no interrupt can be entered and the sound unit stays idle,
+// the rounds that keep the branch taken and fit in the slice are charged at
+// once, the register and flags set as they would end. at: the BNE, in
+// cartridge ROM like the counting instruction; base: its cycles.
+CPU_INLINE void SkipCountRounds(Slice& s, Regs& r, uint32_t at, int32_t base) {
+    const uint32_t target = at - 1;
+    if (!RomPage(target >> 11) || !RomPage(((at + 1) & 0xFFFF) >> 11)) return;
+    const uint8_t op = ReadBase[target >> 11][target];
+    const bool onX = op == 0xCA || op == 0xE8, down = op == 0xCA || op == 0x88;
+    if (!onX && op != 0x88 && op != 0xC8) return;
+    const uint8_t count = onX ? r.X : r.Y;
+    const int32_t extra = ((at + 2) ^ target) & 0xFF00 ? 2 : 1;
+    if (!MaySkipRounds(s, extra, r.P)) return;
+    const int32_t round = kCycles[op] + base + extra;
+    // The rounds before the one that reaches zero.
+    const int32_t left = down ? count - 1 : 255 - count;
+    const int32_t rounds = std::min({left, (s.stop - timestamp - 1) / round, (soundHandedLimit - soundHanded) / round});
+    if (rounds <= 0) return;
+    ChargeRounds(s, round, rounds);
+    const uint8_t after = (uint8_t)(down ? count - rounds : count + rounds);
+    if (onX)
+        r.X = after;
+    else
+        r.Y = after;
+    // The flags come from the count, as does prevP, which the BNE found.
+    SetNZ(r, after);
+    r.prevP = r.P;
 }
 
-// Looked at only while the slice has room for a few rounds of the shortest
-// loops (five cycles), so that short slices do not pay for it.
-CPU_INLINE void SkipFlagRounds(Slice& s, const Regs& r, uint32_t at, int32_t base, FlagLoop& last) {
+// A waiting loop found to come round to the same registers, step by step:
+// what each instruction costs, and the registers and open bus at its start as
+// the interpreter keeps them there (prevP holds the flags at the start of the
+// step before). Since every round repeats the last, any number of its
+// instructions can be charged at once, ending on the same instruction,
+// registers and counts as running them would. Armed while a slice ended
+// inside it with nothing else run since, so that the next slice goes on at
+// once.
+struct LoopStep {
+    Regs start;
+    uint8_t cycles;   // base cycles, handed over at the instruction's start
+    uint8_t extra;    // the taken branch's cycles after the hand-over
+    uint8_t bus;      // the last byte read before it
+    uint8_t pending;  // the cycles not yet handed over at its start
+    uint8_t op;
+    bool reads;       // whether it reads after the hand-over (all but NOP, CLC, SEC)
+};
+struct WaitRing {
+    LoopStep step[17];  // at most 16 bytes of one-byte instructions and the branch
+    uint32_t steps;
+    int32_t round;
+    uint64_t roundInverse;  // 2^32 / round, rounded up
+    uint32_t next;  // the step to run next
+    bool armed;
+    // When the slice that armed it ended.
+    int32_t endTimestamp;
+    uint64_t frame;
+    uint32_t mapChanges;
+};
+WaitRing waitRing;
+
+CPU_INLINE bool SameRegs(const Regs& a, const Regs& b) { return memcmp(&a, &b, sizeof a) == 0; }
+
+// Steps through one pure instruction (kPureLengths) at t.PC - 1.
+void PureStep(Regs& t, uint8_t op) {
+#define CPU_PURE_CASE(n) \
+    case 0x##n: ExecuteOp<Pass::Normal, 0x##n>(t); break;
+    switch (op) {
+        CPU_PURE_CASE(EA) CPU_PURE_CASE(18) CPU_PURE_CASE(38)
+        CPU_PURE_CASE(A9) CPU_PURE_CASE(A2) CPU_PURE_CASE(A0) CPU_PURE_CASE(C9) CPU_PURE_CASE(E0)
+        CPU_PURE_CASE(C0) CPU_PURE_CASE(29) CPU_PURE_CASE(09) CPU_PURE_CASE(49)
+        CPU_PURE_CASE(A5) CPU_PURE_CASE(A6) CPU_PURE_CASE(A4) CPU_PURE_CASE(C5) CPU_PURE_CASE(E4)
+        CPU_PURE_CASE(C4) CPU_PURE_CASE(25) CPU_PURE_CASE(05) CPU_PURE_CASE(45) CPU_PURE_CASE(24)
+        CPU_PURE_CASE(AD) CPU_PURE_CASE(AE) CPU_PURE_CASE(AC) CPU_PURE_CASE(CD) CPU_PURE_CASE(EC)
+        CPU_PURE_CASE(CC) CPU_PURE_CASE(2D) CPU_PURE_CASE(0D) CPU_PURE_CASE(4D) CPU_PURE_CASE(2C)
+        default: break;
+    }
+#undef CPU_PURE_CASE
+}
+
+// Lays out the loop from r.PC through the branch at at, which PureRoundCycles
+// found pure, by stepping through one round from r; false unless the round
+// comes back to r. Its reads are plain, so stepping them again changes
+// nothing but the open bus, which is put back.
+bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t round) {
+    const uint8_t bus = X.dataBus;
+    Regs t = r;
+    uint32_t n = 0;
+    uint8_t busBefore = bus, pending = (uint8_t)extra;
+    while (t.PC < at) {
+        const uint16_t pc = t.PC;
+        const uint8_t op = ReadBase[pc >> 11][pc];
+        w.step[n++] = LoopStep{t, kCycles[op], 0, busBefore, pending, op, kPureLengths.of[op] > 1};
+        t.prevP = t.P;
+        X.dataBus = op;
+        t.PC++;
+        PureStep(t, op);
+        busBefore = X.dataBus;
+        pending = 0;
+    }
+    X.dataBus = bus;
+    const uint8_t branch = ReadBase[at >> 11][at];
+    w.step[n++] = LoopStep{t, kCycles[branch], (uint8_t)extra, busBefore, 0, branch, true};
+    w.steps = n;
+    w.round = round;
+    w.roundInverse = (1ull << 32) / (uint32_t)round + 1;
+    w.next = 0;
+    // After the branch: the registers the round started from, the flags at
+    // the start of the branch in prevP.
+    t.PC = r.PC;
+    t.prevP = t.P;
+    return w.step[n - 1].start.PC == at && SameRegs(t, r);
+}
+
+// Runs the ring from its next step until the slice is spent. Where the sound
+// unit has work, it is handed the cycles as the interpreter would; the ring
+// stops after that step if an interrupt may then be entered, or if a sample
+// fetch left its byte on the bus of a step that reads nothing after it.
+void RunRing(Slice& s, Regs& r, WaitRing& w) {
+    int32_t t = timestamp, handedAt = s.handedAt, handed = soundHanded;
+    // Whole rounds while the next still starts within the slice and the sound
+    // unit stays idle; the quotient by the inverse is exact below 2^32 / round.
+    const int32_t room = std::min(s.stop - 1 - t, soundHandedLimit - handed);
+    if (room >= w.round) {
+        const int32_t cycles = (int32_t)(((uint64_t)std::min(room, 1 << 20) * w.roundInverse) >> 32) * w.round;
+        t += cycles;
+        handed += cycles;
+        handedAt += cycles;
+    }
+    uint32_t i = w.next;
+    int32_t leftOnBus = -1;
+    bool goesOn = true;
+    while (goesOn && t < s.stop) {
+        const LoopStep& step = w.step[i];
+        t += step.cycles;
+        const int32_t cycles = t - handedAt;
+        handedAt = t;
+        if (handed + cycles <= soundHandedLimit) {
+            handed += cycles;
+        } else {
+            timestamp = t;
+            soundHanded = handed;
+            X.dataBus = step.op;
+            ZAMO_SoundCPUStep(cycles);
+            handed = soundHanded;
+            t = timestamp;  // a sample fetch takes cycles
+            if (!step.reads && X.dataBus != step.op) {
+                leftOnBus = X.dataBus;
+                goesOn = false;
+            }
+            constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
+            if ((X.interrupts & kAlways) || (X.interrupts && !(step.start.P & I_FLAG))) goesOn = false;
+        }
+        t += step.extra;
+        i = i + 1 == w.steps ? 0 : i + 1;
+    }
+    timestamp = t;
+    soundHanded = handed;
+    s.handedAt = handedAt;
+    w.next = i;
+    r = w.step[i].start;
+    X.dataBus = leftOnBus >= 0 ? (uint8_t)leftOnBus : w.step[i].bus;
+    w.armed = goesOn && t >= s.stop;
+    w.endTimestamp = t;
+    w.frame = timestampbase;
+    w.mapChanges = readBaseChanges;
+}
+
+// At the start of a slice: goes on round the ring the last slice ended in
+// while nothing has run, been mapped or been requested since.
+CPU_INLINE void ResumeRing(Slice& s, Regs& r) {
+    WaitRing& w = waitRing;
+    // A slice too short for an instruction leaves everything as it was.
+    if (!w.armed || SliceSpent(s)) return;
+    w.armed = false;
+    const LoopStep& step = w.step[w.next];
+    if (timestamp != w.endTimestamp || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
+        !SameRegs(r, step.start) || X.dataBus != step.bus)
+        return;
+    if (MaySkipRounds(s, step.pending, r.P)) RunRing(s, r, w);
+}
+
+// A round that came back to the registers it started from; true when the
+// ring ran, leaving the loop at another step.
+__attribute__((noinline)) bool SkipFlagRound(Slice& s, Regs& r, uint32_t at, int32_t base,
+                                             FlagLoop& last) {
+    const int32_t extra = ((at + 2) ^ r.PC) & 0xFF00 ? 2 : 1;
+    if (last.roundAt != at || last.roundTarget != r.PC || last.roundChanges != readBaseChanges) {
+        last.roundAt = at;
+        last.roundTarget = r.PC;
+        last.roundChanges = readBaseChanges;
+        last.round = PureRoundCycles(r.PC, at, base, extra);
+    }
+    const int32_t round = last.round;
+    if (!round) return false;
+    // Exactly one round since the last time, over the same pages.
+    if (timestamp - last.timestamp != round || last.mapChanges != readBaseChanges || !MaySkipRounds(s, extra, r.P) ||
+        !BuildRing(waitRing, r, at, extra, round))
+        return false;
+    RunRing(s, r, waitRing);
+    return true;
+}
+
+// Looked at only while the slice has room for more than one round of the
+// shortest loops (five cycles); a loop already found to do more than wait is
+// not recorded again.
+CPU_INLINE void SkipFlagRounds(Slice& s, Regs& r, uint32_t at, int32_t base, FlagLoop& last) {
+    if (last.roundAt == at && last.round == 0 && last.roundChanges == readBaseChanges) return;
     if (last.at == at && last.A == r.A && last.X == r.X && last.Y == r.Y && last.S == r.S && last.P == r.P &&
-        last.impure != at && s.stop - timestamp > 20)
-        SkipFlagRound(s, r, at, base, last);
+        last.frame == timestampbase && s.stop - timestamp > 5 && SkipFlagRound(s, r, at, base, last)) {
+        last.at = 0x10000;
+        return;
+    }
     last.at = at;
     last.timestamp = timestamp;
+    last.frame = timestampbase;
     last.mapChanges = readBaseChanges;
     last.A = r.A;
     last.X = r.X;
@@ -134,7 +345,21 @@ CPU_INLINE void SkipFlagRounds(Slice& s, const Regs& r, uint32_t at, int32_t bas
     last.P = r.P;
 }
 
+// The stop for the one compare before each instruction: the slice's, unless
+// a request may be entered at the next check or the one after (prevP or P
+// with I clear).
+CPU_INLINE int32_t CheckStop(const Slice& s, const Regs& r) {
+    constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
+    const uint32_t requests = X.interrupts;
+    return (requests & kAlways) || (requests && !(r.prevP & r.P & I_FLAG)) ? INT32_MIN : s.stop;
+}
+
 }  // namespace
+
+void X6502_ForgetLoops(void) {
+    flagLoop = kNoFlagLoop;
+    waitRing.armed = false;
+}
 
 // The normal interpreter dispatches through a table of labels, each ending in
 // its own copy of the loop head, so that the host predicts the jump to the
@@ -146,13 +371,18 @@ void X6502_RunNormal(int32_t dots) {
 
     Slice s = BeginSlice(dots);
     Regs r = LoadRegs();
+    ResumeRing(s, r);
     uint8_t op;
-    FlagLoop flagLoop{0x10000, 0, 0, 0, 0, 0, 0, 0, 0x10000};
+
+    // One compare before each instruction stands for the slice's end and the
+    // interrupt check: cpuStop is the slice's stop while no request can be
+    // entered by the next two checks, and lowered by every request and by the
+    // instructions that clear I while one is held off.
+    cpuStop = CheckStop(s, r);
 
 #define CPU_NEXT()                                  \
     do {                                            \
-        if (SliceSpent(s)) goto done;               \
-        if (MayInterrupt(r)) goto interrupts;       \
+        if (timestamp >= cpuStop) goto check;       \
         r.prevP = r.P;                              \
         op = Rd<Pass::Normal>(r.PC++);              \
         goto* labels[op];                           \
@@ -160,12 +390,20 @@ void X6502_RunNormal(int32_t dots) {
 
     CPU_NEXT();
 
-interrupts:
+check:
+    if (SliceSpent(s)) goto done;
+    if (!MayInterrupt(r)) {
+        cpuStop = CheckStop(s, r);
+        r.prevP = r.P;
+        op = Rd<Pass::Normal>(r.PC++);
+        goto* labels[op];
+    }
     flagLoop.at = 0x10000;
     if (CheckInterrupts<Pass::Normal>(r) && SliceSpent(s)) {
         r.prevP = r.P;
         goto done;
     }
+    cpuStop = CheckStop(s, r);
     r.prevP = r.P;
     op = Rd<Pass::Normal>(r.PC++);
     goto* labels[op];
@@ -184,10 +422,15 @@ interrupts:
                                (at >> 8) == ((at + 2) >> 8) ? 1 : 2, r.P);           \
         } else if (0x##n != 0x4C && r.PC + 2 <= at && at - r.PC <= 16) {             \
             SkipFlagRounds(s, r, at, kCycles[0x##n], flagLoop);                     \
+        } else if (0x##n == 0xD0 && r.PC + 1 == at) {                                \
+            SkipCountRounds(s, r, at, kCycles[0x##n]);                              \
         }                                                                           \
     } else {                                                                        \
         ChargeAndHandOver(s, kCycles[0x##n]);                                       \
         ExecuteOp<Pass::Normal, 0x##n>(r);                                          \
+        if constexpr (0x##n == 0x58 || 0x##n == 0x28 || 0x##n == 0x40) {             \
+            if (X.interrupts) cpuStop = INT32_MIN;                                   \
+        }                                                                           \
     }                                                                               \
     CPU_NEXT();
     CPU_ALL_OPCODES(CPU_OPCODE_BODY)

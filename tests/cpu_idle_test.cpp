@@ -23,7 +23,7 @@ struct Snapshot {
     uint64_t timestampbase;
     uint32_t interrupts;
     uint16_t PC;
-    uint8_t A, X, Y, S, P, dataBus, frames, irqs, which;
+    uint8_t A, X, Y, S, P, prevP, dataBus, frames, irqs, which;
 
     bool operator==(const Snapshot& o) const { return memcmp(this, &o, sizeof *this) == 0; }
 };
@@ -47,6 +47,7 @@ Snapshot Take() {
     s.Y = X.Y;
     s.S = X.S;
     s.P = X.P;
+    s.prevP = X.prevP;
     s.dataBus = X.dataBus;
     s.frames = RAM[0];
     s.irqs = RAM[1];
@@ -142,7 +143,7 @@ TEST_F(IdleLoops, FlagLoopsChargedAtOnceAsRoundByRound) {
     const Snapshot& last = skipped.back();
     EXPECT_GE(last.frames, 30);
     EXPECT_GE(last.irqs, 3);
-    for (uint8_t loop = 0; loop < 5; loop++)
+    for (uint8_t loop = 0; loop < 6; loop++)
         EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(), [loop](const Snapshot& s) { return s.which == loop; }))
             << "loop " << int(loop);
     EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(), [](const Snapshot& s) { return s.DMCSize > 0; }));

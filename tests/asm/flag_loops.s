@@ -3,7 +3,8 @@
 ; the sample channel loops at its fastest rate; BIT absolute with BPL with I
 ; clear, on a flag the sound unit's frame interrupt sets, while NMIs come in;
 ; LDA, CMP and a BEQ whose next instruction is on the next page; LDY, CPY
-; immediate, NOP and BNE. The NMI counts frames and sets the flag.
+; immediate, NOP and BNE while samples play again; then runs delay loops of a
+; count and a BNE. The NMI counts frames and sets the flag.
 .include "ppu_common.inc"
 
 frames = $00
@@ -73,6 +74,8 @@ wait_bit:
 
 next:
     inc which
+    lda #$10            ; samples again, fetched during the NOP too
+    sta $4015
     ldy #0
     sty flag
 wait_cpy:
@@ -80,7 +83,19 @@ wait_cpy:
     cpy #$80
     nop
     bne wait_cpy
-    jmp main
+    lda #$00
+    sta $4015
+
+    inc which           ; delay loops: DEX and INY, then DEY whose BNE ends a page
+    ldx #0
+count_dex:
+    dex
+    bne count_dex
+    ldy #1
+count_iny:
+    iny
+    bne count_iny
+    jmp count_cross
 
 nmi:
     inc frames
@@ -105,6 +120,14 @@ wait_cross:
     cmp $03
     beq wait_cross
     jmp next
+
+.segment "CROSS2"
+count_cross:
+    ldy #200
+count_dey:
+    dey
+    bne count_dey
+    jmp main
 
 .segment "VECTORS"
     .word nmi, reset, irq

@@ -28,10 +28,13 @@ constexpr double kPalClock = 1662607.125;
 // Kaiser window shape: its side lobes stay below -60 dB.
 constexpr double kKaiserBeta = 6.0;
 
+// The series stops once a term no longer changes the sum: past k = x / 2
+// the terms only shrink, so none after it would either.
 double BesselI0(double x) {
     double sum = 1, term = 1;
     for (int k = 1; k < 60; k++) {
         term *= (x / (2 * k)) * (x / (2 * k));
+        if (sum + term == sum && 2 * k > x) break;
         sum += term;
     }
     return sum;
@@ -42,10 +45,11 @@ double BesselI0(double x) {
 void DesignHalf(int32_t* half, int taps, double cutoff, double clock) {
     std::vector<double> h(taps);
     double centre = (taps - 1) / 2.0, sum = 0;
+    const double edge = BesselI0(kKaiserBeta);
     for (int k = 0; k < taps; k++) {
         double x = k - centre;
         double r = 2 * x / (taps - 1);
-        double window = BesselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1 - r * r))) / BesselI0(kKaiserBeta);
+        double window = BesselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1 - r * r))) / edge;
         double sinc = std::sin(2 * M_PI * cutoff / clock * x) / (M_PI * x);
         h[k] = window * sinc;
         sum += h[k];
@@ -76,20 +80,47 @@ void BuildTables(void) {
     for (const FilterDesign& d : designs) DesignHalf(d.half, d.taps, d.cutoff, d.clock);
 }
 
+// The DC blocker's two factors are in 16.16 fixed point; at 48000 and
+// 96000 Hz both are powers of two, and a product with one shifted down by 16
+// is then one shift: with kShift, m1 and m2 are those shifts.
+template <bool kShift>
+int64_t Scale(int64_t x, int64_t m) {
+    return kShift ? x >> m : (x * m) >> 16;
+}
+
+template <bool kShift>
+void VolumeDCLimitWith(int32_t* in, int32_t* out, int32_t count, int64_t v, int64_t m1, int64_t m2) {
+    int64_t a1 = acc1, a2 = acc2;
+    for (int32_t i = 0; i < count; i++) {
+        int64_t ino = (int64_t)in[i] * v;
+        in[i] = 0;
+        a1 += Scale<kShift>(ino - a1, m1);
+        a2 += Scale<kShift>(ino - a1 - a2, m2);
+        int64_t t = (a1 + a2 - ino) >> 16;
+        out[i] = (int32_t)std::clamp<int64_t>(t, -32768, 32767);
+    }
+    acc1 = a1;
+    acc2 = a2;
+}
+
+// log2 of a power of two from 1 to 2^16, else -1.
+int ShiftOf(int64_t factor) {
+    for (int shift = 0; shift <= 16; shift++)
+        if (factor == (int64_t)1 << shift) return shift;
+    return -1;
+}
+
 // Volume, two-stage DC blocking and limiting, from in to out (which may be
 // the same buffer); every input entry read is zeroed.
 void VolumeDCLimit(int32_t* in, int32_t* out, int32_t count, int64_t v) {
     uint32_t rate = (uint32_t)std::max(FSettings.soundRate, 1);
     int64_t m1 = 0x5E0000u / rate;
     int64_t m2 = 0x180000u / rate;
-    for (int32_t i = 0; i < count; i++) {
-        int64_t ino = (int64_t)in[i] * v;
-        in[i] = 0;
-        acc1 += ((ino - acc1) * m1) >> 16;
-        acc2 += ((ino - acc1 - acc2) * m2) >> 16;
-        int64_t t = (acc1 + acc2 - ino) >> 16;
-        out[i] = (int32_t)std::clamp<int64_t>(t, -32768, 32767);
-    }
+    int shift1 = ShiftOf(m1), shift2 = ShiftOf(m2);
+    if (shift1 >= 0 && shift2 >= 0)
+        VolumeDCLimitWith<true>(in, out, count, v, 16 - shift1, 16 - shift2);
+    else
+        VolumeDCLimitWith<false>(in, out, count, v, m1, m2);
 }
 
 int64_t VolumeFactor(void) {

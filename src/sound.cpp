@@ -94,12 +94,29 @@ static int32_t Volume(const EnvelopeUnit& env) { return (env.mode & 1) ? env.spe
 
 // ---- Rendering ----------------------------------------------------------
 
+// LQPosition divides by soundtsinc as a product with its reciprocal, rounded
+// up at a precision that keeps the quotient exact for every dividend below
+// 2^47 (the time, below 2^31, shifted up by 16).
+static uint32_t lqDivisor;
+static uint64_t lqReciprocal;
+static int lqShift;
+
+static void SetLQReciprocal(uint32_t divisor) {
+    int bits = 0;  // the divisor is at most 2^bits
+    while (((uint64_t)1 << bits) < divisor) bits++;
+    lqShift = 47 + bits;
+    const unsigned __int128 one = (unsigned __int128)1 << lqShift;
+    lqReciprocal = (uint64_t)(one / divisor + (one % divisor != 0));
+    lqDivisor = divisor;
+}
+
 // The present CPU time as a position in sixteenths of an output sample,
 // limited to what Wave holds.
 uint32_t LQPosition(void) {
     int32_t t = soundtsoffs + timestamp;
-    if (t <= 0) return 0;
-    uint64_t p = ((uint64_t)t << 16) / soundtsinc;
+    if (t <= 0 || !soundtsinc) return 0;
+    if (soundtsinc != lqDivisor) SetLQReciprocal(soundtsinc);
+    uint64_t p = (uint64_t)(((unsigned __int128)((uint64_t)t << 16) * lqReciprocal) >> lqShift);
     return (uint32_t)std::min<uint64_t>(p, SOUND_WAVE_SIZE * 16 - 1);
 }
 
@@ -109,9 +126,9 @@ int32_t HQPosition(void) {
     return std::clamp<int32_t>(t, 0, SOUND_WAVEHI_SIZE);
 }
 
-static int32_t TriangleLevel(void) {
-    return (tristep & 0x10) ? (tristep & 15) : 15 - (tristep & 15);
-}
+static int32_t TriangleLevelAt(int32_t step) { return (step & 0x10) ? (step & 15) : 15 - (step & 15); }
+
+static int32_t TriangleLevel(void) { return TriangleLevelAt(tristep); }
 
 // A square sounds while its period is 8 to 0x7FF, its sweep would not push
 // the period past 0x7FF and its length counter runs.
@@ -123,16 +140,27 @@ static bool SquareSounds(int n) {
     return !((period + (period >> (sweep & 7))) & 0x800);
 }
 
-// Adds v at each of the n positions from p on into Wave.
-static void AddRun(uint32_t p, uint32_t n, int32_t v) {
-    uint32_t first = p >> 4, last = (p + n - 1) >> 4;
-    if (first == last) {
-        Wave[first] += v * (int32_t)n;
-        return;
+// The low-quality renderers write a level that changes at position p by
+// delta as a step: levelChanges[i] sums the changes within sample i, and
+// the sample itself loses the change at each of its positions before p; so
+// sample i gets 16 times the changes up to it when FlattenLevelSteps adds
+// them into Wave. A renderer closes every level it opens, so the changes up
+// to the last position rendered sum to zero.
+static int32_t levelChanges[SOUND_WAVE_SIZE];
+
+static void StepLevel(uint32_t p, int32_t delta) {
+    levelChanges[p >> 4] += delta;
+    Wave[p >> 4] -= delta * (int32_t)(p & 15);
+}
+
+// Adds the level steps into Wave up to and with sample last.
+static void FlattenLevelSteps(uint32_t last) {
+    int32_t level = 0;
+    for (uint32_t i = 0; i <= last; i++) {
+        level += levelChanges[i];
+        Wave[i] += level * 16;
     }
-    Wave[first] += v * (int32_t)(16 - (p & 15));
-    for (uint32_t i = first + 1; i < last; i++) Wave[i] += v * 16;
-    Wave[last] += v * (int32_t)(p + n - (last << 4));
+    memset(levelChanges, 0, (last + 1) * sizeof levelChanges[0]);
 }
 
 // A channel's timer counts down by step at each position, the position's
@@ -144,45 +172,93 @@ static uint32_t PositionsToStep(int32_t timer, int32_t step) {
     return (uint32_t)(timer - 1) / (uint32_t)step + 1;
 }
 
+// Where a channel timer stands within a call of a low-quality renderer: its
+// count at position from, the step at each position (0: it does not step),
+// the count a step adds, and the position at which the next step's level
+// begins (next = from + due). Right after a step the count lies in
+// (full - step, full], so while full exceeds step the next due is one of two
+// values; shortDue is the smaller, 0 when a division is needed.
+struct ChannelTimer {
+    int32_t count, step, full;
+    uint32_t from, due, next, shortDue;
+    int32_t shortTop;
+};
+
+static void StartTimer(ChannelTimer& t, int32_t count, int32_t step, int32_t full, uint32_t p) {
+    t.count = count;
+    t.step = step;
+    t.full = full;
+    t.from = p;
+    t.due = PositionsToStep(count, step);
+    t.next = step ? p + t.due : UINT32_MAX;
+    t.shortDue = step && full > step ? PositionsToStep(full, step) - 1 : 0;
+    t.shortTop = (int32_t)(t.shortDue * (uint32_t)step);
+}
+
+// The timer steps at t.next: returns how many times it reloaded.
+static uint32_t StepTimer(ChannelTimer& t) {
+    t.count -= (int32_t)(t.due * (uint32_t)t.step);
+    uint32_t reloads = 0;
+    if (t.shortDue) {
+        t.count += t.full;
+        reloads = 1;
+        t.due = t.count > t.shortTop ? t.shortDue + 1 : t.shortDue;
+    } else {
+        for (; t.count <= 0; reloads++) t.count += t.full;
+        t.due = PositionsToStep(t.count, t.step);
+    }
+    t.from = t.next;
+    t.next += t.due;
+    return reloads;
+}
+
+// The count at position end, which no step lies before.
+static int32_t TimerAt(const ChannelTimer& t, uint32_t end) {
+    return t.step ? t.count - (int32_t)((end - t.from) * (uint32_t)t.step) : t.count;
+}
+
 // The low-quality renderers add one mixer value per sixteenth of an output
-// sample; they do so in runs over which no channel steps.
+// sample; the value changes only where a channel steps. A step at end still
+// counts in this call, its level beginning with the next.
 static void RDoSQLQ(void) {
     uint32_t end = LQPosition();
     uint32_t p = (uint32_t)ChannelBC[0];
     if (p >= end) return;
     ChannelBC[0] = (int32_t)end;
 
-    int32_t step[2], level[2], duty[2], full[2];
+    ChannelTimer timer[2];
+    int32_t level[2], duty[2];
     for (int n = 0; n < 2; n++) {
         bool on = SquareSounds(n);
-        step[n] = on ? nesincsize : 0;
         level[n] = on ? Volume(EnvUnits[n]) : 0;
         duty[n] = RectDuties[PSG[n * 4] >> 6];
-        full[n] = (curfreq[n] + 1) << 18;
+        StartTimer(timer[n], sqacc[n], on ? nesincsize : 0, (curfreq[n] + 1) << 18, p);
     }
-    while (p < end) {
-        uint32_t due[2] = {PositionsToStep(sqacc[0], step[0]), PositionsToStep(sqacc[1], step[1])};
-        uint32_t run = std::min({due[0], due[1], end - p});
-        int32_t sum = (RectDutyCount[0] < duty[0] ? level[0] : 0) +
-                      (RectDutyCount[1] < duty[1] ? level[1] : 0);
-        AddRun(p, run, wlookup1[sum]);
-        p += run;
-        for (int n = 0; n < 2; n++) {
-            if (!step[n]) continue;
-            sqacc[n] -= (int32_t)(run * (int64_t)step[n]);
-            if (run != due[n]) continue;
-            while (sqacc[n] <= 0) {
-                sqacc[n] += full[n];
-                RectDutyCount[n] = (RectDutyCount[n] + 1) & 7;
-            }
-        }
+    auto mix = [&]() {
+        return wlookup1[(RectDutyCount[0] < duty[0] ? level[0] : 0) + (RectDutyCount[1] < duty[1] ? level[1] : 0)];
+    };
+    int32_t value = mix();
+    StepLevel(p, value);
+    for (;;) {
+        p = std::min(timer[0].next, timer[1].next);
+        if (p > end) break;
+        for (int n = 0; n < 2; n++)
+            if (timer[n].next == p) RectDutyCount[n] = (RectDutyCount[n] + (int32_t)StepTimer(timer[n])) & 7;
+        const int32_t next = mix();
+        StepLevel(p, next - value);
+        value = next;
     }
+    StepLevel(end, -value);
+    for (int n = 0; n < 2; n++)
+        if (timer[n].step) sqacc[n] = TimerAt(timer[n], end);
 }
 
-static void ClockNoise(int tap) {
-    int32_t feedback = ((nreg >> 14) ^ (nreg >> tap)) & 1;
-    nreg = (uint16_t)(((nreg << 1) | feedback) & 0x7FFF);
+static uint32_t NextNoise(uint32_t reg, int tap) {
+    uint32_t feedback = ((reg >> 14) ^ (reg >> tap)) & 1;
+    return ((reg << 1) | feedback) & 0x7FFF;
 }
+
+static void ClockNoise(int tap) { nreg = (uint16_t)NextNoise(nreg, tap); }
 
 // A step of the noise register is linear over its 15 bits, so n steps are one
 // product with the step's matrix raised to n. column[mode][i][j] is what bit j
@@ -237,20 +313,105 @@ static uint32_t AdvanceTimer(int32_t* timer, int32_t step, int32_t full, uint32_
     return steps;
 }
 
-// The mixer value changes only when the triangle steps or the noise output
-// flips, so a run lasts until the value differs; a silent noise channel
-// steps its register all at once.
-static void RDoTriangleNoisePCMLQ(void) {
-    uint32_t end = LQPosition();
+// At low quality a sample bit that moves the output level does not render:
+// its change waits here, at the position from which it holds, until the
+// renderer below reaches it. pcmBefore is the level before the first.
+struct PCMChange {
+    uint32_t at;
+    uint8_t level;
+};
+constexpr int32_t PCM_QUEUE_SIZE = 512;
+static PCMChange pcmQueue[PCM_QUEUE_SIZE];
+static int32_t pcmQueued;
+static uint8_t pcmBefore;
+
+// Drops the first taken changes; level is the one in force where the rest
+// begin.
+static void DropPCMChanges(int32_t taken, uint8_t level) {
+    pcmQueued -= taken;
+    if (pcmQueued) memmove(pcmQueue, pcmQueue + taken, pcmQueued * sizeof pcmQueue[0]);
+    pcmBefore = level;
+}
+
+// The noise's steps up to and at stop, where only its output moves the
+// mixer value between quiet and loud. While a step is longer than a
+// position they go in blocks: the register's next tap + 1 feedback bits
+// (14 in the long sequence, 9 in the short) all come from bits it holds
+// now, and so do the outputs after each of those steps (bit 14 - k after
+// step k), so a block writes a level change only where the output flips.
+// Kept out of line, so that the loops have the registers to themselves.
+__attribute__((noinline)) static void RunNoise(ChannelTimer& noise, uint32_t& noiseReg, int32_t& mixed,
+                                               uint32_t stop, int tap, int32_t quiet, int32_t loud) {
+    uint32_t reg = noiseReg;
+    int32_t value = mixed;
+    if (noise.shortDue) {
+        int32_t count = noise.count;
+        uint32_t at = noise.next, due = noise.due;
+        const int32_t step = noise.step, full = noise.full, shortTop = noise.shortTop;
+        const uint32_t shortDue = noise.shortDue;
+        // What a step adds to the count, after a short and after a long one:
+        // chosen, not multiplied, the count waits on nothing slower.
+        const int32_t afterShort = full - (int32_t)(shortDue * (uint32_t)step), afterLong = afterShort - step;
+        int32_t added = full - (int32_t)(due * (uint32_t)step);
+        const int block = tap + 1, spread = 14 - tap;
+        const int32_t rise = loud - quiet;
+        uint32_t positions[14];
+        do {
+            int n = 0;
+            do {
+                positions[n++] = at;
+                count += added;
+                const bool longer = count > shortTop;
+                added = longer ? afterLong : afterShort;
+                due = longer ? shortDue + 1 : shortDue;
+                at += due;
+            } while (n < block && at <= stop);
+            // The output flips at step k where bits 14 - k and 15 - k differ.
+            uint32_t flips = (reg ^ (reg >> 1)) & (((1u << n) - 1) << (14 - n));
+            for (; flips; flips &= flips - 1) {
+                const int bit = __builtin_ctz(flips);
+                StepLevel(positions[13 - bit], ((reg >> bit) & 1) ? -rise : rise);
+            }
+            const uint32_t feedback = ((reg ^ (reg >> spread)) >> (block - n)) & ((1u << n) - 1);
+            reg = ((reg << n) | feedback) & 0x7FFF;
+        } while (at <= stop);
+        value = (reg & 0x4000) ? quiet : loud;
+        noise.count = count;
+        noise.due = due;
+        noise.from = at - due;
+        noise.next = at;
+    } else {
+        do {
+            const uint32_t at = noise.next;
+            for (uint32_t n = StepTimer(noise); n; n--) reg = NextNoise(reg, tap);
+            const int32_t next = (reg & 0x4000) ? quiet : loud;
+            StepLevel(at, next - value);
+            value = next;
+        } while (noise.next <= stop);
+    }
+    noiseReg = reg;
+    mixed = value;
+}
+
+// The mixer value changes only when the triangle steps, the noise output
+// flips or the sample level moves, so a run lasts until the value differs;
+// a silent noise channel steps its register all at once. Renders up to
+// position end, taking the sample changes up to there.
+static void RenderTriangleNoisePCMLQ(uint32_t end) {
     uint32_t p = (uint32_t)ChannelBC[2];
-    if (p >= end) return;
+    if (p >= end) {
+        // Only changes at this very position can wait.
+        int32_t taken = 0;
+        uint8_t level = pcmBefore;
+        while (taken < pcmQueued && pcmQueue[taken].at <= end) level = pcmQueue[taken++].level;
+        DropPCMChanges(taken, level);
+        return;
+    }
     ChannelBC[2] = (int32_t)end;
 
     int32_t period = (((PSG[11] & 7) << 8) | PSG[10]) + 1;
     // Period register values 0 to 3 stop the triangle where it stands.
     int32_t triStep = (lengthcount[2] && TriCount && period > 4) ? nesincsize : 0;
-    int32_t triFull = period << 17;
-
     int32_t noiseLevel = lengthcount[3] ? Volume(EnvUnits[2]) * 2 : 0;
     int32_t noiseStep = lengthcount[3] ? nesincsize : 0;
     int32_t noiseFull = NoiseFreqTable[PSG[14] & 15] << 18;
@@ -259,52 +420,73 @@ static void RDoTriangleNoisePCMLQ(void) {
         ClockNoiseSteps(tap, AdvanceTimer(&noiseacc, noiseStep, noiseFull, end - p));
         noiseStep = 0;
     }
-    int32_t noiseOut = (nreg & 0x4000) ? 0 : noiseLevel;
+    ChannelTimer tri, noise;
+    StartTimer(tri, triacc, triStep, period << 17, p);
+    StartTimer(noise, noiseacc, noiseStep, noiseFull, p);
 
-    const int32_t dac = RawDALatch;
-    uint32_t triDue = PositionsToStep(triacc, triStep);
-    uint32_t noiseDue = PositionsToStep(noiseacc, noiseStep);
-    uint32_t start = p;
-    int32_t value = wlookup2[tcout + noiseOut + dac];
+    uint32_t reg = nreg;
+    int32_t triPosition = tristep, triLevel = tcout;
+    int32_t dac = pcmQueued ? pcmBefore : RawDALatch;
+    int32_t taken = 0;
+    int32_t value = wlookup2[triLevel + ((reg & 0x4000) ? 0 : noiseLevel) + dac];
+    StepLevel(p, value);
     for (;;) {
-        uint32_t run = std::min({triDue, noiseDue, end - p});
-        p += run;
-        if (triStep) {
-            triacc -= (int32_t)(run * (int64_t)triStep);
-            if (run == triDue) {
-                while (triacc <= 0) {
-                    triacc += triFull;
-                    tristep = (tristep + 1) & 31;
-                }
-                tcout = TriangleLevel() * 3;
-                triDue = PositionsToStep(triacc, triStep);
-            } else {
-                triDue -= run;
-            }
-        }
-        if (noiseStep) {
-            noiseacc -= (int32_t)(run * (int64_t)noiseStep);
-            if (run == noiseDue) {
-                while (noiseacc <= 0) {
-                    noiseacc += noiseFull;
-                    ClockNoise(tap);
-                }
-                noiseOut = (nreg & 0x4000) ? 0 : noiseLevel;
-                noiseDue = PositionsToStep(noiseacc, noiseStep);
-            } else {
-                noiseDue -= run;
-            }
-        }
-        if (p == end) break;
-        int32_t next = wlookup2[tcout + noiseOut + dac];
-        if (next != value) {
-            AddRun(start, p - start, value);
-            start = p;
+        const bool change = taken < pcmQueued && pcmQueue[taken].at <= end;
+        const uint32_t until = change ? std::max(pcmQueue[taken].at, p) : end;
+        // The steps up to and at until; a step at end still counts here,
+        // its level beginning with the next call.
+        for (;;) {
+            // Between the triangle's steps only the noise moves the value.
+            const int32_t quiet = wlookup2[triLevel + dac], loud = wlookup2[triLevel + noiseLevel + dac];
+            const uint32_t stop = std::min(until, tri.next - 1);
+            if (noise.next <= stop) RunNoise(noise, reg, value, stop, tap, quiet, loud);
+            if (tri.next > until) break;
+            p = tri.next;
+            triPosition = (triPosition + (int32_t)StepTimer(tri)) & 31;
+            triLevel = TriangleLevelAt(triPosition) * 3;
+            if (noise.next == p)
+                for (uint32_t n = StepTimer(noise); n; n--) reg = NextNoise(reg, tap);
+            const int32_t next = wlookup2[triLevel + ((reg & 0x4000) ? 0 : noiseLevel) + dac];
+            StepLevel(p, next - value);
             value = next;
         }
+        if (!change) break;
+        p = until;
+        dac = pcmQueue[taken++].level;
+        const int32_t next = wlookup2[triLevel + ((reg & 0x4000) ? 0 : noiseLevel) + dac];
+        StepLevel(p, next - value);
+        value = next;
     }
-    AddRun(start, end - start, value);
+    StepLevel(end, -value);
+    nreg = (uint16_t)reg;
+    tristep = triPosition;
+    tcout = triLevel;
+    if (triStep) triacc = TimerAt(tri, end);
+    if (noiseStep) noiseacc = TimerAt(noise, end);
+    DropPCMChanges(taken, (uint8_t)dac);
 }
+
+static void RDoTriangleNoisePCMLQ(void) { RenderTriangleNoisePCMLQ(LQPosition()); }
+
+// Renders up to the last waiting sample change, as far as each change would
+// have rendered had it rendered when it fell, and so empties the queue: done
+// before anything the renderer reads changes without a render first.
+static void CatchUpPCMChanges(void) {
+    if (pcmQueued) RenderTriangleNoisePCMLQ(pcmQueue[pcmQueued - 1].at);
+}
+
+// A sample bit moves the output level to level: at high quality the sample
+// channel renders up to the bit first, at low quality the change waits.
+static void QueuePCMChange(uint8_t level) {
+    uint32_t at = std::max(LQPosition(), pcmQueued ? pcmQueue[pcmQueued - 1].at : (uint32_t)ChannelBC[2]);
+    if (pcmQueued == PCM_QUEUE_SIZE) CatchUpPCMChanges();
+    if (!pcmQueued) pcmBefore = RawDALatch;
+    pcmQueue[pcmQueued++] = {at, level};
+}
+
+static void RenderPCMHQ(uint8_t) { DoPCM(); }
+static void NoPCMChange(uint8_t) {}
+static void (*PCMLevelMoves)(uint8_t level) = NoPCMChange;
 
 static void RDoSQ(int n) {
     int32_t end = HQPosition();
@@ -454,19 +636,30 @@ static void FrameSoundStuff(int step) {
     for (EnvelopeUnit& env : EnvUnits) ClockEnvelope(env);
 }
 
-// The cycles handed over in line come off the two counters here.
+static void DMCOutput(void);
+
+// The sample channel is idle while it plays no byte, holds none and has none
+// left to fetch: its bits then only count, and may be counted late.
+static bool DMCIdle(void) { return !DMCHaveSample && !DMCHaveDMA && !DMCSize; }
+
+// The cycles handed over in line come off the two counters here, with the
+// idle sample bits they hold.
 static void ApplyHanded(void) {
     fhcnt -= soundHanded * 48;
     DMCacc -= soundHanded;
     soundHanded = 0;
+    if (DMCacc <= 0) DMCOutput();
 }
 
 // The most cycles that can wait in soundHanded: while the total stays within
-// it, every step leaves the frame counter and DMCacc above zero and no fetch
-// is due, so each would have been a plain subtraction.
+// it, every step leaves the frame counter above zero, no fetch is due and the
+// sample channel either stays above zero or is idle, so each step would have
+// been a plain subtraction or an idle bit.
 static void SetHandedLimit(void) {
     if ((DMCSize && !DMCHaveDMA) || fhcnt <= 0 || DMCacc <= 0)
         soundHandedLimit = -1;
+    else if (DMCIdle())
+        soundHandedLimit = (fhcnt - 1) / 48;
     else
         soundHandedLimit = std::min((fhcnt - 1) / 48, DMCacc - 1);
 }
@@ -517,14 +710,16 @@ static void DMCOutput(void) {
     while (DMCacc <= 0) {
         if (DMCHaveSample) {
             int32_t delta = (DMCShift & 1) ? 2 : -2;
-            if (FSettings.soundRate) {
-                // Render up to the cycle at which this bit falls.
-                soundtsoffs += DMCacc;
-                DoPCM();
-                soundtsoffs -= DMCacc;
-            }
             uint32_t level = (RawDALatch + delta) & 0xFF;
-            if (!(level & 0x80)) RawDALatch = (uint8_t)level;
+            if (!(level & 0x80)) {
+                if (FSettings.soundRate) {
+                    // The change falls at the cycle of this bit.
+                    soundtsoffs += DMCacc;
+                    PCMLevelMoves((uint8_t)level);
+                    soundtsoffs -= DMCacc;
+                }
+                RawDALatch = (uint8_t)level;
+            }
         }
         DMCBitCount = (DMCBitCount + 1) & 7;
         DMCacc += DMCPeriod;
@@ -631,6 +826,8 @@ static void Write_PSG(uint32_t A, uint8_t V) {
 static void Write_DMCRegs(uint32_t A, uint8_t V) {
     switch (A & 15) {
     case 0:
+        // Idle bits waiting in the handed cycles still count at the old rate.
+        ZAMO_SoundSync();
         DoPCM();
         DMCPeriod = DMCRate(V);
         if (SIRQStat & 0x80) {
@@ -721,6 +918,7 @@ static void ResetRenderState(void) {
 
 static void ResetChannels(void) {
     ApplyHanded();
+    CatchUpPCMChanges();
     nreg = 1;
     fhcnt = fhinc;
     fcnt = 0;
@@ -750,16 +948,22 @@ void ZAMOSND_Power(void) {
     memset(PSG, 0, sizeof PSG);
     memset(EnvUnits, 0, sizeof EnvUnits);
     ResetChannels();
+    // The low-quality timers start over too: a game sounds the same whatever
+    // ran before it.
+    triacc = noiseacc = 0;
     DMCPeriod = DMCRate(0);
     memset(ChannelBC, 0, sizeof ChannelBC);
     soundtsoffs = 0;
     memset(Wave, 0, sizeof Wave);
+    memset(levelChanges, 0, sizeof levelChanges);
     memset(WaveHi, 0, sizeof WaveHi);
 }
 
 void ZAMOSND_Reset(void) { ResetChannels(); }
 
 void ZAMOSND_SaveState(void) { ZAMO_SoundSync(); }
+
+void ZAMOSND_PreLoadState(void) { CatchUpPCMChanges(); }
 
 // A state file is outside data: every field that indexes a table or bounds a
 // loop is brought back into its range here.
@@ -844,8 +1048,12 @@ static int32_t SoundRate(void) {
 void SetSoundVariables(void) {
     fhinc = PAL ? 399024 : 357960;
     int32_t rate = SoundRate();
+    // What was rendered at the old settings goes into Wave as it stands.
+    CatchUpPCMChanges();
+    FlattenLevelSteps(SOUND_WAVE_SIZE - 1);
     if (!rate) {
         DoSQ1 = DoSQ2 = DoTriangle = DoNoise = DoPCM = Dummyfunc;
+        PCMLevelMoves = NoPCMChange;
         return;
     }
 
@@ -861,9 +1069,11 @@ void SetSoundVariables(void) {
         DoNoise = RDoNoise;
         DoTriangle = RDoTriangle;
         DoPCM = RDoPCM;
+        PCMLevelMoves = RenderPCMHQ;
     } else {
         DoSQ1 = DoSQ2 = RDoSQLQ;
         DoTriangle = DoNoise = DoPCM = RDoTriangleNoisePCMLQ;
+        PCMLevelMoves = QueuePCMChange;
     }
 
     MakeFilters(rate);
@@ -872,6 +1082,7 @@ void SetSoundVariables(void) {
     nesincsize = (int32_t)((PAL ? 217921241088.0 : 234589090909.0909) / (rate * 16.0));
     memset(ChannelBC, 0, sizeof ChannelBC);
     sqacc[0] = sqacc[1] = 0;
+    ZAMO_SoundSync();
     DMCPeriod = DMCRate(DMCFormat);
     soundtsinc = (uint32_t)((PAL ? 108960620544ULL : 117294545454ULL) / (uint64_t)(rate * 16));
 }
@@ -906,12 +1117,14 @@ int32_t FlushEmulateSound(void) {
         if (!FSettings.soundQuality) {
             uint32_t end = LQPosition();
             uint32_t whole = end >> 4, part = end & 15;
+            FlattenLevelSteps(whole);
             if (GameExpSound.FillLQ) GameExpSound.FillLQ((int32_t)part);
             SexyFilter(Wave, WaveFinal, (int32_t)whole);
             // The unfinished sample moves to the front.
             if (part && whole) Wave[0] = Wave[whole];
             if (whole) Wave[whole] = 0;
             for (int32_t& bc : ChannelBC) bc = (int32_t)part;
+            pcmQueued = 0;  // taken by the render above
             soundtsoffs = (int32_t)((part * soundtsinc) >> 16);
             count = (int32_t)whole;
         } else {

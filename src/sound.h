@@ -101,13 +101,17 @@ extern void (*DoPCM)(void);
 void ZAMOSND_Power(void);
 void ZAMOSND_Reset(void);
 void ZAMOSND_SaveState(void);
+// Before a state's fields are read in: what the unit owes of the present
+// state's sound is rendered first.
+void ZAMOSND_PreLoadState(void);
 void ZAMOSND_LoadState(int32_t version);
 void ZAMO_SoundCPUHook(int32_t cycles);
 
 // What the processor calls with each instruction's cycles: the same as
 // ZAMO_SoundCPUHook. While neither the frame counter nor the sample channel
-// has anything to do within them, the cycles only wait in soundHanded; the
-// hook takes them off first.
+// has anything to do within them but count (an idle sample channel only
+// counts its bits), the cycles only wait in soundHanded; the hook takes them
+// off first.
 inline void ZAMO_SoundCPUStep(int32_t cycles) {
     const int32_t handed = soundHanded + cycles;
     if (handed <= soundHandedLimit) {

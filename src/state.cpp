@@ -271,6 +271,7 @@ int32_t ZAMOSS_LoadFP(FILE* fp) {
     std::vector<Chunk> chunks;
     if (!ReadBody(fp, total, body) || !ParseChunks(body, chunks)) return 0;
 
+    ZAMOSND_PreLoadState();
     for (const Chunk& chunk : chunks) {
         ApplyChunk(chunk);
         if (chunk.type == 2) X.prevP = X.P;

@@ -348,7 +348,7 @@ TEST_F(SampleChannel, LoopRestartsAndInterruptFires) {
 // them wait while nothing is due. Stepped that way or through the hook at
 // every step, the unit must do the same things at the same steps: fetches,
 // frame steps, interrupts, and the counters once the waiting cycles are
-// taken off.
+// taken off (an idle sample channel's bits among them).
 struct HandOverTrace {
     std::vector<std::string> steps;
     void Record(int step) {
@@ -378,6 +378,8 @@ HandOverTrace PlayWithHandOvers(bool inLine) {
         else
             ZAMO_SoundCPUHook(cycles);
         if (i == 20000) Write(0x4015, 0x00);  // the sample stops, then starts again
+        if (i == 20330) Write(0x4010, 0x40);  // idle bits count at the rate in force
+        if (i == 20430) Write(0x4010, 0x4E);
         if (i == 20500) Write(0x4015, 0x10);
         if (i == 30000) Write(0x4017, 0x80);  // five steps, restarted mid-way
         if (i % 97 == 0 || dmaReads.size() != reads) trace.Record(i);

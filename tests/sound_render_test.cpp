@@ -68,6 +68,23 @@ TEST_F(Render, TimeConversionAt48000) {
 
 // 48000 Hz on NTSC is 37.287 CPU cycles per sample, so frames alternate
 // between 798 and 799 samples and none of the remainder is lost.
+// The position is a product with a reciprocal: the same as the quotient
+// at every rate and system, over a frame's times and far past them.
+TEST_F(Render, PositionIsTheExactQuotient) {
+    for (uint8_t pal : {0, 1}) {
+        for (int32_t rate : {8000, 11025, 22050, 32000, 44100, 48000, 96000}) {
+            PowerOn(rate, 0, pal);
+            soundtsoffs = 0;
+            for (int64_t t = 0; t < (1ll << 31); t = t < 600000 ? t + 1 : t * 3 + 7) {
+                timestamp = (int32_t)t;
+                const uint64_t want = std::min<uint64_t>(((uint64_t)t << 16) / soundtsinc, SOUND_WAVE_SIZE * 16 - 1);
+                ASSERT_EQ(LQPosition(), want) << rate << " " << (int)pal << " " << t;
+            }
+            timestamp = 0;
+        }
+    }
+}
+
 TEST_F(Render, FramesAt48000NtscCarryTheRemainder) {
     for (int quality : {0, 1, 2}) {
         PowerOn(48000, quality);
@@ -235,6 +252,78 @@ TEST_F(Render, RateChangeRestartsRenderingAndRederivesSampleRate) {
     // Rendering starts over from position 0 of the frame.
     EXPECT_NEAR(RunFrame(29781), 29781 * 44100.0 / 1662607.125, 1.5);
     PAL = 0;
+}
+
+uint8_t SampleBytes(uint32_t address) { return (uint8_t)(address * 0x9D + (address >> 3)); }
+
+// Plays every channel of the unit through the CPU hook, a cycle at a time,
+// for three frames at the given rate and low quality, with register writes
+// along the way; after each span of cycles of renderEvery (0: never) the
+// channels also render up to the present.
+std::vector<int32_t> PlayAllChannels(int32_t rate, int32_t renderEvery) {
+    PowerOn(rate);
+    DMCBitCount = 0;  // power-on keeps them; every run starts from the same place
+    DMCShift = 0;
+    SetReadHandler(0x8000, 0xFFFF, SampleBytes);
+    Write(0x4015, 0x1F);
+    Write(0x4000, 0xBF);
+    Write(0x4002, 0x40);
+    Write(0x4003, 0x08);
+    Write(0x4004, 0x78);
+    Write(0x4006, 0x90);
+    Write(0x4007, 0x09);
+    Write(0x4008, 0xFF);
+    Write(0x400A, 0x30);
+    Write(0x400B, 0x08);
+    Write(0x400C, 0x3C);
+    Write(0x400E, 0x02);
+    Write(0x400F, 0x08);
+    Write(0x4011, 0x40);
+    Write(0x4010, 0x4E);  // looping, a fast rate
+    Write(0x4012, 0x00);
+    Write(0x4013, 0x03);
+    Write(0x4015, 0x1F);
+    std::vector<int32_t> samples;
+    int32_t sinceRender = 0;
+    for (int frame = 0; frame < 3; frame++) {
+        for (int32_t cycle = 0; cycle < 29781; cycle++) {
+            // Set rather than counted: the cycles a sample fetch steals are
+            // not run here, and would put the clock past the frame's end.
+            timestamp = cycle + 1;
+            ZAMO_SoundCPUHook(1);
+            timestamp = cycle + 1;
+            if (renderEvery && ++sinceRender == renderEvery) {
+                sinceRender = 0;
+                DoSQ1();
+                DoTriangle();
+            }
+            if (cycle == 9000) Write(0x400E, 0x85);  // short noise sequence
+            if (cycle == 15000) Write(0x4011, 0x7E);  // a direct load near the top
+            if (cycle == 21000) Write(0x400C, 0x30);  // the noise falls silent
+            if (cycle == 25000) Write(0x400A, 0x02);  // the triangle stops
+        }
+        timestamp = 29781;
+        const int32_t n = FlushEmulateSound();
+        timestamp = 0;
+        samples.insert(samples.end(), WaveFinal, WaveFinal + n);
+    }
+    return samples;
+}
+
+// The renderers run lazily, in runs between the changes of their channels,
+// and the sample channel's level changes wait for the next render; rendering
+// at every cycle or only when something changes must give the same samples,
+// at rates where a channel steps at most once per position and where it
+// steps several times.
+TEST_F(Render, LowQualitySamplesDoNotDependOnWhenChannelsRender) {
+    for (int32_t rate : {48000, 8000, 96000}) {
+        const std::vector<int32_t> lazy = PlayAllChannels(rate, 0);
+        for (int32_t every : {1, 7, 160}) {
+            const std::vector<int32_t> eager = PlayAllChannels(rate, every);
+            ASSERT_EQ(eager.size(), lazy.size()) << rate << " " << every;
+            EXPECT_TRUE(eager == lazy) << rate << " " << every;
+        }
+    }
 }
 
 // ---- Extra sound chips ------------------------------------------------------------

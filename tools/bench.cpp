@@ -259,7 +259,9 @@ int BenchGame(const Options& o, Measure* measure = nullptr) {
         for (int r : o.resets)
             if (r == i) ResetNES();
         ZAMOI_Emulate(&frame, &sound, &count, 0);
-        if (o.rate && count > 0) {
+        // The checksum is printed only outside the suite; there it would
+        // count against the sound unit's time.
+        if (o.rate && count > 0 && !o.quiet) {
             soundCrc = CalcCRC32(soundCrc, (const uint8_t*)sound, (uint32_t)count * sizeof *sound);
             soundSamples += (uint64_t)count;
         }

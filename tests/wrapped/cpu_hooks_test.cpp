@@ -33,6 +33,8 @@ struct CpuHooks : ::testing::Test {
         cputest::ResetMachine();
         memset(cputest::flat + 0x8000, 0xEA, 0x8000);
         cputest::SetVector(0xFFFE, 0xA000);
+        // No cycles wait in line: every hand-over reaches the hook.
+        soundHandedLimit = -1;
         calls.clear();
     }
     void TearDown() override { MapIRQHook = nullptr; }

@@ -292,7 +292,7 @@ CPU_INLINE RingBounds RingStop(const Slice& s, const WaitRing& w) {
 void StatusCatchUp(int32_t when) {
     const int32_t now = timestamp;
     timestamp = when;
-    ZAMOPPU_LineUpdate();
+    ZAMOPPU_StatusRead();
     timestamp = now;
 }
 
@@ -303,35 +303,35 @@ void StatusCatchUp(int32_t when) {
 // register reads it stood for leave what they would: the unit's data bus
 // latch, the write toggle and the row drawn up to the dot of the last read.
 template <bool kStatus>
-void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
+CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
     int32_t t = timestamp, handedAt = s.handedAt, handed = soundHanded;
     int32_t lastStatusRead = INT32_MIN;  // one whose catch-up is still due
     bool statusRead = false;
     uint32_t i = w.next;
     int32_t leftOnBus = -1;
-    bool goesOn = true, wholeRounds = true;
-    while (goesOn && t < b.stop) {
-        // Whole rounds from step i while the next still starts before the
-        // stop (and their reads come before deferUntil) and the sound unit
-        // stays idle; the quotient by the inverse is exact below 2^32 / round.
-        // Looked at first and again each time the sound unit had work.
-        const int32_t room =
-            !wholeRounds ? 0
-            : kStatus    ? std::min({b.stop - 1 - t, b.deferUntil - 1 - t, soundHandedLimit - handed})
-                         : std::min(b.stop - 1 - t, soundHandedLimit - handed);
-        wholeRounds = false;
-        if (room >= w.round) {
-            const int32_t cycles = (int32_t)(((uint64_t)std::min(room, 1 << 20) * w.roundInverse) >> 32) * w.round;
-            t += cycles;
-            handed += cycles;
-            handedAt += cycles;
-            if constexpr (kStatus) {
-                int32_t toRead = w.statusReadAt - w.step[i].startsAt;
-                if (toRead <= 0) toRead += w.round;
-                lastStatusRead = t - w.round + toRead;
-                statusRead = true;
-            }
+    bool goesOn = true, wholeRounds = false;
+    // Whole rounds from step i while the next still starts before the stop
+    // (and their reads come before deferUntil) and the sound unit stays idle;
+    // the quotient by the inverse is exact below 2^32 / round. Looked at
+    // first, and for a ring that reads the status register (whose rounds are
+    // worth more) again each time the sound unit had work.
+    auto chargeWholeRounds = [&]() {
+        const int32_t room = kStatus ? std::min({b.stop - 1 - t, b.deferUntil - 1 - t, soundHandedLimit - handed})
+                                     : std::min(b.stop - 1 - t, soundHandedLimit - handed);
+        if (room < w.round) return;
+        const int32_t cycles = (int32_t)(((uint64_t)std::min(room, 1 << 20) * w.roundInverse) >> 32) * w.round;
+        t += cycles;
+        handed += cycles;
+        handedAt += cycles;
+        if constexpr (kStatus) {
+            int32_t toRead = w.statusReadAt - w.step[i].startsAt;
+            if (toRead <= 0) toRead += w.round;
+            lastStatusRead = t - w.round + toRead;
+            statusRead = true;
         }
+    };
+    chargeWholeRounds();
+    while (goesOn && t < b.stop) {
         const LoopStep& step = w.step[i];
         t += step.cycles;
         const int32_t cycles = t - handedAt;
@@ -345,7 +345,7 @@ void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
             ZAMO_SoundCPUStep(cycles);
             handed = soundHanded;
             t = timestamp;  // a sample fetch takes cycles
-            wholeRounds = true;
+            wholeRounds = kStatus;
             if (!step.reads && X.dataBus != step.op) {
                 leftOnBus = X.dataBus;
                 goesOn = false;
@@ -365,6 +365,10 @@ void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
         }
         t += step.extra;
         i = i + 1 == w.steps ? 0 : i + 1;
+        if (kStatus && wholeRounds && goesOn) {
+            wholeRounds = false;
+            chargeWholeRounds();
+        }
     }
     timestamp = t;
     soundHanded = handed;
@@ -383,14 +387,17 @@ void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
     }
 }
 
+__attribute__((noinline)) void RunStatusRing(Slice& s, Regs& r, WaitRing& w) {
+    const RingBounds b = RingStop(s, w);
+    if (b.stop > timestamp) RunRingOf<true>(s, r, w, b);
+}
+
 // Runs the ring as far as RingStop lets it, if it lets it run at all.
 void RunRing(Slice& s, Regs& r, WaitRing& w) {
-    const RingBounds b = RingStop(s, w);
-    if (b.stop <= timestamp) return;
     if (w.status)
-        RunRingOf<true>(s, r, w, b);
+        RunStatusRing(s, r, w);
     else
-        RunRingOf<false>(s, r, w, b);
+        RunRingOf<false>(s, r, w, {s.stop, INT32_MAX});
 }
 
 // At the start of a slice: goes on round the ring the last slice ended in

@@ -1117,9 +1117,17 @@ int32_t FlushEmulateSound(void) {
         if (!FSettings.soundQuality) {
             uint32_t end = LQPosition();
             uint32_t whole = end >> 4, part = end & 15;
-            FlattenLevelSteps(whole);
-            if (GameExpSound.FillLQ) GameExpSound.FillLQ((int32_t)part);
-            SexyFilter(Wave, WaveFinal, (int32_t)whole);
+            if (GameExpSound.FillLQ) {
+                // The chips add theirs to the channels' finished samples.
+                FlattenLevelSteps(whole);
+                GameExpSound.FillLQ((int32_t)part);
+                SexyFilter(Wave, WaveFinal, (int32_t)whole);
+            } else {
+                // The steps go in as the filter reads each sample.
+                int32_t level = SexyFilterSteps(Wave, levelChanges, WaveFinal, (int32_t)whole);
+                Wave[whole] += (level + levelChanges[whole]) * 16;
+                levelChanges[whole] = 0;
+            }
             // The unfinished sample moves to the front.
             if (part && whole) Wave[0] = Wave[whole];
             if (whole) Wave[whole] = 0;

@@ -107,7 +107,9 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
         a1 += scale(ino - a1, kShift1, m1);
         a2 += scale(ino - a1 - a2, kShift2, m2);
         int64_t t = (a1 + a2 - ino) >> 16;
-        out[i] = (int32_t)std::clamp<int64_t>(t, -32768, 32767);
+        // The limit is seldom reached: one test on the way, not two selects.
+        if ((uint64_t)(t + 32768) > 65535) t = t < 0 ? -32768 : 32767;
+        out[i] = (int32_t)t;
     }
     acc1 = a1;
     acc2 = a2;

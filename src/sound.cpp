@@ -339,9 +339,12 @@ static void DropPCMChanges(int32_t taken, uint8_t level) {
 // (14 in the long sequence, 9 in the short) all come from bits it holds
 // now, and so do the outputs after each of those steps (bit 14 - k after
 // step k), so a block writes a level change only where the output flips.
-// Kept out of line, so that the loops have the registers to themselves.
+// Kept out of line, so that the loops have the registers to themselves; one
+// copy a sequence, so that a block's length is a constant.
+template <int kTap>
 __attribute__((noinline)) static void RunNoise(ChannelTimer& noise, uint32_t& noiseReg, int32_t& mixed,
-                                               uint32_t stop, int tap, int32_t quiet, int32_t loud) {
+                                               uint32_t stop, int32_t quiet, int32_t loud) {
+    constexpr int tap = kTap;
     uint32_t reg = noiseReg;
     int32_t value = mixed;
     if (noise.shortDue) {
@@ -353,19 +356,27 @@ __attribute__((noinline)) static void RunNoise(ChannelTimer& noise, uint32_t& no
         // chosen, not multiplied, the count waits on nothing slower.
         const int32_t afterShort = full - (int32_t)(shortDue * (uint32_t)step), afterLong = afterShort - step;
         int32_t added = full - (int32_t)(due * (uint32_t)step);
-        const int block = tap + 1, spread = 14 - tap;
+        constexpr int block = tap + 1, spread = 14 - tap;
         const int32_t rise = loud - quiet;
+        // While a whole block's steps lie up to stop, they go without a test.
+        const uint32_t blockReach = (uint32_t)(block - 1) * (shortDue + 1);
         uint32_t positions[14];
         do {
             int n = 0;
-            do {
+            auto stepOnce = [&]() {
                 positions[n++] = at;
                 count += added;
                 const bool longer = count > shortTop;
                 added = longer ? afterLong : afterShort;
                 due = longer ? shortDue + 1 : shortDue;
                 at += due;
-            } while (n < block && at <= stop);
+            };
+            if (stop - at >= blockReach) {
+                for (int k = 0; k < block; k++) stepOnce();
+            } else {
+                do stepOnce();
+                while (n < block && at <= stop);
+            }
             // The output flips at step k where bits 14 - k and 15 - k differ.
             uint32_t flips = (reg ^ (reg >> 1)) & (((1u << n) - 1) << (14 - n));
             for (; flips; flips &= flips - 1) {
@@ -439,7 +450,12 @@ static void RenderTriangleNoisePCMLQ(uint32_t end) {
             // Between the triangle's steps only the noise moves the value.
             const int32_t quiet = wlookup2[triLevel + dac], loud = wlookup2[triLevel + noiseLevel + dac];
             const uint32_t stop = std::min(until, tri.next - 1);
-            if (noise.next <= stop) RunNoise(noise, reg, value, stop, tap, quiet, loud);
+            if (noise.next <= stop) {
+                if (tap == 8)
+                    RunNoise<8>(noise, reg, value, stop, quiet, loud);
+                else
+                    RunNoise<13>(noise, reg, value, stop, quiet, loud);
+            }
             if (tri.next > until) break;
             p = tri.next;
             triPosition = (triPosition + (int32_t)StepTimer(tri)) & 31;

@@ -339,11 +339,13 @@ static void DropPCMChanges(int32_t taken, uint8_t level) {
 // (14 in the long sequence, 9 in the short) all come from bits it holds
 // now, and so do the outputs after each of those steps (bit 14 - k after
 // step k), so a block writes a level change only where the output flips.
-// Kept out of line, so that the loops have the registers to themselves; one
-// copy a sequence, so that a block's length is a constant.
+// Inlined: between two sample changes the noise often steps only a few
+// times, and a call would cost more than the steps. One copy a sequence, so
+// that a block's length is a constant.
 template <int kTap>
-__attribute__((noinline)) static void RunNoise(ChannelTimer& noise, uint32_t& noiseReg, int32_t& mixed,
-                                               uint32_t stop, int32_t quiet, int32_t loud) {
+__attribute__((always_inline)) static inline void RunNoise(ChannelTimer& noise, uint32_t& noiseReg,
+                                                           int32_t& mixed, uint32_t stop, int32_t quiet,
+                                                           int32_t loud) {
     constexpr int tap = kTap;
     uint32_t reg = noiseReg;
     int32_t value = mixed;

@@ -95,6 +95,7 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
     auto scale = [](int64_t x, int shift, int64_t m) { return shift >= 0 ? x >> shift : (x * m) >> 16; };
     int64_t a1 = acc1, a2 = acc2;
     int32_t run = kSteps ? *level : 0;
+#pragma GCC unroll 4
     for (int32_t i = 0; i < count; i++) {
         int32_t x = in[i];
         in[i] = 0;

@@ -101,7 +101,9 @@ static uint32_t lqDivisor;
 static uint64_t lqReciprocal;
 static int lqShift;
 
-static void SetLQReciprocal(uint32_t divisor) {
+// Out of line: it runs only when the rate's step changes, and the positions
+// taken at every sample change stay small without it.
+__attribute__((noinline, cold)) static void SetLQReciprocal(uint32_t divisor) {
     int bits = 0;  // the divisor is at most 2^bits
     while (((uint64_t)1 << bits) < divisor) bits++;
     lqShift = 47 + bits;
@@ -489,7 +491,7 @@ static void RDoTriangleNoisePCMLQ(void) { RenderTriangleNoisePCMLQ(LQPosition())
 // Renders up to the last waiting sample change, as far as each change would
 // have rendered had it rendered when it fell, and so empties the queue: done
 // before anything the renderer reads changes without a render first.
-static void CatchUpPCMChanges(void) {
+__attribute__((noinline)) static void CatchUpPCMChanges(void) {
     if (pcmQueued) RenderTriangleNoisePCMLQ(pcmQueue[pcmQueued - 1].at);
 }
 

@@ -364,11 +364,11 @@ __attribute__((always_inline)) static inline void RunNoise(ChannelTimer& noise, 
         const int32_t rise = loud - quiet;
         // While a whole block's steps lie up to stop, they go without a test.
         const uint32_t blockReach = (uint32_t)(block - 1) * (shortDue + 1);
-        uint32_t positions[14];
+        uint32_t positions[14];  // step k's at [13 - k], where its flip bit reads it
         do {
             int n = 0;
             auto stepOnce = [&]() {
-                positions[n++] = at;
+                positions[13 - n++] = at;
                 count += added;
                 const bool longer = count > shortTop;
                 added = longer ? afterLong : afterShort;
@@ -383,9 +383,11 @@ __attribute__((always_inline)) static inline void RunNoise(ChannelTimer& noise, 
             }
             // The output flips at step k where bits 14 - k and 15 - k differ.
             uint32_t flips = (reg ^ (reg >> 1)) & (((1u << n) - 1) << (14 - n));
-            for (; flips; flips &= flips - 1) {
-                const int bit = __builtin_ctz(flips);
-                StepLevel(positions[13 - bit], ((reg >> bit) & 1) ? -rise : rise);
+            // From the last flip back: each moves the level the other way.
+            if (flips) {
+                int32_t delta = ((reg >> __builtin_ctz(flips)) & 1) ? -rise : rise;
+                for (; flips; flips &= flips - 1, delta = -delta)
+                    StepLevel(positions[__builtin_ctz(flips)], delta);
             }
             const uint32_t feedback = ((reg ^ (reg >> spread)) >> (block - n)) & ((1u << n) - 1);
             reg = ((reg << n) | feedback) & 0x7FFF;

@@ -228,31 +228,35 @@ static void RDoSQLQ(void) {
     if (p >= end) return;
     ChannelBC[0] = (int32_t)end;
 
-    ChannelTimer timer[2];
+    // The two channels' state in locals of their own (no arrays), so that
+    // the loop keeps it in registers.
+    ChannelTimer timer0, timer1;
     int32_t level[2], duty[2];
     for (int n = 0; n < 2; n++) {
         bool on = SquareSounds(n);
         level[n] = on ? Volume(EnvUnits[n]) : 0;
         duty[n] = RectDuties[PSG[n * 4] >> 6];
-        StartTimer(timer[n], sqacc[n], on ? nesincsize : 0, (curfreq[n] + 1) << 18, p);
+        StartTimer(n ? timer1 : timer0, sqacc[n], on ? nesincsize : 0, (curfreq[n] + 1) << 18, p);
     }
-    auto mix = [&]() {
-        return wlookup1[(RectDutyCount[0] < duty[0] ? level[0] : 0) + (RectDutyCount[1] < duty[1] ? level[1] : 0)];
-    };
+    const int32_t level0 = level[0], level1 = level[1], duty0 = duty[0], duty1 = duty[1];
+    int32_t count0 = RectDutyCount[0], count1 = RectDutyCount[1];
+    auto mix = [&]() { return wlookup1[(count0 < duty0 ? level0 : 0) + (count1 < duty1 ? level1 : 0)]; };
     int32_t value = mix();
     StepLevel(p, value);
     for (;;) {
-        p = std::min(timer[0].next, timer[1].next);
+        p = std::min(timer0.next, timer1.next);
         if (p > end) break;
-        for (int n = 0; n < 2; n++)
-            if (timer[n].next == p) RectDutyCount[n] = (RectDutyCount[n] + (int32_t)StepTimer(timer[n])) & 7;
+        if (timer0.next == p) count0 = (count0 + (int32_t)StepTimer(timer0)) & 7;
+        if (timer1.next == p) count1 = (count1 + (int32_t)StepTimer(timer1)) & 7;
         const int32_t next = mix();
         StepLevel(p, next - value);
         value = next;
     }
     StepLevel(end, -value);
-    for (int n = 0; n < 2; n++)
-        if (timer[n].step) sqacc[n] = TimerAt(timer[n], end);
+    RectDutyCount[0] = count0;
+    RectDutyCount[1] = count1;
+    if (timer0.step) sqacc[0] = TimerAt(timer0, end);
+    if (timer1.step) sqacc[1] = TimerAt(timer1, end);
 }
 
 static uint32_t NextNoise(uint32_t reg, int tap) {

@@ -93,25 +93,45 @@ template <int kShift1, int kShift2, bool kSteps>
 void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* out, int32_t count,
                        int64_t v, int64_t m1, int64_t m2) {
     auto scale = [](int64_t x, int shift, int64_t m) { return shift >= 0 ? x >> shift : (x * m) >> 16; };
+    // The limit is seldom reached: one test on the way, not two selects.
+    auto limit = [](int64_t t) { return (int32_t)((uint64_t)(t + 32768) > 65535 ? (t < 0 ? -32768 : 32767) : t); };
     int64_t a1 = acc1, a2 = acc2;
     int32_t run = kSteps ? *level : 0;
-#pragma GCC unroll 4
-    for (int32_t i = 0; i < count; i++) {
-        int32_t x = in[i];
+    // One sample; tells whether either stage moved.
+    auto filter = [&](int32_t i, int32_t& x) {
+        x = in[i];
         in[i] = 0;
         if (kSteps) {
             run += changes[i];
             changes[i] = 0;
             x += run * 16;
         }
-        int64_t ino = (int64_t)x * v;
-        a1 += scale(ino - a1, kShift1, m1);
-        a2 += scale(ino - a1 - a2, kShift2, m2);
-        int64_t t = (a1 + a2 - ino) >> 16;
-        // The limit is seldom reached: one test on the way, not two selects.
-        if ((uint64_t)(t + 32768) > 65535) t = t < 0 ? -32768 : 32767;
-        out[i] = (int32_t)t;
+        const int64_t ino = (int64_t)x * v;
+        const int64_t move1 = scale(ino - a1, kShift1, m1);
+        a1 += move1;
+        const int64_t move2 = scale(ino - a1 - a2, kShift2, m2);
+        a2 += move2;
+        out[i] = limit((a1 + a2 - ino) >> 16);
+        return (move1 | move2) != 0;
+    };
+    int32_t i = 0, x = 0;
+    // Where neither stage moved at the first sample, the state holds for as
+    // long as the input does, and so does the output: a frame of silence
+    // (a silent game's every frame) costs a test a sample.
+    if (count > 0 && !filter(i++, x)) {
+        const int32_t t = out[0];
+        if (kSteps) {
+            if (x == run * 16)
+                for (; i < count && !(in[i] | changes[i]); i++) out[i] = t;
+        } else {
+            for (; i < count && in[i] == x; i++) {
+                in[i] = 0;
+                out[i] = t;
+            }
+        }
     }
+#pragma GCC unroll 4
+    for (; i < count; i++) filter(i, x);
     acc1 = a1;
     acc2 = a2;
     if (kSteps) *level = run;

@@ -94,6 +94,7 @@ uint8_t GenieFix3(uint32_t address) { return GenieFix<2>(address); }
 
 void FixGenieMap(void) {
     static const readfunc kFixes[3] = {GenieFix1, GenieFix2, GenieFix3};
+    ZAMOPPU_CatchUpStatusReads();
     for (int i = 0; i < 8; i++) VPage[i] = VPageG[i];
     geniestage = 2;
     VPageR = VPage;

@@ -70,6 +70,12 @@ void ZAMOPPU_Power(void);
 void ZAMOPPU_Reset(void);
 void ZAMOPPU_SetVideoSystem(int32_t pal);
 void ZAMOPPU_LineUpdate(void);
+// The catch-up for a status read, which may leave the row to a later one;
+// code that changes what the row draws without catching it up first calls
+// ZAMOPPU_CatchUpStatusReads, so that the row is drawn as far as the reads
+// before it reached.
+void ZAMOPPU_StatusRead(void);
+void ZAMOPPU_CatchUpStatusReads(void);
 void ZAMOPPU_SaveState(void);
 void ZAMOPPU_LoadState(int32_t version);
 int32_t ZAMOPPU_Loop(void);

@@ -4,8 +4,11 @@
 // boards' hooks, evaluates and draws sprites and finishes the rows of XBuf.
 // The background of the current row is drawn lazily, up to the dot the CPU has
 // reached, whenever something it reads is about to change.
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
+#include "cart.h"
 #include "genie.h"
 #include "input.h"
 #include "palette.h"
@@ -31,6 +34,10 @@ static int32_t norecurse;    // set while the hooked fetch loop runs
 // Where the plain path last coloured the two fetches still in the shifters
 // (the row, or tileRow), or null when something else wrote there since.
 static uint8_t* lookaheadAt;
+// The time stamp of the latest status read of the row that left the
+// catch-up to later, and whether there is one.
+static int32_t statusReadAt;
+static bool statusReadLeft;
 
 // Sprites found for the next row: plane 0, plane 1, attributes, X.
 static uint8_t SPRBUF[64 * 4];
@@ -72,11 +79,15 @@ void ZAMOPPU_Init(void) {
     }
 }
 
+static void ForgetQuadIndexes();
+
 void PPURender_Reset(void) {
     PPURender_SpriteRamChanged();
+    ForgetQuadIndexes();
     Pline = nullptr;
     Plinef = nullptr;
     lookaheadAt = nullptr;
+    statusReadLeft = false;
     firsttile = 0;
     tofix = 0;
     norecurse = 0;
@@ -86,11 +97,13 @@ void PPURender_Reset(void) {
     sphitx = 256;
 }
 
-// Dots since the row's nominal start.
-static inline int32_t CurrentDot() {
-    uint32_t elapsed = (uint32_t)(timestamp * 48 - linestartts);
+// Dots since the row's nominal start at CPU time stamp ts.
+static inline int32_t DotAt(int32_t ts) {
+    uint32_t elapsed = (uint32_t)(ts * 48 - linestartts);
     return (int32_t)(elapsed / (PAL ? 15u : 16u));
 }
+
+static inline int32_t CurrentDot() { return DotAt(timestamp); }
 
 static void VerticalStep() {
     if (!RenderingOn()) return;
@@ -183,10 +196,52 @@ static constexpr NibbleTables MakeNibbleTables() {
 }
 static constexpr NibbleTables kNibbles = MakeNibbleTables();
 
-static inline void ColourRow(uint8_t* out, const uint8_t (*quad)[4], uint32_t b0, uint32_t b1) {
-    const uint32_t both = kNibbles.of[0][b0] | kNibbles.of[1][b1];
+static inline uint32_t QuadIndexes(uint32_t b0, uint32_t b1) { return kNibbles.of[0][b0] | kNibbles.of[1][b1]; }
+
+static inline void ColourQuads(uint8_t* out, const uint8_t (*quad)[4], uint32_t both) {
     memcpy(out, quad[both & 0xFF], 4);
     memcpy(out + 4, quad[both >> 8], 4);
+}
+
+static inline void ColourRow(uint8_t* out, const uint8_t (*quad)[4], uint32_t b0, uint32_t b1) {
+    ColourQuads(out, quad, QuadIndexes(b0, b1));
+}
+
+// The quad indexes of every tile row of one CHR ROM chip, at the offset of
+// the row's plane 0 byte: ROM never changes, so they are worked out once per
+// chip, the first time the plain fetch draws from it.
+struct QuadIndexCache {
+    const uint8_t* chip;  // the chip they were built from, null for none
+    uint32_t size;
+    std::vector<uint16_t> of;
+};
+static QuadIndexCache quadIndexCache;
+
+static void ForgetQuadIndexes() {
+    quadIndexCache.chip = nullptr;
+    quadIndexCache.size = 0;
+    quadIndexCache.of.clear();
+}
+
+// The cached quad indexes for a 4 KB pattern table at host address start,
+// as a base indexed with the table's own offsets, or null when the table is
+// not all in one CHR ROM chip.
+static const uint16_t* CachedQuadIndexes(const uint8_t* start) {
+    const uintptr_t at = (uintptr_t)start;
+    for (int32_t c = 0; c < MAX_CHIPS; c++) {
+        const uintptr_t base = (uintptr_t)CHRptr[c];
+        if (!base || CHRram[c] || at < base || at + 0x1000 > base + CHRsize[c]) continue;
+        if (quadIndexCache.chip != CHRptr[c] || quadIndexCache.size != CHRsize[c]) {
+            const uint8_t* data = CHRptr[c];
+            const uint32_t size = CHRsize[c];
+            quadIndexCache.of.assign(size, 0);
+            for (uint32_t i = 0; i + 8 < size; i++) quadIndexCache.of[i] = (uint16_t)QuadIndexes(data[i], data[i + 8]);
+            quadIndexCache.chip = data;
+            quadIndexCache.size = size;
+        }
+        return quadIndexCache.of.data() + (at - base);
+    }
+    return nullptr;
 }
 
 // The plain path's fetched tiles, unshifted, eight colours per fetch; the
@@ -270,7 +325,7 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
     // ones before them in runs within one name table (and one side of tile
     // 32).
     const int32_t bulkEnd = to - 2 > from ? to - 2 : from;
-    auto bulk = [&](auto pageOf) {
+    auto bulk = [&](auto indexesOf) {
         for (int32_t x1 = from; x1 < bulkEnd;) {
             const uint8_t* slot = slots[(addr >> 10) & 3];
             const uint32_t column = addr & 0x1F;
@@ -282,9 +337,7 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
             if (x1 < 32 && x1 + run > 32) run = 32 - x1;
             uint8_t* dest = tileAt(x1);
             auto colour = [&](uint32_t c, const uint8_t(*quad)[4]) {
-                const uint32_t p = ((uint32_t)names[c] << 4) + ptbase;
-                const uint8_t* page = pageOf(p);
-                ColourRow(dest, quad, page[p], page[p + 8]);
+                ColourQuads(dest, quad, indexesOf(((uint32_t)names[c] << 4) + ptbase));
                 dest += 8;
             };
             auto quadOf = [&](uint32_t c) { return qc.quad[(attributes[c >> 2] >> ((c & 2) + rowShift)) & 3]; };
@@ -308,11 +361,20 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
         }
     };
     // A table mapped as one 4 KB piece (most boards, most of the time) needs
-    // no page lookup per fetch.
-    if (table[1] == table[0] && table[2] == table[0] && table[3] == table[0]) {
-        bulk([&](uint32_t) { return table[0]; });
+    // no page lookup per fetch, and one in CHR ROM reads its tile rows'
+    // quad indexes ready made.
+    const uint16_t* cached = nullptr;
+    const bool onePiece = table[1] == table[0] && table[2] == table[0] && table[3] == table[0];
+    if (onePiece && bulkEnd > from) cached = CachedQuadIndexes(table[0] + (ptbase & 0x1000));
+    if (cached) {
+        bulk([&](uint32_t p) { return (uint32_t)cached[p & 0x0FFF]; });
+    } else if (onePiece) {
+        bulk([&](uint32_t p) { return QuadIndexes(table[0][p], table[0][p + 8]); });
     } else {
-        bulk([&](uint32_t p) { return table[(p >> 10) & 3]; });
+        bulk([&](uint32_t p) {
+            const uint8_t* page = table[(p >> 10) & 3];
+            return QuadIndexes(page[p], page[p + 8]);
+        });
     }
     // The shifters and the attribute latch hold the last two fetches (only
     // their low 16 and 4 bits are ever used).
@@ -545,11 +607,31 @@ void ZAMOPPU_LineUpdate(void) {
     if (Pline && !zamoindbg) RefreshLine(CurrentDot());
 }
 
+// A status read sees what the row drew only through the sprite 0 hit, and
+// every change to what the row draws catches it up first; so unless a hit
+// may come on this row, or a board or input hook follows the fetches, the
+// read only notes its dot. The row is drawn the same in one catch-up as in
+// several.
+void ZAMOPPU_StatusRead(void) {
+    if (!Pline || zamoindbg) return;
+    if (sphitx == 256 && !PPU_hook && !InputScanlineHook && !MMC5Hack.on) {
+        statusReadAt = timestamp;
+        statusReadLeft = true;
+        return;
+    }
+    RefreshLine(CurrentDot());
+}
+
+void ZAMOPPU_CatchUpStatusReads(void) {
+    if (Pline && !zamoindbg && statusReadLeft) RefreshLine(DotAt(statusReadAt));
+}
+
 static void SetupRow(int32_t row) {
     if (InputScanlineHook) InputScanlineHook(nullptr, nullptr, 0, 0);
     tofix = 0;
     Plinef = Pline = XBuf + 256 * row;
     lookaheadAt = nullptr;
+    statusReadLeft = false;
     linestartts = timestamp * 48 + X.budget;
     firsttile = 0;
     if (!zamoindbg) RefreshLine(CurrentDot());

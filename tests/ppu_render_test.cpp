@@ -442,12 +442,16 @@ TEST_F(PpuPicture, BusWatcherSeesEveryFetch) {
     EXPECT_EQ(calls, 84 + 1 + 240 * (34 * 3 + 16));
 }
 
-// A program polling 0x2002 every seven cycles asks for a catch-up every
-// two or three fetches. With a palette byte and a pattern byte changed
-// without a catch-up and a fine scroll written mid-row, the picture is the
-// one the fetch-by-fetch path (the one boards that watch the bus get) draws;
-// with the background, the left column and the whole of rendering switched
-// mid-row as well, it is the picture this renderer has always drawn there.
+// A program polling 0x2002 every seven cycles, where no sprite 0 hit can
+// come: its reads only note how far the row may be drawn (statusOnly), or
+// each is followed by a catch-up, which draws the row two or three fetches
+// at a time. With a palette byte and a pattern byte changed without a
+// catch-up (after catching up the status reads, as such code must) and a
+// fine scroll written mid-row, the picture is the one the fetch-by-fetch
+// path (the one boards that watch the bus get) draws, however often it is
+// caught up; with the background, the left column and the whole of
+// rendering switched mid-row as well, it is the picture this renderer has
+// always drawn there.
 TEST_F(PpuPicture, FrequentCatchUpsDrawTheSamePicture) {
     uint32_t seed = 12345;
     auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
@@ -457,17 +461,26 @@ TEST_F(PpuPicture, FrequentCatchUpsDrawTheSamePicture) {
     for (uint8_t& b : names) b = (uint8_t)next();
     const uint32_t changed = 0x10u * names[0x200] + 4;  // a pattern byte of row 100's tiles
     using Actions = std::vector<std::pair<int32_t, std::function<void()>>>;
-    auto draw = [&](bool watched, bool switches) {
+    auto draw = [&](bool watched, bool switches, bool statusOnly = false) {
         Actions actions;
         for (int32_t cycle = CycleAt(0, 0); cycle < CycleAt(239, 340); cycle += 7) {
-            actions.push_back({cycle, [] { BareUnit::Read(0x2002); }});
+            actions.push_back({cycle, [statusOnly] {
+                                   BareUnit::Read(0x2002);
+                                   if (!statusOnly) ZAMOPPU_LineUpdate();
+                               }});
         }
         auto at = [&actions](int32_t row, int32_t dot, std::function<void()> action) {
             actions.push_back({CycleAt(row, dot) + 3, std::move(action)});
         };
-        at(80, 150, [] { PALRAM[5] = 0x21; });
-        at(81, 20, [] { PALRAM[0] = 0x30; });
-        at(100, 90, [changed] { BareUnit::chr[changed] ^= 0xFF; });
+        auto uncaught = [&at](int32_t row, int32_t dot, std::function<void()> change) {
+            at(row, dot, [change] {
+                ZAMOPPU_CatchUpStatusReads();
+                change();
+            });
+        };
+        uncaught(80, 150, [] { PALRAM[5] = 0x21; });
+        uncaught(81, 20, [] { PALRAM[0] = 0x30; });
+        uncaught(100, 90, [changed] { BareUnit::chr[changed] ^= 0xFF; });
         at(200, 50, [] { BareUnit::Write(0x2005, 0x03); });
         if (switches) {
             at(40, 100, [] { BareUnit::Write(0x2005, 0x0D); });
@@ -486,6 +499,7 @@ TEST_F(PpuPicture, FrequentCatchUpsDrawTheSamePicture) {
         XOffset = 0;
         TempAddr = 0;
         PPU[1] = 0x0A;
+        kook = 0;  // every one an even frame
         PPU_hook = nullptr;
         if (watched) PPU_hook = [](uint32_t) {};
         StandInCpu::Start(std::move(actions));
@@ -495,7 +509,10 @@ TEST_F(PpuPicture, FrequentCatchUpsDrawTheSamePicture) {
     };
     const uint32_t plain = draw(false, false);
     EXPECT_EQ(draw(true, false), plain);
+    EXPECT_EQ(draw(false, false, true), plain);
+    EXPECT_EQ(draw(true, false, true), plain);
     EXPECT_EQ(draw(false, true), 0xDD9B5DC5u);
+    EXPECT_EQ(draw(false, true, true), 0xDD9B5DC5u);
 }
 
 }  // namespace

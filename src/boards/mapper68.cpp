@@ -26,6 +26,7 @@ static uint8_t* M68Page(uint8_t v) {
 static void M68RebuildSlots(void) {
     const uint8_t control = MapperBytes2[0];
     if (!VROM_size || !(control & M68_ROM_NAME_TABLES)) return;
+    ZAMOPPU_CatchUpStatusReads();
     uint8_t* const p0 = M68Page(MapperBytes1[0]);
     uint8_t* const p1 = M68Page(MapperBytes1[1]);
     switch (control & 3) {

@@ -82,45 +82,78 @@ void BuildTables(void) {
 
 // The DC blocker's two factors are in 16.16 fixed point; at 48000 and
 // 96000 Hz both are powers of two, and a product with one shifted down by 16
-// is then one shift: with kShift, m1 and m2 are those shifts.
-template <bool kShift>
-int64_t Scale(int64_t x, int64_t m) {
-    return kShift ? x >> m : (x * m) >> 16;
-}
-
-template <bool kShift>
-void VolumeDCLimitWith(int32_t* in, int32_t* out, int32_t count, int64_t v, int64_t m1, int64_t m2) {
+// is then one shift by a constant, off the chain each sample waits on. A
+// negative kShift1 multiplies by m1 and m2 instead.
+//
+// With kSteps the input's level steps come in too: changes[i] sums the level
+// changes within entry i, and entry i gains 16 times the changes up to and
+// with it before it is filtered; changes are cleared as they are read, and
+// *level runs on from and ends at their sum.
+template <int kShift1, int kShift2, bool kSteps>
+void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* out, int32_t count,
+                       int64_t v, int64_t m1, int64_t m2) {
+    auto scale = [](int64_t x, int shift, int64_t m) { return shift >= 0 ? x >> shift : (x * m) >> 16; };
+    // The limit is seldom reached: one test on the way, not two selects.
+    auto limit = [](int64_t t) { return (int32_t)((uint64_t)(t + 32768) > 65535 ? (t < 0 ? -32768 : 32767) : t); };
     int64_t a1 = acc1, a2 = acc2;
-    for (int32_t i = 0; i < count; i++) {
-        int64_t ino = (int64_t)in[i] * v;
+    int32_t run = kSteps ? *level : 0;
+    // One sample; tells whether either stage moved.
+    auto filter = [&](int32_t i, int32_t& x) {
+        x = in[i];
         in[i] = 0;
-        a1 += Scale<kShift>(ino - a1, m1);
-        a2 += Scale<kShift>(ino - a1 - a2, m2);
-        int64_t t = (a1 + a2 - ino) >> 16;
-        out[i] = (int32_t)std::clamp<int64_t>(t, -32768, 32767);
+        if (kSteps) {
+            run += changes[i];
+            changes[i] = 0;
+            x += run * 16;
+        }
+        const int64_t ino = (int64_t)x * v;
+        const int64_t move1 = scale(ino - a1, kShift1, m1);
+        a1 += move1;
+        const int64_t move2 = scale(ino - a1 - a2, kShift2, m2);
+        a2 += move2;
+        out[i] = limit((a1 + a2 - ino) >> 16);
+        return (move1 | move2) != 0;
+    };
+    int32_t i = 0, x = 0;
+    // Where neither stage moved at the first sample, the state holds for as
+    // long as the input does, and so does the output: a frame of silence
+    // (a silent game's every frame) costs a test a sample.
+    if (count > 0 && !filter(i++, x)) {
+        const int32_t t = out[0];
+        if (kSteps) {
+            if (x == run * 16)
+                for (; i < count && !(in[i] | changes[i]); i++) out[i] = t;
+        } else {
+            for (; i < count && in[i] == x; i++) {
+                in[i] = 0;
+                out[i] = t;
+            }
+        }
     }
+#pragma GCC unroll 4
+    for (; i < count; i++) filter(i, x);
     acc1 = a1;
     acc2 = a2;
-}
-
-// log2 of a power of two from 1 to 2^16, else -1.
-int ShiftOf(int64_t factor) {
-    for (int shift = 0; shift <= 16; shift++)
-        if (factor == (int64_t)1 << shift) return shift;
-    return -1;
+    if (kSteps) *level = run;
 }
 
 // Volume, two-stage DC blocking and limiting, from in to out (which may be
 // the same buffer); every input entry read is zeroed.
-void VolumeDCLimit(int32_t* in, int32_t* out, int32_t count, int64_t v) {
+template <bool kSteps>
+void VolumeDCLimit(int32_t* in, int32_t* changes, int32_t* level, int32_t* out, int32_t count, int64_t v) {
     uint32_t rate = (uint32_t)std::max(FSettings.soundRate, 1);
     int64_t m1 = 0x5E0000u / rate;
     int64_t m2 = 0x180000u / rate;
-    int shift1 = ShiftOf(m1), shift2 = ShiftOf(m2);
-    if (shift1 >= 0 && shift2 >= 0)
-        VolumeDCLimitWith<true>(in, out, count, v, 16 - shift1, 16 - shift2);
+    if (m1 == 1 << 7 && m2 == 1 << 5)
+        VolumeDCLimitWith<9, 11, kSteps>(in, changes, level, out, count, v, m1, m2);
+    else if (m1 == 1 << 6 && m2 == 1 << 4)
+        VolumeDCLimitWith<10, 12, kSteps>(in, changes, level, out, count, v, m1, m2);
     else
-        VolumeDCLimitWith<false>(in, out, count, v, m1, m2);
+        VolumeDCLimitWith<-1, -1, kSteps>(in, changes, level, out, count, v, m1, m2);
+}
+
+void VolumeDCLimit(int32_t* in, int32_t* out, int32_t count, int64_t v) {
+    VolumeDCLimit<false>(in, nullptr, nullptr, out, count, v);
 }
 
 int64_t VolumeFactor(void) {
@@ -154,6 +187,12 @@ void MakeFilters(int32_t rate) {
 
 void SexyFilter(int32_t* in, int32_t* out, int32_t count) {
     VolumeDCLimit(in, out, count, VolumeFactor() * 2);
+}
+
+int32_t SexyFilterSteps(int32_t* in, int32_t* changes, int32_t* out, int32_t count) {
+    int32_t level = 0;
+    VolumeDCLimit<true>(in, changes, &level, out, count, VolumeFactor() * 2);
+    return level;
 }
 
 void SexyFilter2(int32_t* buffer, int32_t count) {

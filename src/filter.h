@@ -19,5 +19,10 @@ extern int32_t sq2coeffs[1024];
 
 void MakeFilters(int32_t rate);
 void SexyFilter(int32_t* in, int32_t* out, int32_t count);
+// SexyFilter over entries that still lack their level steps: changes[i] sums
+// the level changes within entry i, and entry i is filtered with 16 times the
+// changes up to and with it added. Clears what it reads; returns the sum of
+// the changes read.
+int32_t SexyFilterSteps(int32_t* in, int32_t* changes, int32_t* out, int32_t count);
 void SexyFilter2(int32_t* buffer, int32_t count);
 int32_t NeoFilterSound(int32_t* in, int32_t* out, uint32_t count, int32_t* kept);

@@ -101,7 +101,9 @@ static uint32_t lqDivisor;
 static uint64_t lqReciprocal;
 static int lqShift;
 
-static void SetLQReciprocal(uint32_t divisor) {
+// Out of line: it runs only when the rate's step changes, and the positions
+// taken at every sample change stay small without it.
+__attribute__((noinline, cold)) static void SetLQReciprocal(uint32_t divisor) {
     int bits = 0;  // the divisor is at most 2^bits
     while (((uint64_t)1 << bits) < divisor) bits++;
     lqShift = 47 + bits;
@@ -226,31 +228,35 @@ static void RDoSQLQ(void) {
     if (p >= end) return;
     ChannelBC[0] = (int32_t)end;
 
-    ChannelTimer timer[2];
+    // The two channels' state in locals of their own (no arrays), so that
+    // the loop keeps it in registers.
+    ChannelTimer timer0, timer1;
     int32_t level[2], duty[2];
     for (int n = 0; n < 2; n++) {
         bool on = SquareSounds(n);
         level[n] = on ? Volume(EnvUnits[n]) : 0;
         duty[n] = RectDuties[PSG[n * 4] >> 6];
-        StartTimer(timer[n], sqacc[n], on ? nesincsize : 0, (curfreq[n] + 1) << 18, p);
+        StartTimer(n ? timer1 : timer0, sqacc[n], on ? nesincsize : 0, (curfreq[n] + 1) << 18, p);
     }
-    auto mix = [&]() {
-        return wlookup1[(RectDutyCount[0] < duty[0] ? level[0] : 0) + (RectDutyCount[1] < duty[1] ? level[1] : 0)];
-    };
+    const int32_t level0 = level[0], level1 = level[1], duty0 = duty[0], duty1 = duty[1];
+    int32_t count0 = RectDutyCount[0], count1 = RectDutyCount[1];
+    auto mix = [&]() { return wlookup1[(count0 < duty0 ? level0 : 0) + (count1 < duty1 ? level1 : 0)]; };
     int32_t value = mix();
     StepLevel(p, value);
     for (;;) {
-        p = std::min(timer[0].next, timer[1].next);
+        p = std::min(timer0.next, timer1.next);
         if (p > end) break;
-        for (int n = 0; n < 2; n++)
-            if (timer[n].next == p) RectDutyCount[n] = (RectDutyCount[n] + (int32_t)StepTimer(timer[n])) & 7;
+        if (timer0.next == p) count0 = (count0 + (int32_t)StepTimer(timer0)) & 7;
+        if (timer1.next == p) count1 = (count1 + (int32_t)StepTimer(timer1)) & 7;
         const int32_t next = mix();
         StepLevel(p, next - value);
         value = next;
     }
     StepLevel(end, -value);
-    for (int n = 0; n < 2; n++)
-        if (timer[n].step) sqacc[n] = TimerAt(timer[n], end);
+    RectDutyCount[0] = count0;
+    RectDutyCount[1] = count1;
+    if (timer0.step) sqacc[0] = TimerAt(timer0, end);
+    if (timer1.step) sqacc[1] = TimerAt(timer1, end);
 }
 
 static uint32_t NextNoise(uint32_t reg, int tap) {
@@ -339,9 +345,14 @@ static void DropPCMChanges(int32_t taken, uint8_t level) {
 // (14 in the long sequence, 9 in the short) all come from bits it holds
 // now, and so do the outputs after each of those steps (bit 14 - k after
 // step k), so a block writes a level change only where the output flips.
-// Kept out of line, so that the loops have the registers to themselves.
-__attribute__((noinline)) static void RunNoise(ChannelTimer& noise, uint32_t& noiseReg, int32_t& mixed,
-                                               uint32_t stop, int tap, int32_t quiet, int32_t loud) {
+// Inlined: between two sample changes the noise often steps only a few
+// times, and a call would cost more than the steps. One copy a sequence, so
+// that a block's length is a constant.
+template <int kTap>
+__attribute__((always_inline)) static inline void RunNoise(ChannelTimer& noise, uint32_t& noiseReg,
+                                                           int32_t& mixed, uint32_t stop, int32_t quiet,
+                                                           int32_t loud) {
+    constexpr int tap = kTap;
     uint32_t reg = noiseReg;
     int32_t value = mixed;
     if (noise.shortDue) {
@@ -353,24 +364,34 @@ __attribute__((noinline)) static void RunNoise(ChannelTimer& noise, uint32_t& no
         // chosen, not multiplied, the count waits on nothing slower.
         const int32_t afterShort = full - (int32_t)(shortDue * (uint32_t)step), afterLong = afterShort - step;
         int32_t added = full - (int32_t)(due * (uint32_t)step);
-        const int block = tap + 1, spread = 14 - tap;
+        constexpr int block = tap + 1, spread = 14 - tap;
         const int32_t rise = loud - quiet;
-        uint32_t positions[14];
+        // While a whole block's steps lie up to stop, they go without a test.
+        const uint32_t blockReach = (uint32_t)(block - 1) * (shortDue + 1);
+        uint32_t positions[14];  // step k's at [13 - k], where its flip bit reads it
         do {
             int n = 0;
-            do {
-                positions[n++] = at;
+            auto stepOnce = [&]() {
+                positions[13 - n++] = at;
                 count += added;
                 const bool longer = count > shortTop;
                 added = longer ? afterLong : afterShort;
                 due = longer ? shortDue + 1 : shortDue;
                 at += due;
-            } while (n < block && at <= stop);
+            };
+            if (stop - at >= blockReach) {
+                for (int k = 0; k < block; k++) stepOnce();
+            } else {
+                do stepOnce();
+                while (n < block && at <= stop);
+            }
             // The output flips at step k where bits 14 - k and 15 - k differ.
             uint32_t flips = (reg ^ (reg >> 1)) & (((1u << n) - 1) << (14 - n));
-            for (; flips; flips &= flips - 1) {
-                const int bit = __builtin_ctz(flips);
-                StepLevel(positions[13 - bit], ((reg >> bit) & 1) ? -rise : rise);
+            // From the last flip back: each moves the level the other way.
+            if (flips) {
+                int32_t delta = ((reg >> __builtin_ctz(flips)) & 1) ? -rise : rise;
+                for (; flips; flips &= flips - 1, delta = -delta)
+                    StepLevel(positions[__builtin_ctz(flips)], delta);
             }
             const uint32_t feedback = ((reg ^ (reg >> spread)) >> (block - n)) & ((1u << n) - 1);
             reg = ((reg << n) | feedback) & 0x7FFF;
@@ -439,7 +460,12 @@ static void RenderTriangleNoisePCMLQ(uint32_t end) {
             // Between the triangle's steps only the noise moves the value.
             const int32_t quiet = wlookup2[triLevel + dac], loud = wlookup2[triLevel + noiseLevel + dac];
             const uint32_t stop = std::min(until, tri.next - 1);
-            if (noise.next <= stop) RunNoise(noise, reg, value, stop, tap, quiet, loud);
+            if (noise.next <= stop) {
+                if (tap == 8)
+                    RunNoise<8>(noise, reg, value, stop, quiet, loud);
+                else
+                    RunNoise<13>(noise, reg, value, stop, quiet, loud);
+            }
             if (tri.next > until) break;
             p = tri.next;
             triPosition = (triPosition + (int32_t)StepTimer(tri)) & 31;
@@ -471,7 +497,7 @@ static void RDoTriangleNoisePCMLQ(void) { RenderTriangleNoisePCMLQ(LQPosition())
 // Renders up to the last waiting sample change, as far as each change would
 // have rendered had it rendered when it fell, and so empties the queue: done
 // before anything the renderer reads changes without a render first.
-static void CatchUpPCMChanges(void) {
+__attribute__((noinline)) static void CatchUpPCMChanges(void) {
     if (pcmQueued) RenderTriangleNoisePCMLQ(pcmQueue[pcmQueued - 1].at);
 }
 
@@ -1117,9 +1143,17 @@ int32_t FlushEmulateSound(void) {
         if (!FSettings.soundQuality) {
             uint32_t end = LQPosition();
             uint32_t whole = end >> 4, part = end & 15;
-            FlattenLevelSteps(whole);
-            if (GameExpSound.FillLQ) GameExpSound.FillLQ((int32_t)part);
-            SexyFilter(Wave, WaveFinal, (int32_t)whole);
+            if (GameExpSound.FillLQ) {
+                // The chips add theirs to the channels' finished samples.
+                FlattenLevelSteps(whole);
+                GameExpSound.FillLQ((int32_t)part);
+                SexyFilter(Wave, WaveFinal, (int32_t)whole);
+            } else {
+                // The steps go in as the filter reads each sample.
+                int32_t level = SexyFilterSteps(Wave, levelChanges, WaveFinal, (int32_t)whole);
+                Wave[whole] += (level + levelChanges[whole]) * 16;
+                levelChanges[whole] = 0;
+            }
             // The unfinished sample moves to the front.
             if (part && whole) Wave[0] = Wave[whole];
             if (whole) Wave[whole] = 0;

@@ -159,6 +159,12 @@ struct BareUnit {
 
     static void Setup(int mirroring = 1) {
         ZAMOI_Initialize();
+        // A game closed by an earlier test leaves its hooks until the next
+        // load clears them; this bare unit has no game, so it clears them.
+        PPU_hook = nullptr;
+        GameHBIRQHook = nullptr;
+        GameHBIRQHook2 = nullptr;
+        MMC5Hack = {};
         memset(chr, 0, sizeof chr);
         ResetCartMapping();
         SetupCartCHRMapping(0, chr, sizeof chr, 1);

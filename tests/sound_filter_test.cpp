@@ -2,6 +2,7 @@
 // removal, limiting and the low-pass stage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -116,6 +117,59 @@ TEST_F(Filters, LowQualityStageRemovesDcAndScalesByOneAndAHalf) {
     EXPECT_GT(out[100], out[0]);
     EXPECT_LE(std::abs(out.back()), 2);  // and decays
     for (int32_t v : in) ASSERT_EQ(v, 0);  // the input is consumed
+}
+
+// The low-quality stage one sample at a time, straight from its formula;
+// also counts the samples after which neither stage moved.
+std::vector<int32_t> ReferenceLowQuality(const std::vector<int32_t>& x, int rate, int* still) {
+    const int64_t v = (int64_t)FSettings.soundVolume * 65536 * 3 / 400 * 2;
+    const int64_t m1 = 0x5E0000 / rate, m2 = 0x180000 / rate;
+    int64_t a1 = 0, a2 = 0;
+    std::vector<int32_t> out;
+    *still = 0;
+    for (int32_t xi : x) {
+        const int64_t ino = xi * v;
+        const int64_t move1 = ((ino - a1) * m1) >> 16;
+        a1 += move1;
+        const int64_t move2 = ((ino - a1 - a2) * m2) >> 16;
+        a2 += move2;
+        *still += !move1 && !move2;
+        out.push_back((int32_t)std::clamp<int64_t>((a1 + a2 - ino) >> 16, -32768, 32767));
+    }
+    return out;
+}
+
+// Long still stretches (silence, a held level, a held step) between moving
+// ones, given both as samples and as level steps: the stage's shortcut over
+// still input must give the formula's every sample, at every rate's form.
+TEST_F(Filters, LowQualityStageOverStillInputFollowsItsFormula) {
+    const int32_t n = 120000;
+    std::vector<int32_t> x(n), in(n), changes(n);
+    int32_t level = 0;
+    for (int32_t i = 0; i < n; i++) {
+        if (i == 40000 || i == 90000) changes[i] = 45;    // a step held
+        if (i == 70000 || i == 100000) changes[i] = -45;
+        if (i >= 60000 && i < 62000) in[i] = (i / 7) % 5 * 300 - 600;  // a moving stretch
+        if (i >= 10000 && i < 35000) in[i] = 700;  // a held level
+        level += changes[i];
+        x[i] = in[i] + level * 16;
+    }
+    for (int rate : {48000, 96000, 44100}) {
+        PowerOn(rate);
+        int still = 0;
+        const std::vector<int32_t> want = ReferenceLowQuality(x, rate, &still);
+        ASSERT_GT(still, n / 20) << rate;  // the stretches do reach a still state
+        std::vector<int32_t> out(n), a = x;
+        acc1 = acc2 = 0;
+        SexyFilter(a.data(), out.data(), n);
+        for (int32_t i = 0; i < n; i++) ASSERT_EQ(out[i], want[i]) << rate << " sample " << i;
+        for (int32_t v : a) ASSERT_EQ(v, 0);
+        std::vector<int32_t> b = in, c = changes;
+        acc1 = acc2 = 0;
+        EXPECT_EQ(SexyFilterSteps(b.data(), c.data(), out.data(), n), 0);
+        for (int32_t i = 0; i < n; i++) ASSERT_EQ(out[i], want[i]) << rate << " sample " << i << ", steps";
+        for (int32_t i = 0; i < n; i++) ASSERT_TRUE(!b[i] && !c[i]) << i;
+    }
 }
 
 TEST_F(Filters, OutputIsLimitedToSixteenBits) {

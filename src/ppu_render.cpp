@@ -795,31 +795,25 @@ static void FinishRow(uint8_t* row) {
             int32_t from = (PPU[1] & 0x04) ? 0 : 8;
             if (from < sprFirstX) from = sprFirstX;
             int32_t end = sprEndX < 256 ? sprEndX : 256;
-            // Eight pixels at a time: a sprite pixel (bit 7 clear) shows when it
-            // is in front (bit 6 clear) or the background there is backdrop
-            // (bit 6 set). Bytes past the sprites hold 0x80 and change
-            // nothing, and a block done twice comes out the same, so the
-            // last block may start inside the one before.
-            for (int32_t x = from; x < end; x += 8) {
-                const int32_t at = x < 248 ? x : 248;
-                uint64_t spr, bg;
-                memcpy(&spr, sprlinebuf + at, 8);
-                memcpy(&bg, row + at, 8);
-                const uint64_t shows = ~spr & (((~spr | bg) & bytes * 0x40) << 1) & bytes * 0x80;
-                const uint64_t take = (shows >> 7) * 0xFF;
-                bg = (bg & ~take) | (spr & take);
-                memcpy(row + at, &bg, 8);
+            // A sprite pixel (bit 7 clear) shows when it is in front (bit 6
+            // clear) or the background there is backdrop (bit 6 set). A plain
+            // byte loop, which the compiler turns into wide blocks.
+            for (int32_t x = from; x < end; x++) {
+                const uint8_t spr = sprlinebuf[x], bg = row[x];
+                row[x] = !(spr & 0x80) && (!(spr & 0x40) || (bg & 0x40)) ? spr : bg;
             }
         }
     }
-    if (RenderingOn() && (PPU[1] & 0x01)) RowMap(row, bytes * 0x30, 0);
-    uint32_t emphasis = PPU[1] >> 5;
+    // Greyscale keeps the column bits, then emphasis sets the high bits: one
+    // pass does both.
+    const uint64_t grey = RenderingOn() && (PPU[1] & 0x01) ? bytes * 0x30 : ~0ull;
+    const uint32_t emphasis = PPU[1] >> 5;
     if (emphasis == 7) {
-        RowMap(row, ~0ull, bytes * 0xC0);
+        RowMap(row, grey, bytes * 0xC0);
     } else if (emphasis) {
-        RowMap(row, ~0ull, bytes * 0x40);
+        RowMap(row, grey, bytes * 0x40);
     } else {
-        RowMap(row, bytes * 0x3F, bytes * 0x80);
+        RowMap(row, grey & bytes * 0x3F, bytes * 0x80);
     }
 }
 

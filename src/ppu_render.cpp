@@ -795,12 +795,20 @@ static void FinishRow(uint8_t* row) {
             int32_t from = (PPU[1] & 0x04) ? 0 : 8;
             if (from < sprFirstX) from = sprFirstX;
             int32_t end = sprEndX < 256 ? sprEndX : 256;
-            // A sprite pixel (bit 7 clear) shows when it is in front (bit 6
-            // clear) or the background there is backdrop (bit 6 set). A plain
-            // byte loop, which the compiler turns into wide blocks.
-            for (int32_t x = from; x < end; x++) {
-                const uint8_t spr = sprlinebuf[x], bg = row[x];
-                row[x] = !(spr & 0x80) && (!(spr & 0x40) || (bg & 0x40)) ? spr : bg;
+            // Sixteen pixels at a time: a sprite pixel (bit 7 clear) shows when
+            // it is in front (bit 6 clear) or the background there is backdrop
+            // (bit 6 set). Bytes past the sprites hold 0x80 and change
+            // nothing, and a block done twice comes out the same, so the last
+            // block may start inside the one before.
+            for (int32_t x = from; x < end; x += 16) {
+                const int32_t at = x < 240 ? x : 240;
+                uint8_t spr[16], bg[16];
+                memcpy(spr, sprlinebuf + at, 16);
+                memcpy(bg, row + at, 16);
+                for (int32_t k = 0; k < 16; k++) {
+                    if (!(spr[k] & 0x80) && (!(spr[k] & 0x40) || (bg[k] & 0x40))) bg[k] = spr[k];
+                }
+                memcpy(row + at, bg, 16);
             }
         }
     }

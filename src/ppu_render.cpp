@@ -672,8 +672,10 @@ void PPURender_SpriteRamChanged(void) { spriteRowsStale = true; }
 static void BuildSpriteRows(uint32_t height) {
     memset(spriteRows, 0, sizeof spriteRows);
     for (uint32_t n = 0; n < 64; n++) {
-        uint32_t y = SPRAM[n * 4];
-        for (uint32_t line = y; line < y + height && line < 256; line++) spriteRows[line] |= 1ull << n;
+        const uint32_t y = SPRAM[n * 4];
+        const uint32_t end = y + height < 256 ? y + height : 256;
+        const uint64_t bit = 1ull << n;
+        for (uint32_t line = y; line < end; line++) spriteRows[line] |= bit;
     }
     spriteRowsHeight = height;
     spriteRowsStale = false;

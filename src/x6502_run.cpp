@@ -485,6 +485,9 @@ void X6502_RunNormal(int32_t dots) {
     Regs r = LoadRegs();
     ResumeRing(s, r);
     uint8_t op;
+    // A slice spent before its first instruction (most often by the ring)
+    // ends as the check below would end it.
+    if (SliceSpent(s)) goto done;
 
     // One compare before each instruction stands for the slice's end and the
     // interrupt check: cpuStop is the slice's stop while no request can be

@@ -87,7 +87,7 @@ uint8_t A200x(uint32_t) {
 
 uint8_t A2002(uint32_t) {
     if (zamoindbg) return PPU[2] | (PPUGenLatch & 0x1F);
-    ZAMOPPU_StatusRead();
+    ZAMOPPU_StatusRead(timestamp);
     uint8_t result = PPU[2] | (PPUGenLatch & 0x1F);
     PPUGenLatch = result;
     vtoggle = 0;

@@ -74,7 +74,7 @@ void ZAMOPPU_LineUpdate(void);
 // code that changes what the row draws without catching it up first calls
 // ZAMOPPU_CatchUpStatusReads, so that the row is drawn as far as the reads
 // before it reached.
-void ZAMOPPU_StatusRead(void);
+void ZAMOPPU_StatusRead(int32_t when);  // when: the read's time stamp
 void ZAMOPPU_CatchUpStatusReads(void);
 void ZAMOPPU_SaveState(void);
 void ZAMOPPU_LoadState(int32_t version);

@@ -607,19 +607,22 @@ void ZAMOPPU_LineUpdate(void) {
     if (Pline && !zamoindbg) RefreshLine(CurrentDot());
 }
 
+// Whether a board or an input hook follows the row's fetches as they are made.
+static inline bool FetchesWatched() { return PPU_hook || InputScanlineHook || MMC5Hack.on; }
+
 // A status read sees what the row drew only through the sprite 0 hit, and
 // every change to what the row draws catches it up first; so unless a hit
 // may come on this row, or a board or input hook follows the fetches, the
 // read only notes its dot. The row is drawn the same in one catch-up as in
 // several.
-void ZAMOPPU_StatusRead(void) {
+void ZAMOPPU_StatusRead(int32_t when) {
     if (!Pline || zamoindbg) return;
-    if (sphitx == 256 && !PPU_hook && !InputScanlineHook && !MMC5Hack.on) {
-        statusReadAt = timestamp;
+    if (sphitx == 256 && !FetchesWatched()) {
+        statusReadAt = when;
         statusReadLeft = true;
         return;
     }
-    RefreshLine(CurrentDot());
+    RefreshLine(DotAt(when));
 }
 
 void ZAMOPPU_CatchUpStatusReads(void) {
@@ -959,7 +962,7 @@ int32_t ZAMOPPU_Loop(void) {
 // the slice's end at most. The time stamp itself when a read may differ now.
 int32_t ZAMOPPU_StatusSteadyUntil(int32_t* deferUntil) {
     *deferUntil = timestamp;
-    if (zamoindbg || PPU_hook || MMC5Hack.on || InputScanlineHook) return timestamp;
+    if (zamoindbg || FetchesWatched()) return timestamp;
     *deferUntil = INT32_MAX;
     if (!Pline) return INT32_MAX;
     if (timestamp * 48 < linestartts) {

@@ -288,14 +288,6 @@ CPU_INLINE RingBounds RingStop(const Slice& s, const WaitRing& w) {
     return {steady - 8 < s.stop ? steady - 8 : s.stop, deferUntil};
 }
 
-// The picture unit's catch-up as a status read at time stamp when makes it.
-void StatusCatchUp(int32_t when) {
-    const int32_t now = timestamp;
-    timestamp = when;
-    ZAMOPPU_StatusRead();
-    timestamp = now;
-}
-
 // Runs the ring from its next step until b.stop. Where the sound unit has
 // work, it is handed the cycles as the interpreter would; the ring stops
 // after that step if an interrupt may then be entered, or if a sample fetch
@@ -356,8 +348,8 @@ CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
         if (kStatus && i == w.statusStep) {
             statusRead = true;
             if (t >= b.deferUntil) {
-                if (lastStatusRead != INT32_MIN) StatusCatchUp(lastStatusRead);
-                StatusCatchUp(t);
+                if (lastStatusRead != INT32_MIN) ZAMOPPU_StatusRead(lastStatusRead);
+                ZAMOPPU_StatusRead(t);
                 lastStatusRead = INT32_MIN;
             } else {
                 lastStatusRead = t;
@@ -383,7 +375,7 @@ CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
     if (kStatus && statusRead) {
         PPUGenLatch = w.statusValue;
         vtoggle = 0;
-        if (lastStatusRead != INT32_MIN) StatusCatchUp(lastStatusRead);
+        if (lastStatusRead != INT32_MIN) ZAMOPPU_StatusRead(lastStatusRead);
     }
 }
 

@@ -38,7 +38,7 @@ fail() {
 launch() {
   local out=$1 err=$2 ready=$3 attempt
   shift 3
-  for attempt in 1 2 3 4 5; do
+  for attempt in 1 2 3 4 5 6 7 8; do
     if [ "$err" = - ]; then
       "$@" <"${launch_stdin:-/dev/null}" >"$out" 2>&1 &
     else
@@ -54,10 +54,14 @@ launch() {
     grep -qE "Couldn't open X11 display|No available video device" "$out" ${err/#-/} 2>/dev/null || break
     wait "$pid" 2>/dev/null || true
     pid=""
-    sleep 0.5
+    [ "$attempt" = 8 ] && break
+    # A loaded machine may keep the server refusing for seconds: wait longer
+    # each time (14 s in all).
+    sleep "$((attempt / 2)).$((attempt % 2 * 5))"
   done
   cat "$out" >&2
   [ "$err" = - ] || cat "$err" >&2
+  if [ -s "$tmp/xvfb.log" ]; then echo "X server log:" >&2; cat "$tmp/xvfb.log" >&2; fi
   fail "no \"$ready\" from: $*"
 }
 

@@ -47,7 +47,9 @@ static uint8_t SpriteBlurp;  // the first record is sprite 0
 // edge: 0x80 none, else the colour number, + 0x40 behind the background.
 static uint8_t sprlinebuf[256 + 8];
 static int32_t spork;  // sprlinebuf holds the current row's sprites
-static int32_t sprFirstX, sprEndX;  // the span of sprlinebuf that holds sprite pixels
+// The span of sprlinebuf that holds sprite pixels; at first, all of it
+// holds what no drawing put there.
+static int32_t sprFirstX = 0, sprEndX = (int32_t)sizeof sprlinebuf;
 static int32_t sphitx = 256;  // X of sprite 0 on this row; 256 when no hit can come
 static uint8_t sphitdata;     // its opaque pixels, bit 7 leftmost on screen
 
@@ -696,6 +698,7 @@ static void FetchSpriteData() {
     const int32_t line = scanline;
 
     if (spriteRowsStale || spriteRowsHeight != height) BuildSpriteRows(height);
+    if (!spriteRows[line & 0xFF] && !PPU_hook) return;
     for (uint64_t inRange = spriteRows[line & 0xFF]; inRange; inRange &= inRange - 1) {
         const uint32_t n = (uint32_t)__builtin_ctzll(inRange);
         const uint8_t* spr = SPRAM + n * 4;
@@ -737,11 +740,18 @@ static void FetchSpriteData() {
 }
 
 // Draws the found sprites into sprlinebuf, last to first, so that lower
-// numbers end on top.
+// numbers end on top. Outside the span the last drawing used, sprlinebuf
+// holds 0x80 throughout, so only that span needs clearing first; a row
+// finished without its sprites leaves them to a later row, so the span is
+// cleared here rather than when a row is finished.
 static void RefreshSprites() {
     spork = 0;
     if (!numsprites) return;
-    memset(sprlinebuf, 0x80, sizeof sprlinebuf);
+    static constexpr uint8_t clear[16] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+                                          0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+    for (int32_t x = sprFirstX; x < sprEndX; x += 16) {
+        memcpy(sprlinebuf + (x < (int32_t)sizeof sprlinebuf - 16 ? x : (int32_t)sizeof sprlinebuf - 16), clear, 16);
+    }
     sprFirstX = 256;
     sprEndX = 0;
     for (int32_t n = numsprites - 1; n >= 0; n--) {
@@ -780,54 +790,103 @@ static void RefreshSprites() {
     spork = 1;
 }
 
-static inline void RowMap(uint8_t* row, uint64_t andMask, uint64_t orMask) {
-    for (int i = 0; i < 256; i += 8) {
-        uint64_t w;
-        memcpy(&w, row + i, 8);
-        w = (w & andMask) | orMask;
-        memcpy(row + i, &w, 8);
+// Turns the drawn row into host-palette indices in one pass of W-byte
+// blocks, each a few wide steps: sprites in the blocks from `from` to `end`
+// first, then greyscale keeps the column bits (keep) and emphasis sets the
+// high bits (set). A sprite pixel (bit 7 clear) shows when it is in front
+// (bit 6 clear) or the background there is backdrop (bit 6 set).
+template <int32_t W>
+__attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t keep, int8_t set, int32_t from,
+                                                           int32_t end) {
+    typedef int8_t Block __attribute__((vector_size(W)));
+    if (end <= from) {
+        for (int32_t x = 0; x < 256; x += W) {
+            Block px;
+            memcpy(&px, row + x, W);
+            px = (px & keep) | set;
+            memcpy(row + x, &px, W);
+        }
+        return;
+    }
+    for (int32_t x = 0; x < 256; x += W) {
+        Block px;
+        memcpy(&px, row + x, W);
+        if (x < end && x + W > from) {
+            Block spr;
+            memcpy(&spr, sprlinebuf + x, W);
+            const Block take = (spr >= 0) & (((spr & 0x40) == 0) | ((px & 0x40) != 0));
+            px = (spr & take) | (px & ~take);
+        }
+        px = (px & keep) | set;
+        memcpy(row + x, &px, W);
     }
 }
 
-// Turns the drawn row into host-palette indices: hidden layers, sprites,
-// greyscale and emphasis.
+static void MapRowNarrow(uint8_t* row, int8_t keep, int8_t set, int32_t from, int32_t end) {
+    MapRowIn<16>(row, keep, set, from, end);
+}
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) static void MapRowWide(uint8_t* row, int8_t keep, int8_t set, int32_t from,
+                                                       int32_t end) {
+    MapRowIn<32>(row, keep, set, from, end);
+}
+#endif
+
+static bool ChooseWideRows(bool wanted) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();  // may run before the constructors that set it up
+    return wanted && __builtin_cpu_supports("avx2");
+#else
+    (void)wanted;
+    return false;
+#endif
+}
+static bool wideRows = ChooseWideRows(true);
+
+bool PPURender_WideRows(bool wanted) { return wideRows = ChooseWideRows(wanted); }
+
+// For each mask register value, the bits of a finished pixel that greyscale
+// keeps and those emphasis sets.
+struct RowBits {
+    int8_t keep, set;
+};
+struct RowBitsTable {
+    RowBits of[256];
+};
+static constexpr RowBitsTable MakeRowBits() {
+    RowBitsTable t{};
+    for (uint32_t mask = 0; mask < 256; mask++) {
+        const bool grey = (mask & 0x18) && (mask & 0x01);
+        const uint32_t emphasis = mask >> 5;
+        t.of[mask].keep = (int8_t)((grey ? 0x30 : 0xFF) & (emphasis ? 0xFF : 0x3F));
+        t.of[mask].set = (int8_t)(emphasis == 7 ? 0xC0 : emphasis ? 0x40 : 0x80);
+    }
+    return t;
+}
+static constexpr RowBitsTable kRowBits = MakeRowBits();
+
+// Finishes the drawn row: hidden layers, sprites, greyscale and emphasis.
 static void FinishRow(uint8_t* row) {
-    constexpr uint64_t bytes = 0x0101010101010101ull;
     if (rendis & 2) memset(row, PALRAM[0] | 0x40, 256);
+    int32_t from = 256, end = 0;  // the span that takes sprites
     if ((PPU[1] & 0x10) && spork) {
         spork = 0;
         if (!(rendis & 1)) {
-            int32_t from = (PPU[1] & 0x04) ? 0 : 8;
-            if (from < sprFirstX) from = sprFirstX;
-            int32_t end = sprEndX < 256 ? sprEndX : 256;
-            // Sixteen pixels at a time: a sprite pixel (bit 7 clear) shows when
-            // it is in front (bit 6 clear) or the background there is backdrop
-            // (bit 6 set). Bytes past the sprites hold 0x80 and change
-            // nothing, and a block done twice comes out the same, so the last
-            // block may start inside the one before.
-            for (int32_t x = from; x < end; x += 16) {
-                const int32_t at = x < 240 ? x : 240;
-                uint8_t spr[16], bg[16];
-                memcpy(spr, sprlinebuf + at, 16);
-                memcpy(bg, row + at, 16);
-                for (int32_t k = 0; k < 16; k++) {
-                    if (!(spr[k] & 0x80) && (!(spr[k] & 0x40) || (bg[k] & 0x40))) bg[k] = spr[k];
-                }
-                memcpy(row + at, bg, 16);
-            }
+            from = sprFirstX;
+            end = sprEndX;
+            // The left column's sprite pixels are dropped here rather than
+            // masked in every block: the row's sprites are used up.
+            if (!(PPU[1] & 0x04) && from < 8) memset(sprlinebuf + from, 0x80, 8 - from);
         }
     }
-    // Greyscale keeps the column bits, then emphasis sets the high bits: one
-    // pass does both.
-    const uint64_t grey = RenderingOn() && (PPU[1] & 0x01) ? bytes * 0x30 : ~0ull;
-    const uint32_t emphasis = PPU[1] >> 5;
-    if (emphasis == 7) {
-        RowMap(row, grey, bytes * 0xC0);
-    } else if (emphasis) {
-        RowMap(row, grey, bytes * 0x40);
-    } else {
-        RowMap(row, grey & bytes * 0x3F, bytes * 0x80);
+    const RowBits bits = kRowBits.of[PPU[1]];
+#if defined(__x86_64__) || defined(__i386__)
+    if (wideRows) {
+        MapRowWide(row, bits.keep, bits.set, from, end);
+        return;
     }
+#endif
+    MapRowNarrow(row, bits.keep, bits.set, from, end);
 }
 
 static void HorizontalCopy() {

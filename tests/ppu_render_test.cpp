@@ -279,6 +279,65 @@ TEST_F(PpuPicture, SpriteZeroBelowTheLastRowGivesNoHitOnTheNextFrame) {
     }
 }
 
+// Random sprites (every attribute, X near both edges, rows full past the
+// limit) over a random background, under the switches that change how a row
+// is finished: the left column, greyscale, emphasis, the hidden layers, the
+// limit, and sprites switched off around the end of rows, so that a row
+// finished without them leaves its sprite pixels to a later row. The
+// checksums are those of the picture this renderer has always drawn; the row
+// finishing gives them at each width it can work in.
+TEST_F(PpuPicture, SpriteRowsFinishTheSameUnderEverySwitch) {
+    struct Case {
+        const char* what;
+        uint8_t mask;
+        int hide, limit;
+        bool switches;
+        uint32_t crc;
+    };
+    const Case cases[] = {
+        {"all shown", 0x1E, 0, 8, false, 0xADC26D77u},
+        {"left column clipped", 0x18, 0, 8, false, 0x9AD7691Fu},
+        {"sprites clipped, background shown", 0x1A, 0, 64, false, 0x5CBC9663u},
+        {"greyscale and all emphasis", 0xFF, 0, 8, false, 0xFE0B0E39u},
+        {"one emphasis, background hidden", 0x5E, 2, 8, false, 0x1952875Cu},
+        {"sprites hidden by the user", 0x3E, 1, 8, false, 0x376C6B58u},
+        {"sprites switched off and on", 0x1E, 0, 8, true, 0x12DFD673u},
+    };
+    uint32_t seed = 777;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int i = 0; i < 0x2000; i++) BareUnit::chr[i] = (uint8_t)next();
+    for (uint8_t& b : NTARAM) b = (uint8_t)next();
+    for (uint8_t& c : PALRAM) c = (uint8_t)(next() & 0x3F);
+    for (int n = 0; n < 64; n++) {
+        const uint8_t x = n < 8 ? (uint8_t)(n * 2) : n < 16 ? (uint8_t)(246 + n - 8) : (uint8_t)next();
+        Sprite(n, (uint8_t)(n < 24 ? 100 + (n & 3) : next() % 232), (uint8_t)next(), (uint8_t)next(), x);
+    }
+    auto at = [](int32_t row, int32_t dot, uint8_t mask) {
+        return std::make_pair(CycleAt(row, dot), std::function<void()>([mask] { BareUnit::Write(0x2001, mask); }));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PPU[1] = c.mask;
+        rendis = c.hide;
+        maxsprites = c.limit;
+        if (c.switches) {
+            StandInCpu::Start({at(103, 250, 0x0E), at(104, 200, 0x1E), at(106, 250, 0x0E), at(106, 290, 0x1E),
+                               at(108, 300, 0x0E), at(109, 120, 0x1A), at(110, 260, 0x1E)});
+        } else {
+            StandInCpu::Start();
+        }
+        for (bool wide : {false, true}) {
+            if (wide && !PPURender_WideRows(true)) continue;
+            PPURender_WideRows(wide);
+            SCOPED_TRACE(wide ? "wide" : "narrow");
+            kook = 0;
+            StandInCpu::Frame();
+            EXPECT_EQ(ppuscene::FrameCrc(), c.crc);
+        }
+    }
+    PPURender_WideRows(true);
+}
+
 TEST_F(PpuPicture, HiddenLayersKeepTheirPixelsOut) {
     FillTable(0, 1);
     Sprite(1, 99, 4, 0, 40);

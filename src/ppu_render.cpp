@@ -639,7 +639,9 @@ static void SetupRow(int32_t row) {
     statusReadLeft = false;
     linestartts = timestamp * 48 + X.budget;
     firsttile = 0;
-    if (!zamoindbg) RefreshLine(CurrentDot());
+    // Until the processor is a tile into the row there is nothing to draw.
+    const int32_t dot = CurrentDot();
+    if (dot >= 8 && !zamoindbg) RefreshLine(dot);
     tofix = 1;
 }
 
@@ -668,6 +670,7 @@ static inline uint8_t ReverseBits(uint8_t b) {
 
 // Bit n of spriteRows[line] is set when sprite n is in range for the row
 // after `line`; rebuilt whenever sprite RAM or the sprite height changed.
+// Only the picture's rows ask, so rows from 240 on stay empty.
 static uint64_t spriteRows[256];
 static uint32_t spriteRowsHeight;
 static bool spriteRowsStale = true;
@@ -678,7 +681,7 @@ static void BuildSpriteRows(uint32_t height) {
     memset(spriteRows, 0, sizeof spriteRows);
     for (uint32_t n = 0; n < 64; n++) {
         const uint32_t y = SPRAM[n * 4];
-        const uint32_t end = y + height < 256 ? y + height : 256;
+        const uint32_t end = y + height < 240 ? y + height : 240;
         const uint64_t bit = 1ull << n;
         for (uint32_t line = y; line < end; line++) spriteRows[line] |= bit;
     }
@@ -792,8 +795,8 @@ static void RefreshSprites() {
 
 // Turns the drawn row into host-palette indices in one pass of W-byte
 // blocks, each a few wide steps: sprites in the blocks from `from` to `end`
-// first, then greyscale keeps the column bits (keep) and emphasis sets the
-// high bits (set). A sprite pixel (bit 7 clear) shows when it is in front
+// first (which leaves those blocks of sprlinebuf clear), then greyscale
+// keeps the column bits (keep) and emphasis sets the high bits (set). A sprite pixel (bit 7 clear) shows when it is in front
 // (bit 6 clear) or the background there is backdrop (bit 6 set).
 template <int32_t W>
 __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t keep, int8_t set, int32_t from,
@@ -816,6 +819,7 @@ __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t 
             memcpy(&spr, sprlinebuf + x, W);
             const Block take = (spr >= 0) & (((spr & 0x40) == 0) | ((px & 0x40) != 0));
             px = (spr & take) | (px & ~take);
+            memset(sprlinebuf + x, 0x80, W);
         }
         px = (px & keep) | set;
         memcpy(row + x, &px, W);
@@ -883,10 +887,17 @@ static void FinishRow(uint8_t* row) {
 #if defined(__x86_64__) || defined(__i386__)
     if (wideRows) {
         MapRowWide(row, bits.keep, bits.set, from, end);
-        return;
+    } else {
+        MapRowNarrow(row, bits.keep, bits.set, from, end);
     }
-#endif
+#else
     MapRowNarrow(row, bits.keep, bits.set, from, end);
+#endif
+    // What is left to clear is what the sprites drew past the right edge.
+    if (end > from) {
+        sprFirstX = 256;
+        if (sprEndX <= 256) sprEndX = 0;
+    }
 }
 
 static void HorizontalCopy() {

@@ -280,28 +280,32 @@ TEST_F(PpuPicture, SpriteZeroBelowTheLastRowGivesNoHitOnTheNextFrame) {
 }
 
 // Random sprites (every attribute, X near both edges, rows full past the
-// limit) over a random background, under the switches that change how a row
-// is finished: the left column, greyscale, emphasis, the hidden layers, the
-// limit, and sprites switched off around the end of rows, so that a row
-// finished without them leaves its sprite pixels to a later row. The
+// limit) over a random background, under the switches that change how they
+// are found and how a row is finished: the pattern table, tall sprites, the
+// left column, greyscale, emphasis, the hidden layers, the limit, and
+// sprites switched off around the end of rows, so that a row finished
+// without them leaves its sprite pixels to a later row. The
 // checksums are those of the picture this renderer has always drawn; the row
 // finishing gives them at each width it can work in.
 TEST_F(PpuPicture, SpriteRowsFinishTheSameUnderEverySwitch) {
     struct Case {
         const char* what;
-        uint8_t mask;
+        uint8_t ctrl, mask;
         int hide, limit;
         bool switches;
         uint32_t crc;
     };
     const Case cases[] = {
-        {"all shown", 0x1E, 0, 8, false, 0xADC26D77u},
-        {"left column clipped", 0x18, 0, 8, false, 0x9AD7691Fu},
-        {"sprites clipped, background shown", 0x1A, 0, 64, false, 0x5CBC9663u},
-        {"greyscale and all emphasis", 0xFF, 0, 8, false, 0xFE0B0E39u},
-        {"one emphasis, background hidden", 0x5E, 2, 8, false, 0x1952875Cu},
-        {"sprites hidden by the user", 0x3E, 1, 8, false, 0x376C6B58u},
-        {"sprites switched off and on", 0x1E, 0, 8, true, 0x12DFD673u},
+        {"all shown", 0x00, 0x1E, 0, 8, false, 0xADC26D77u},
+        {"left column clipped", 0x00, 0x18, 0, 8, false, 0x9AD7691Fu},
+        {"sprites clipped, background shown", 0x00, 0x1A, 0, 64, false, 0x5CBC9663u},
+        {"greyscale and all emphasis", 0x00, 0xFF, 0, 8, false, 0xFE0B0E39u},
+        {"one emphasis, background hidden", 0x00, 0x5E, 2, 8, false, 0x1952875Cu},
+        {"sprites hidden by the user", 0x00, 0x3E, 1, 8, false, 0x376C6B58u},
+        {"sprites switched off and on", 0x00, 0x1E, 0, 8, true, 0x12DFD673u},
+        {"second pattern table", 0x08, 0x1E, 0, 8, false, 0xD339E0D3u},
+        {"tall sprites", 0x20, 0x1E, 0, 8, false, 0xAD86D80Fu},
+        {"tall sprites, no limit", 0x28, 0x1E, 0, 64, false, 0x043E96C4u},
     };
     uint32_t seed = 777;
     auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
@@ -317,6 +321,7 @@ TEST_F(PpuPicture, SpriteRowsFinishTheSameUnderEverySwitch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        PPU[0] = c.ctrl;
         PPU[1] = c.mask;
         rendis = c.hide;
         maxsprites = c.limit;

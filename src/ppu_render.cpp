@@ -678,68 +678,103 @@ static bool spriteRowsStale = true;
 void PPURender_SpriteRamChanged(void) { spriteRowsStale = true; }
 
 static void BuildSpriteRows(uint32_t height) {
-    memset(spriteRows, 0, sizeof spriteRows);
+    // A sprite's bit flips on at its first row and off after its last; the
+    // running XOR of the flips is the set of sprites in range.
+    uint64_t flips[241] = {};
     for (uint32_t n = 0; n < 64; n++) {
         const uint32_t y = SPRAM[n * 4];
-        const uint32_t end = y + height < 240 ? y + height : 240;
+        if (y >= 240) continue;
         const uint64_t bit = 1ull << n;
-        for (uint32_t line = y; line < end; line++) spriteRows[line] |= bit;
+        flips[y] ^= bit;
+        flips[y + height < 240 ? y + height : 240] ^= bit;
     }
+    uint64_t inRange = 0;
+    for (uint32_t line = 0; line < 240; line++) spriteRows[line] = inRange ^= flips[line];
     spriteRowsHeight = height;
     spriteRowsStale = false;
 }
 
-// Finds the sprites of the row after `scanline`, lower numbers first.
-static void FetchSpriteData() {
-    numsprites = 0;
-    SpriteBlurp = 0;
-    const bool tall = (PPU[0] & 0x20) != 0;
-    const uint32_t height = tall ? 16 : 8;
-    const uint32_t tableBase = (!tall && (PPU[0] & 0x08)) ? 0x1000 : 0;
-    uint8_t* const* pages = MMC5Path() ? MMC5SPRVPage : VPage;
-    const uint32_t limit = (uint32_t)maxsprites;
-    const int32_t line = scanline;
-
-    if (spriteRowsStale || spriteRowsHeight != height) BuildSpriteRows(height);
-    if (!spriteRows[line & 0xFF] && !PPU_hook) return;
-    for (uint64_t inRange = spriteRows[line & 0xFF]; inRange; inRange &= inRange - 1) {
-        const uint32_t n = (uint32_t)__builtin_ctzll(inRange);
-        const uint8_t* spr = SPRAM + n * 4;
-        uint32_t t = (uint32_t)(line - spr[0]);
-        if (numsprites >= limit) {
-            PPU[2] |= 0x20;
-            break;
-        }
-        if (n == 0) SpriteBlurp = 1;
-        uint32_t tile = spr[1];
-        uint8_t attributes = spr[2];
+// Records the sprites of inRange, lower numbers first, up to the limit; with
+// a board watching the bus, it sees the two pattern fetches of each of the
+// first eight, and the empty slots' fetches.
+template <bool kWatched>
+static void FetchSprites(uint64_t inRange, bool tall, uint32_t tableBase, uint8_t* const* pages) {
+    const uint32_t found = (uint32_t)__builtin_popcountll(inRange), limit = (uint32_t)maxsprites;
+    const uint32_t count = found < limit ? found : limit;
+    SpriteBlurp = count && (inRange & 1);
+    const uint32_t line = (uint32_t)scanline;
+    const uint32_t flippedRow = tall ? 23 : 7;
+    for (uint32_t k = 0; k < count; k++, inRange &= inRange - 1) {
+        const uint8_t* spr = SPRAM + 4 * __builtin_ctzll(inRange);
+        const uint32_t t = line - spr[0];
+        const uint32_t tile = spr[1];
+        const uint8_t attributes = spr[2];
         uint32_t address = tall ? ((tile & 1) << 12) + ((tile & 0xFE) << 4) : (tile << 4) + tableBase;
-        if (attributes & 0x80) {
-            address += 7 - t + (tall ? 16 : 0) - (t & 8);
-        } else {
-            address += t + (t & 8);
-        }
+        address += (attributes & 0x80) ? flippedRow - t - (t & 8) : t + (t & 8);
         const uint8_t* page = pages[address >> 10];
         if (!page) page = ppuZeroBlock;
-        uint8_t* rec = SPRBUF + numsprites * 4;
+        uint8_t* rec = SPRBUF + 4 * k;
         rec[0] = page[address];
-        if (PPU_hook && numsprites < 8) {
+        if (kWatched && k < 8) {
             PPU_hook(0x2000);
             PPU_hook(address);
         }
         rec[1] = page[address + 8];
         rec[2] = attributes;
         rec[3] = spr[3];
-        numsprites++;
     }
-    if (numsprites > 8) {
+    numsprites = (uint8_t)count;
+    if (found > limit || count > 8) {
         PPU[2] |= 0x20;
-    } else if (PPU_hook) {
-        for (uint32_t n = numsprites; n < 8; n++) {
+    } else if (kWatched) {
+        for (uint32_t k = count; k < 8; k++) {
             PPU_hook(0x2000);
             PPU_hook(tableBase);
         }
     }
+}
+
+// Finds the sprites of the row after `scanline`.
+static void FetchSpriteData() {
+    numsprites = 0;
+    SpriteBlurp = 0;
+    const bool tall = (PPU[0] & 0x20) != 0;
+    const uint32_t height = tall ? 16 : 8;
+    if (spriteRowsStale || spriteRowsHeight != height) BuildSpriteRows(height);
+    const uint64_t inRange = spriteRows[scanline & 0xFF];
+    if (!inRange && !PPU_hook) return;
+    const uint32_t tableBase = (!tall && (PPU[0] & 0x08)) ? 0x1000 : 0;
+    uint8_t* const* pages = MMC5Path() ? MMC5SPRVPage : VPage;
+    if (PPU_hook) {
+        FetchSprites<true>(inRange, tall, tableBase, pages);
+    } else {
+        FetchSprites<false>(inRange, tall, tableBase, pages);
+    }
+}
+
+// Colours 1, 2 and 3 of each sprite palette, in front and behind (index
+// attributes & 3 | behind >> 3), each repeated over eight bytes; colour 3 is
+// kept as its difference from colour 2. Built again when the sprite half of
+// the palette is not what they were built from.
+struct SpriteColours {
+    uint64_t first, second, thirdFromSecond;
+};
+static SpriteColours spriteColours[8];
+static uint8_t spriteColoursFrom[16];
+static bool spriteColoursBuilt;
+
+static const SpriteColours* CurrentSpriteColours() {
+    if (spriteColoursBuilt && memcmp(spriteColoursFrom, PALRAM + 16, 16) == 0) return spriteColours;
+    memcpy(spriteColoursFrom, PALRAM + 16, 16);
+    constexpr uint64_t bytes = 0x0101010101010101ull;
+    for (uint32_t k = 0; k < 8; k++) {
+        const uint8_t* pal = PALRAM + 16 + 4 * (k & 3);
+        const uint8_t behind = (k & 4) ? 0x40 : 0;
+        const uint64_t second = bytes * (uint8_t)(pal[2] | behind);
+        spriteColours[k] = {bytes * (uint8_t)(pal[1] | behind), second, second ^ bytes * (uint8_t)(pal[3] | behind)};
+    }
+    spriteColoursBuilt = true;
+    return spriteColours;
 }
 
 // Draws the found sprites into sprlinebuf, last to first, so that lower
@@ -757,37 +792,35 @@ static void RefreshSprites() {
     }
     sprFirstX = 256;
     sprEndX = 0;
+    const SpriteColours* colours = CurrentSpriteColours();
     for (int32_t n = numsprites - 1; n >= 0; n--) {
         const uint8_t* rec = SPRBUF + n * 4;
-        uint8_t opaque = rec[0] | rec[1];
-        if (!opaque) continue;
-        uint8_t attributes = rec[2];
-        uint32_t x = rec[3];
-        bool flip = (attributes & 0x40) != 0;
-        if (n == 0 && SpriteBlurp && !(PPU[2] & 0x40)) {
-            sphitx = (int32_t)x;
-            sphitdata = flip ? ReverseBits(opaque) : opaque;
-        }
-        const uint8_t* pal = PALRAM + 16 + 4 * (attributes & 3);
-        const uint8_t behind = (attributes & 0x20) ? 0x40 : 0;
-        uint8_t* dest = sprlinebuf + x;
-        if ((int32_t)x < sprFirstX) sprFirstX = (int32_t)x;
-        if ((int32_t)x + 8 > sprEndX) sprEndX = (int32_t)x + 8;
+        if (!(rec[0] | rec[1])) continue;
+        const uint8_t attributes = rec[2];
+        const int32_t x = rec[3];
+        if (x < sprFirstX) sprFirstX = x;
+        if (x + 8 > sprEndX) sprEndX = x + 8;
         // Byte k of the eight is screen pixel x + k: the planes as byte
         // masks pick colour 1, 2 or 3 in every byte at once, and the opaque
         // pixels replace what is there.
-        constexpr uint64_t bytes = 0x0101010101010101ull;
-        const ByteMasks& masks = flip ? kByteMasksMirrored : kByteMasks;
+        const ByteMasks& masks = (attributes & 0x40) ? kByteMasksMirrored : kByteMasks;
         const uint64_t plane0 = masks.of[rec[0]], plane1 = masks.of[rec[1]];
-        const uint64_t colour2 = bytes * (uint8_t)(pal[2] | behind);
-        const uint64_t low = plane0 & (bytes * (uint8_t)(pal[1] | behind));
-        const uint64_t high = colour2 ^ (plane0 & (colour2 ^ bytes * (uint8_t)(pal[3] | behind)));
-        const uint64_t colours = low ^ (plane1 & (low ^ high));
+        const SpriteColours& c = colours[(attributes & 3) | ((attributes & 0x20) >> 3)];
+        const uint64_t low = plane0 & c.first;
+        const uint64_t high = c.second ^ (plane0 & c.thirdFromSecond);
+        const uint64_t pixels = low ^ (plane1 & (low ^ high));
         const uint64_t keep = plane0 | plane1;
         uint64_t line;
-        memcpy(&line, dest, 8);
-        line = (line & ~keep) | (colours & keep);
-        memcpy(dest, &line, 8);
+        memcpy(&line, sprlinebuf + x, 8);
+        line = (line & ~keep) | (pixels & keep);
+        memcpy(sprlinebuf + x, &line, 8);
+    }
+    if (SpriteBlurp && !(PPU[2] & 0x40)) {
+        const uint8_t opaque = SPRBUF[0] | SPRBUF[1];
+        if (opaque) {
+            sphitx = SPRBUF[3];
+            sphitdata = (SPRBUF[2] & 0x40) ? ReverseBits(opaque) : opaque;
+        }
     }
     SpriteBlurp = 0;
     spork = 1;

@@ -76,6 +76,9 @@ void ZAMOPPU_LineUpdate(void);
 // before it reached.
 void ZAMOPPU_StatusRead(int32_t when);  // when: the read's time stamp
 void ZAMOPPU_CatchUpStatusReads(void);
+// The part of that for the row's first fetches alone, for a data write,
+// which steps the address without catching the row up.
+void ZAMOPPU_CatchUpRowStart(void);
 void ZAMOPPU_SaveState(void);
 void ZAMOPPU_LoadState(int32_t version);
 int32_t ZAMOPPU_Loop(void);

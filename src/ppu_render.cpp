@@ -38,6 +38,10 @@ static uint8_t* lookaheadAt;
 // catch-up to later, and whether there is one.
 static int32_t statusReadAt;
 static bool statusReadLeft;
+// The same for the catch-up of the row's set-up, when the set-up came late
+// enough to have fetches to make.
+static int32_t setUpAt;
+static bool setUpLeft;
 
 // Sprites found for the next row: plane 0, plane 1, attributes, X.
 static uint8_t SPRBUF[64 * 4];
@@ -628,7 +632,14 @@ void ZAMOPPU_StatusRead(int32_t when) {
 }
 
 void ZAMOPPU_CatchUpStatusReads(void) {
+    ZAMOPPU_CatchUpRowStart();
     if (Pline && !zamoindbg && statusReadLeft) RefreshLine(DotAt(statusReadAt));
+}
+
+void ZAMOPPU_CatchUpRowStart(void) {
+    if (!setUpLeft) return;
+    setUpLeft = false;
+    if (Pline && !zamoindbg) RefreshLine(DotAt(setUpAt));
 }
 
 static void SetupRow(int32_t row) {
@@ -637,11 +648,22 @@ static void SetupRow(int32_t row) {
     Plinef = Pline = XBuf + 256 * row;
     lookaheadAt = nullptr;
     statusReadLeft = false;
+    setUpLeft = false;
     linestartts = timestamp * 48 + X.budget;
     firsttile = 0;
     // Until the processor is a tile into the row there is nothing to draw.
+    // Up to the row's third tile a catch-up only fills the shifters, which
+    // the row's next catch-up fills the same, so it is left to that one, as
+    // a status read's is; unless a hook follows the fetches.
     const int32_t dot = CurrentDot();
-    if (dot >= 8 && !zamoindbg) RefreshLine(dot);
+    if (dot >= 8 && !zamoindbg) {
+        if (dot < 24 && !FetchesWatched()) {
+            setUpAt = timestamp;
+            setUpLeft = true;
+        } else {
+            RefreshLine(dot);
+        }
+    }
     tofix = 1;
 }
 

@@ -579,4 +579,60 @@ TEST_F(PpuPicture, FrequentCatchUpsDrawTheSamePicture) {
     EXPECT_EQ(draw(false, true, true), 0xDD9B5DC5u);
 }
 
+// Rows whose set-up comes late, as after a long instruction, a few cycles
+// into the row's first fetches, followed by what may change those fetches:
+// data writes (which step the address without a catch-up), a pattern byte
+// changed by code that catches up only the status reads, status reads and
+// a scroll write. The picture is the one the fetch-by-fetch path draws, and
+// the one this renderer has always drawn there.
+TEST_F(PpuPicture, LateRowSetUpsDrawTheSamePicture) {
+    uint32_t seed = 4242;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    uint8_t chr[0x1000];
+    for (uint8_t& b : chr) b = (uint8_t)next();
+    uint8_t names[0x800];
+    for (uint8_t& b : names) b = (uint8_t)next();
+    using Actions = std::vector<std::pair<int32_t, std::function<void()>>>;
+    auto draw = [&](bool watched) {
+        Actions actions;
+        for (int32_t row = 1; row < 240; row++) {
+            const int32_t late = 3 + row % 5;  // 3-7 cycles past the set-up's dot
+            actions.push_back({CycleAt(row, 0) - 1, [late] {
+                                   timestamp += late;
+                                   X.budget -= 48 * late;
+                               }});
+            const int32_t after = CycleAt(row, 0) + late + 1;
+            switch (row % 6) {
+                case 0: actions.push_back({after, [] { BareUnit::Write(0x2007, 0x55); }}); break;
+                case 1: actions.push_back({after, [] { BareUnit::Read(0x2002); }}); break;
+                case 2:
+                    actions.push_back({after, [row] {
+                                           ZAMOPPU_CatchUpStatusReads();
+                                           BareUnit::chr[0x10u * NTARAM[(row / 8) * 32] + row % 8] ^= 0xFF;
+                                       }});
+                    break;
+                case 3: actions.push_back({after, [] { BareUnit::Write(0x2005, (uint8_t)(XOffset ^ 5)); }}); break;
+                default: break;
+            }
+        }
+        memcpy(BareUnit::chr, chr, sizeof chr);
+        memcpy(NTARAM, names, sizeof names);
+        XOffset = 0;
+        TempAddr = 0;
+        vtoggle = 0;
+        PPU[0] = 0;
+        PPU[1] = 0x0A;
+        kook = 0;
+        PPU_hook = nullptr;
+        if (watched) PPU_hook = [](uint32_t) {};
+        StandInCpu::Start(std::move(actions));
+        StandInCpu::Frame();
+        PPU_hook = nullptr;
+        return ppuscene::FrameCrc();
+    };
+    const uint32_t plain = draw(false);
+    EXPECT_EQ(draw(true), plain);
+    EXPECT_EQ(plain, 0x44E779E0u);
+}
+
 }  // namespace

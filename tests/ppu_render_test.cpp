@@ -112,6 +112,22 @@ struct PpuPicture : ::testing::Test {
         SPRAM[4 * n + 3] = x;
     }
     static uint8_t Px(int row, int x) { return XBuf[256 * row + x]; }
+    // Reproducible noise, for pictures nobody drew by hand.
+    static uint32_t Noise(uint32_t& seed) { return (seed = seed * 1103515245u + 12345u) >> 16; }
+    static void FillNoise(uint8_t* bytes, size_t size, uint32_t& seed) {
+        for (size_t i = 0; i < size; i++) bytes[i] = (uint8_t)Noise(seed);
+    }
+    // The checksum of an even frame with these actions, drawn with a board
+    // watching the bus (which makes the renderer fetch by fetch) or not.
+    static uint32_t FrameWith(std::vector<std::pair<int32_t, std::function<void()>>> actions, bool watched) {
+        kook = 0;
+        PPU_hook = nullptr;
+        if (watched) PPU_hook = [](uint32_t) {};
+        StandInCpu::Start(std::move(actions));
+        StandInCpu::Frame();
+        PPU_hook = nullptr;
+        return ppuscene::FrameCrc();
+    }
     static int Count(int row, uint8_t value) {
         int n = 0;
         for (int x = 0; x < 256; x++) n += Px(row, x) == value;
@@ -308,9 +324,9 @@ TEST_F(PpuPicture, SpriteRowsFinishTheSameUnderEverySwitch) {
         {"tall sprites, no limit", 0x28, 0x1E, 0, 64, false, 0x043E96C4u},
     };
     uint32_t seed = 777;
-    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-    for (int i = 0; i < 0x2000; i++) BareUnit::chr[i] = (uint8_t)next();
-    for (uint8_t& b : NTARAM) b = (uint8_t)next();
+    auto next = [&seed] { return Noise(seed); };
+    FillNoise(BareUnit::chr, sizeof BareUnit::chr, seed);
+    FillNoise(NTARAM, sizeof NTARAM, seed);
     for (uint8_t& c : PALRAM) c = (uint8_t)(next() & 0x3F);
     for (int n = 0; n < 64; n++) {
         const uint8_t x = n < 8 ? (uint8_t)(n * 2) : n < 16 ? (uint8_t)(246 + n - 8) : (uint8_t)next();
@@ -518,11 +534,9 @@ TEST_F(PpuPicture, BusWatcherSeesEveryFetch) {
 // always drawn there.
 TEST_F(PpuPicture, FrequentCatchUpsDrawTheSamePicture) {
     uint32_t seed = 12345;
-    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-    uint8_t chr[0x1000];
-    for (uint8_t& b : chr) b = (uint8_t)next();
-    uint8_t names[0x800];
-    for (uint8_t& b : names) b = (uint8_t)next();
+    uint8_t chr[0x1000], names[0x800];
+    FillNoise(chr, sizeof chr, seed);
+    FillNoise(names, sizeof names, seed);
     const uint32_t changed = 0x10u * names[0x200] + 4;  // a pattern byte of row 100's tiles
     using Actions = std::vector<std::pair<int32_t, std::function<void()>>>;
     auto draw = [&](bool watched, bool switches, bool statusOnly = false) {
@@ -563,13 +577,7 @@ TEST_F(PpuPicture, FrequentCatchUpsDrawTheSamePicture) {
         XOffset = 0;
         TempAddr = 0;
         PPU[1] = 0x0A;
-        kook = 0;  // every one an even frame
-        PPU_hook = nullptr;
-        if (watched) PPU_hook = [](uint32_t) {};
-        StandInCpu::Start(std::move(actions));
-        StandInCpu::Frame();
-        PPU_hook = nullptr;
-        return ppuscene::FrameCrc();
+        return FrameWith(std::move(actions), watched);
     };
     const uint32_t plain = draw(false, false);
     EXPECT_EQ(draw(true, false), plain);
@@ -587,11 +595,9 @@ TEST_F(PpuPicture, FrequentCatchUpsDrawTheSamePicture) {
 // the one this renderer has always drawn there.
 TEST_F(PpuPicture, LateRowSetUpsDrawTheSamePicture) {
     uint32_t seed = 4242;
-    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-    uint8_t chr[0x1000];
-    for (uint8_t& b : chr) b = (uint8_t)next();
-    uint8_t names[0x800];
-    for (uint8_t& b : names) b = (uint8_t)next();
+    uint8_t chr[0x1000], names[0x800];
+    FillNoise(chr, sizeof chr, seed);
+    FillNoise(names, sizeof names, seed);
     using Actions = std::vector<std::pair<int32_t, std::function<void()>>>;
     auto draw = [&](bool watched) {
         Actions actions;
@@ -622,13 +628,7 @@ TEST_F(PpuPicture, LateRowSetUpsDrawTheSamePicture) {
         vtoggle = 0;
         PPU[0] = 0;
         PPU[1] = 0x0A;
-        kook = 0;
-        PPU_hook = nullptr;
-        if (watched) PPU_hook = [](uint32_t) {};
-        StandInCpu::Start(std::move(actions));
-        StandInCpu::Frame();
-        PPU_hook = nullptr;
-        return ppuscene::FrameCrc();
+        return FrameWith(std::move(actions), watched);
     };
     const uint32_t plain = draw(false);
     EXPECT_EQ(draw(true), plain);

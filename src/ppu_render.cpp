@@ -872,7 +872,9 @@ __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t 
         if (x < end && x + W > from) {
             Block spr;
             memcpy(&spr, sprlinebuf + x, W);
-            const Block take = (spr >= 0) & (((spr & 0x40) == 0) | ((px & 0x40) != 0));
+            // Bit 7 of spr | behind * 2 is set where the background shows.
+            const Block behind = spr & ~px;
+            const Block take = (spr | (behind + behind)) >= 0;
             px = (spr & take) | (px & ~take);
             memset(sprlinebuf + x, 0x80, W);
         }

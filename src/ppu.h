@@ -70,15 +70,13 @@ void ZAMOPPU_Power(void);
 void ZAMOPPU_Reset(void);
 void ZAMOPPU_SetVideoSystem(int32_t pal);
 void ZAMOPPU_LineUpdate(void);
-// The catch-up for a status read, which may leave the row to a later one;
-// code that changes what the row draws without catching it up first calls
+// The catch-up for a status read, which may leave the row to a later one,
+// as the set-up of a row a few cycles late does; code that changes what the
+// row draws, or steps its address, without catching it up first calls
 // ZAMOPPU_CatchUpStatusReads, so that the row is drawn as far as the reads
 // before it reached.
 void ZAMOPPU_StatusRead(int32_t when);  // when: the read's time stamp
 void ZAMOPPU_CatchUpStatusReads(void);
-// The part of that for the row's first fetches alone, for a data write,
-// which steps the address without catching the row up.
-void ZAMOPPU_CatchUpRowStart(void);
 void ZAMOPPU_SaveState(void);
 void ZAMOPPU_LoadState(int32_t version);
 int32_t ZAMOPPU_Loop(void);

@@ -632,14 +632,11 @@ void ZAMOPPU_StatusRead(int32_t when) {
 }
 
 void ZAMOPPU_CatchUpStatusReads(void) {
-    ZAMOPPU_CatchUpRowStart();
+    if (setUpLeft) {
+        setUpLeft = false;
+        if (Pline && !zamoindbg) RefreshLine(DotAt(setUpAt));
+    }
     if (Pline && !zamoindbg && statusReadLeft) RefreshLine(DotAt(statusReadAt));
-}
-
-void ZAMOPPU_CatchUpRowStart(void) {
-    if (!setUpLeft) return;
-    setUpLeft = false;
-    if (Pline && !zamoindbg) RefreshLine(DotAt(setUpAt));
 }
 
 static void SetupRow(int32_t row) {

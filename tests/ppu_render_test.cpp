@@ -529,7 +529,8 @@ TEST_F(PpuPicture, BusWatcherSeesEveryFetch) {
 // catch-up (after catching up the status reads, as such code must) and a
 // fine scroll written mid-row, the picture is the one the fetch-by-fetch
 // path (the one boards that watch the bus get) draws, however often it is
-// caught up; with the background, the left column and the whole of
+// caught up, and a data write mid-row lands where the fetches have reached;
+// with the background, the left column and the whole of
 // rendering switched mid-row as well, it is the picture this renderer has
 // always drawn there.
 TEST_F(PpuPicture, FrequentCatchUpsDrawTheSamePicture) {
@@ -560,6 +561,11 @@ TEST_F(PpuPicture, FrequentCatchUpsDrawTheSamePicture) {
         uncaught(81, 20, [] { PALRAM[0] = 0x30; });
         uncaught(100, 90, [changed] { BareUnit::chr[changed] ^= 0xFF; });
         at(200, 50, [] { BareUnit::Write(0x2005, 0x03); });
+        if (!switches) {
+            // A data write mid-row goes to the address the fetches have
+            // reached by then, however far the row was drawn.
+            at(140, 121, [] { BareUnit::Write(0x2007, 0x99); });
+        }
         if (switches) {
             at(40, 100, [] { BareUnit::Write(0x2005, 0x0D); });
             at(41, 180, [] { BareUnit::Write(0x2005, 0x00); });

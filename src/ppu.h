@@ -107,3 +107,6 @@ void B4014(uint32_t A, uint8_t V);
 extern const uint8_t ppuZeroBlock[0x2000];  // what a page or slot without memory reads
 void PPURender_Reset(void);                 // forgets the row being drawn and the sprite rows
 void PPURender_SpriteRamChanged(void);      // sprite RAM was written through 0x2004
+// Draws the background the wide way (SSSE3) when asked and the host has it,
+// else the portable way; tells which. The wide way is chosen at start.
+bool PPURender_UseWideFetch(bool wanted);

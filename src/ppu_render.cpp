@@ -209,6 +209,12 @@ static inline void ColourQuads(uint8_t* out, const uint8_t (*quad)[4], uint32_t 
     memcpy(out + 4, quad[both >> 8], 4);
 }
 
+// The quad colours of two attributes.
+struct QuadPair {
+    const uint8_t (*left)[4];
+    const uint8_t (*right)[4];
+};
+
 static inline void ColourRow(uint8_t* out, const uint8_t (*quad)[4], uint32_t b0, uint32_t b1) {
     ColourQuads(out, quad, QuadIndexes(b0, b1));
 }
@@ -272,6 +278,20 @@ static inline uint64_t PixelValues(uint32_t b0, uint32_t b1) { return kPixelBits
 // them a value is the pixel's index into the sixteen background colours.
 static constexpr uint64_t kAttributeBits[4] = {0, 0x0404040404040404ull, 0x0808080808080808ull,
                                                0x0C0C0C0C0C0C0C0Cull};
+
+// Two attributes (bits 0-1 and 2-3 of the index) as pixel value bits.
+struct AttributePair {
+    uint64_t left, right;
+};
+struct AttributePairs {
+    AttributePair of[16];
+};
+static constexpr AttributePairs MakeAttributePairs() {
+    AttributePairs t{};
+    for (uint32_t i = 0; i < 16; i++) t.of[i] = {kAttributeBits[i & 3], kAttributeBits[i >> 2]};
+    return t;
+}
+static constexpr AttributePairs kAttributePairs = MakeAttributePairs();
 
 // The pixel values of every tile row of one CHR ROM chip, row y of tile t at
 // of[y * tiles + t], so that one row of a pattern table is indexed by the
@@ -367,8 +387,10 @@ static inline bool PaletteUnchanged() {
 // Walks fetches from to end of the row from name-table address addr, in
 // runs within one name table: put(dest, name, colours) for each, where dest
 // starts at destAt(x1) for a run and advances eight bytes a fetch, and
-// colours is pick(attribute), worked out once per attribute. Returns the
-// address after the last fetch.
+// colours is what pick(attributes) gives for the attribute: attributes
+// holds the attributes of two column pairs (bits 0-1 the left pair's), and
+// pick gives .left and .right for them, once per attribute byte. Returns
+// the address after the last fetch.
 template <typename DestAt, typename Pick, typename Put>
 static inline uint32_t WalkFetches(uint32_t addr, int32_t from, int32_t end, DestAt destAt, Pick pick, Put put) {
     for (int32_t x1 = from; x1 < end;) {
@@ -385,20 +407,18 @@ static inline uint32_t WalkFetches(uint32_t addr, int32_t from, int32_t end, Des
             put(dest, (uint32_t)names[c], colours);
             dest += 8;
         };
-        auto single = [&](uint32_t c) { fetch(c, pick((attributes[c >> 2] >> ((c & 2) + rowShift)) & 3)); };
+        auto single = [&](uint32_t c) { fetch(c, pick((attributes[c >> 2] >> ((c & 2) + rowShift)) & 3).left); };
         // Columns 4k to 4k + 3 share an attribute byte, 4k and 4k + 1 one
         // attribute, 4k + 2 and 4k + 3 the next.
         uint32_t c = column;
         const uint32_t stop = column + (uint32_t)run;
         for (; (c & 3) && c < stop; c++) single(c);
         for (; c + 4 <= stop; c += 4) {
-            const uint32_t byte = (uint32_t)attributes[c >> 2] >> rowShift;
-            const auto left = pick(byte & 3);
-            const auto right = pick((byte >> 2) & 3);
-            fetch(c, left);
-            fetch(c + 1, left);
-            fetch(c + 2, right);
-            fetch(c + 3, right);
+            const auto both = pick(((uint32_t)attributes[c >> 2] >> rowShift) & 0x0F);
+            fetch(c, both.left);
+            fetch(c + 1, both.left);
+            fetch(c + 2, both.right);
+            fetch(c + 3, both.right);
         }
         for (; c < stop; c++) single(c);
         x1 += run;
@@ -473,7 +493,8 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
             auto walk = [&](int32_t start, int32_t end) {
                 if (end <= start) return;
                 st.addr = WalkFetches(
-                    st.addr, start, end, tileAt, [&qc](uint32_t a) { return qc.quad[a]; },
+                    st.addr, start, end, tileAt,
+                    [&qc](uint32_t both) { return QuadPair{qc.quad[both & 3], qc.quad[both >> 2]}; },
                     [&](uint8_t* dest, uint32_t name, const uint8_t(*quad)[4]) {
                         ColourQuads(dest, quad, indexesOf((name << 4) + ptbase));
                     });
@@ -525,6 +546,10 @@ static uint8_t* const fetchValues = fetchSlots + 8;
 // Byte k of kReverseBytes is byte 15 - k.
 static constexpr uint8_t kReverseBytes[16] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
 
+__attribute__((target("ssse3"))) static inline void Colour16(uint8_t* out, const uint8_t* values, __m128i colours) {
+    _mm_storeu_si128((__m128i*)out, _mm_shuffle_epi8(colours, _mm_loadu_si128((const __m128i*)values)));
+}
+
 __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                         uint32_t xoff, uint8_t* const* pages) {
     auto store = [](int32_t x1, uint64_t values) { memcpy(fetchValues + x1 * 8, &values, 8); };
@@ -539,7 +564,7 @@ __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t f
     auto fetch = [&](auto valuesOf) {
         st.addr = WalkFetches(
             st.addr, from, to, [](int32_t x1) { return fetchValues + x1 * 8; },
-            [](uint32_t a) { return kAttributeBits[a]; },
+            [](uint32_t both) -> const AttributePair& { return kAttributePairs.of[both]; },
             [&](uint8_t* dest, uint32_t name, uint64_t attribute) {
                 const uint64_t values = valuesOf(name) | attribute;
                 memcpy(dest, &values, 8);
@@ -578,13 +603,19 @@ __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t f
     // coming out as its palette's first colour + 0x40.
     const __m128i colours = _mm_or_si128(_mm_loadu_si128((const __m128i*)PALRAM), _mm_set1_epi32(0x40));
     const uint8_t* values = fetchValues + (first - 2) * 8 + xoff;
-    uint8_t* out = st.out;
-    int32_t left = (to - first) * 8;
-    for (; left >= 16; left -= 16, values += 16, out += 16) {
-        _mm_storeu_si128((__m128i*)out, _mm_shuffle_epi8(colours, _mm_loadu_si128((const __m128i*)values)));
+    uint8_t* const out = st.out;
+    const int32_t count = (to - first) * 8;
+    int32_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        Colour16(out + i, values + i, colours);
+        Colour16(out + i + 16, values + i + 16, colours);
     }
-    if (left) _mm_storel_epi64((__m128i*)out, _mm_shuffle_epi8(colours, _mm_loadl_epi64((const __m128i*)values)));
-    st.out = out + left;
+    if (i + 16 <= count) {
+        Colour16(out + i, values + i, colours);
+        i += 16;
+    }
+    if (i < count) _mm_storel_epi64((__m128i*)(out + i), _mm_shuffle_epi8(colours, _mm_loadl_epi64((const __m128i*)(values + i))));
+    st.out = out + count;
 }
 #endif
 
@@ -617,7 +648,7 @@ static inline void FetchBackground(FetchState& st, int32_t from, int32_t to, uin
 // Boards that follow the bus see every fetch: the name-table address, the
 // pattern address and the next name-table address. A bank switched inside a
 // hook shows from the next fetch on.
-static void FetchHooked(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
+__attribute__((noinline)) static void FetchHooked(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
                         const uint8_t* pal) {
     norecurse = 1;
     uint32_t addr = st.addr, p0 = st.plane0, p1 = st.plane1, at = st.at;
@@ -646,7 +677,7 @@ static void FetchHooked(FetchState& st, int32_t from, int32_t to, uint32_t ptbas
 }
 
 // The MMC5's split screen and extended attributes.
-static void FetchMMC5(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
+__attribute__((noinline)) static void FetchMMC5(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
                       const uint8_t* pal) {
     const uint8_t mode = MMC5Hack.CHRMode;
     const bool split = (MMC5Hack.SPMode & 0x80) != 0;
@@ -714,7 +745,7 @@ static void FetchMMC5(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
 // the palette and the two fetches in the shifters as the last call left
 // them, and nothing else to do but the sprite 0 check. Draws exactly what
 // the full path would, and tells whether it could.
-static bool QuickCatchUp(int32_t to) {
+__attribute__((noinline)) static bool QuickCatchUp(int32_t to) {
     const int32_t from = firsttile;
     if (from < 3 || to > 32 || !(PPU[1] & 0x08) || PPU_hook || InputScanlineHook || MMC5Path()) return false;
     const uint32_t xoff = XOffset & 7;

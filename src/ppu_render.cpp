@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <tmmintrin.h>
 #define ZAMO_WIDE_FETCH 1
 #endif
@@ -279,16 +279,20 @@ static inline uint64_t PixelValues(uint32_t b0, uint32_t b1) { return kPixelBits
 static constexpr uint64_t kAttributeBits[4] = {0, 0x0404040404040404ull, 0x0808080808080808ull,
                                                0x0C0C0C0C0C0C0C0Cull};
 
-// Two attributes (bits 0-1 and 2-3 of the index) as pixel value bits.
-struct AttributePair {
-    uint64_t left, right;
+// Two attributes (bits 0-1 and 2-3 of the index) as pixel value bits, each
+// twice: for one fetch, or for two side by side.
+struct alignas(16) AttributePair {
+    uint64_t left[2], right[2];
 };
 struct AttributePairs {
     AttributePair of[16];
 };
 static constexpr AttributePairs MakeAttributePairs() {
     AttributePairs t{};
-    for (uint32_t i = 0; i < 16; i++) t.of[i] = {kAttributeBits[i & 3], kAttributeBits[i >> 2]};
+    for (uint32_t i = 0; i < 16; i++) {
+        const uint64_t left = kAttributeBits[i & 3], right = kAttributeBits[i >> 2];
+        t.of[i] = {{left, left}, {right, right}};
+    }
     return t;
 }
 static constexpr AttributePairs kAttributePairs = MakeAttributePairs();
@@ -389,10 +393,12 @@ static inline bool PaletteUnchanged() {
 // starts at destAt(x1) for a run and advances eight bytes a fetch, and
 // colours is what pick(attributes) gives for the attribute: attributes
 // holds the attributes of two column pairs (bits 0-1 the left pair's), and
-// pick gives .left and .right for them, once per attribute byte. Returns
-// the address after the last fetch.
-template <typename DestAt, typename Pick, typename Put>
-static inline uint32_t WalkFetches(uint32_t addr, int32_t from, int32_t end, DestAt destAt, Pick pick, Put put) {
+// pick gives .left and .right for them, once per attribute byte. Four
+// fetches that share an attribute byte go in one put4(dest, names, both).
+// Returns the address after the last fetch.
+template <typename DestAt, typename Pick, typename Put, typename Put4>
+static inline uint32_t WalkFetches(uint32_t addr, int32_t from, int32_t end, DestAt destAt, Pick pick, Put put,
+                                   Put4 put4) {
     for (int32_t x1 = from; x1 < end;) {
         const uint8_t* slot = vnapage[(addr >> 10) & 3];
         if (!slot) slot = ppuZeroBlock;
@@ -414,11 +420,8 @@ static inline uint32_t WalkFetches(uint32_t addr, int32_t from, int32_t end, Des
         const uint32_t stop = column + (uint32_t)run;
         for (; (c & 3) && c < stop; c++) single(c);
         for (; c + 4 <= stop; c += 4) {
-            const auto both = pick(((uint32_t)attributes[c >> 2] >> rowShift) & 0x0F);
-            fetch(c, both.left);
-            fetch(c + 1, both.left);
-            fetch(c + 2, both.right);
-            fetch(c + 3, both.right);
+            put4(dest, names + c, pick(((uint32_t)attributes[c >> 2] >> rowShift) & 0x0F));
+            dest += 32;
         }
         for (; c < stop; c++) single(c);
         x1 += run;
@@ -497,6 +500,12 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
                     [&qc](uint32_t both) { return QuadPair{qc.quad[both & 3], qc.quad[both >> 2]}; },
                     [&](uint8_t* dest, uint32_t name, const uint8_t(*quad)[4]) {
                         ColourQuads(dest, quad, indexesOf((name << 4) + ptbase));
+                    },
+                    [&](uint8_t* dest, const uint8_t* names, const QuadPair& both) {
+                        for (uint32_t k = 0; k < 4; k++) {
+                            ColourQuads(dest + 8 * k, k < 2 ? both.left : both.right,
+                                        indexesOf(((uint32_t)names[k] << 4) + ptbase));
+                        }
                     });
             };
             walk(from, bulkEnd < 32 ? bulkEnd : 32);
@@ -565,9 +574,18 @@ __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t f
         st.addr = WalkFetches(
             st.addr, from, to, [](int32_t x1) { return fetchValues + x1 * 8; },
             [](uint32_t both) -> const AttributePair& { return kAttributePairs.of[both]; },
-            [&](uint8_t* dest, uint32_t name, uint64_t attribute) {
-                const uint64_t values = valuesOf(name) | attribute;
+            [&](uint8_t* dest, uint32_t name, const uint64_t* attribute) {
+                const uint64_t values = valuesOf(name) | attribute[0];
                 memcpy(dest, &values, 8);
+            },
+            [&](uint8_t* dest, const uint8_t* names, const AttributePair& both) {
+                auto two = [&](uint32_t k, const uint64_t* attribute) {
+                    const __m128i values = _mm_set_epi64x((int64_t)valuesOf(names[k + 1]), (int64_t)valuesOf(names[k]));
+                    _mm_storeu_si128((__m128i*)(dest + 8 * k),
+                                     _mm_or_si128(values, _mm_load_si128((const __m128i*)attribute)));
+                };
+                two(0, both.left);
+                two(2, both.right);
             });
     };
     const uint64_t* rows = table.onePiece ? CachedPixelRows(table.page[0] + (ptbase & 0x1000), ptbase & 7) : nullptr;

@@ -763,7 +763,7 @@ __attribute__((noinline)) static void FetchMMC5(FetchState& st, int32_t from, in
 // the palette and the two fetches in the shifters as the last call left
 // them, and nothing else to do but the sprite 0 check. Draws exactly what
 // the full path would, and tells whether it could.
-__attribute__((noinline)) static bool QuickCatchUp(int32_t to) {
+static bool QuickCatchUp(int32_t to) {
     const int32_t from = firsttile;
     if (from < 3 || to > 32 || !(PPU[1] & 0x08) || PPU_hook || InputScanlineHook || MMC5Path()) return false;
     const uint32_t xoff = XOffset & 7;

@@ -86,6 +86,7 @@ void ZAMOPPU_Init(void) {
 }
 
 static void ForgetPatternCaches();
+static void ForgetShifters();
 
 void PPURender_Reset(void) {
     PPURender_SpriteRamChanged();
@@ -93,6 +94,7 @@ void PPURender_Reset(void) {
     Pline = nullptr;
     Plinef = nullptr;
     lookaheadAt = nullptr;
+    ForgetShifters();
     statusReadLeft = false;
     firsttile = 0;
     tofix = 0;
@@ -555,6 +557,26 @@ static uint8_t* const fetchValues = fetchSlots + 8;
 // Byte k of kReverseBytes is byte 15 - k.
 static constexpr uint8_t kReverseBytes[16] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
 
+// Set while the last two fetches are only in the values, those before
+// fetch valuesTo, not in the shifters and the attribute latch: the wide path
+// keeps them there, and SyncShifters brings them over before any other path
+// draws (in this row or, after rendering was off, in a later one).
+static bool shiftersInValues;
+static int32_t valuesTo;
+
+__attribute__((target("ssse3"))) static void ShiftersFromValues() {
+    shiftersInValues = false;
+    // Only their low 16 and 4 bits are ever used: reversed, the sixteen
+    // bytes' bit 0 and bit 1 are plane 0 and plane 1 of both fetches, the
+    // older one in the high byte.
+    const uint8_t* last = fetchValues + (valuesTo - 2) * 8;
+    const __m128i reversed = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)last),
+                                              _mm_loadu_si128((const __m128i*)kReverseBytes));
+    pshift[0] = (uint32_t)_mm_movemask_epi8(_mm_slli_epi16(reversed, 7));
+    pshift[1] = (uint32_t)_mm_movemask_epi8(_mm_slli_epi16(reversed, 6));
+    atlatch = ((uint32_t)last[0] >> 2 & 3) | ((uint32_t)last[8] & 0x0C);
+}
+
 __attribute__((target("ssse3"))) static inline void Colour16(uint8_t* out, const uint8_t* values, __m128i colours) {
     _mm_storeu_si128((__m128i*)out, _mm_shuffle_epi8(colours, _mm_loadu_si128((const __m128i*)values)));
 }
@@ -569,7 +591,6 @@ __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t f
         if (from >= 2) store(from - 2, PixelValues((p0 >> 8) & 0xFF, (p1 >> 8) & 0xFF) | kAttributeBits[at & 3]);
         if (from >= 1) store(from - 1, PixelValues(p0 & 0xFF, p1 & 0xFF) | kAttributeBits[(at >> 2) & 3]);
     }
-    const PatternTable table = TableOf(ptbase, pages);
     auto fetch = [&](auto valuesOf) {
         st.addr = WalkFetches(
             st.addr, from, to, [](int32_t x1) { return fetchValues + x1 * 8; },
@@ -588,16 +609,22 @@ __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t f
                 two(2, both.right);
             });
     };
-    const uint64_t* rows = table.onePiece ? CachedPixelRows(table.page[0] + (ptbase & 0x1000), ptbase & 7) : nullptr;
-    const uint8_t* whole = table.page[0];
+    // A table in one piece (the same base for its four pages) needs no page
+    // lookup per fetch, and one in CHR ROM reads its tile rows' values ready
+    // made.
+    uint8_t* const* four = pages + ((ptbase >> 10) & 4);
+    const uint8_t* whole = four[0] ? four[0] : ppuZeroBlock;
+    const bool onePiece = four[1] == four[0] && four[2] == four[0] && four[3] == four[0];
+    const uint64_t* rows = onePiece ? CachedPixelRows(whole + (ptbase & 0x1000), ptbase & 7) : nullptr;
     if (rows) {
         fetch([rows](uint32_t name) { return rows[name]; });
-    } else if (table.onePiece) {
+    } else if (onePiece) {
         fetch([whole, ptbase](uint32_t name) {
             const uint32_t p = (name << 4) + ptbase;
             return PixelValues(whole[p], whole[p + 8]);
         });
     } else {
+        const PatternTable table = TableOf(ptbase, pages);
         fetch([&table, ptbase](uint32_t name) {
             const uint32_t p = (name << 4) + ptbase;
             const uint8_t* page = table.page[(p >> 10) & 3];
@@ -605,16 +632,8 @@ __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t f
         });
     }
     lookaheadAt = fetchValues;
-    // The shifters and the attribute latch from the last two fetches' values
-    // (only their low 16 and 4 bits are ever used): reversed, the sixteen
-    // bytes' bit 0 and bit 1 are plane 0 and plane 1 of both, the older one
-    // in the high byte.
-    const uint8_t* last = fetchValues + (to - 2) * 8;
-    const __m128i reversed = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)last),
-                                              _mm_loadu_si128((const __m128i*)kReverseBytes));
-    st.plane0 = (uint32_t)_mm_movemask_epi8(_mm_slli_epi16(reversed, 7));
-    st.plane1 = (uint32_t)_mm_movemask_epi8(_mm_slli_epi16(reversed, 6));
-    st.at = ((uint32_t)last[0] >> 2 & 3) | ((uint32_t)last[8] & 0x0C);
+    shiftersInValues = true;
+    valuesTo = to;
     const int32_t first = from < 2 ? 2 : from;
     if (to <= first) return;
     // Sixteen pixels a shuffle of the background colours, a pixel of value 0
@@ -650,6 +669,23 @@ bool PPURender_UseWideFetch(bool wanted) {
     wideFetch = false;
 #endif
     return wideFetch;
+}
+
+// The shifters as at start, holding no fetch.
+static void ForgetShifters() {
+#ifdef ZAMO_WIDE_FETCH
+    shiftersInValues = false;
+#endif
+    pshift[0] = pshift[1] = 0;
+    atlatch = 0;
+}
+
+// Brings the last two fetches into the shifters for a path other than the
+// wide one.
+static inline void SyncShifters() {
+#ifdef ZAMO_WIDE_FETCH
+    if (shiftersInValues) ShiftersFromValues();
+#endif
 }
 
 static inline void FetchBackground(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
@@ -797,11 +833,15 @@ static bool QuickCatchUp(int32_t to) {
 // Draws the current row's background from firsttile up to tile lasttile, that of
 // dot lastpixel.
 static void DrawTo(int32_t lastpixel, int32_t lasttile) {
-    if (!wideFetch && QuickCatchUp(lasttile)) return;
+    if (!wideFetch) {
+        SyncShifters();
+        if (QuickCatchUp(lasttile)) return;
+    }
     const uint8_t backdrop = PALRAM[0] | 0x40;
     const int32_t pixelsDrawn = lasttile * 8 - 16;
 
     if (!RenderingOn()) {
+        SyncShifters();
         lookaheadAt = nullptr;
         // Only fetches 2-33 stand for screen pixels, so the row pointer stays
         // where a later fetch with rendering on expects it.
@@ -820,6 +860,7 @@ static void DrawTo(int32_t lastpixel, int32_t lasttile) {
     const uint32_t ptbase = ((PPU[0] & 0x10) << 8) | ((RefreshAddr >> 12) & 7);
     const uint32_t xoff = XOffset & 7;
 
+    if (MMC5Path() || PPU_hook) SyncShifters();
     FetchState st = {(uint32_t)RefreshAddr, pshift[0], pshift[1], atlatch, Pline};
     if (MMC5Path() || PPU_hook) {
         lookaheadAt = nullptr;

@@ -327,7 +327,8 @@ static const uint64_t* CachedPixelRows(const uint8_t* start, uint32_t fineY) {
         const uint8_t* data = CHRptr[c];
         pixelRowCache.of.resize((size_t)tiles * 8);
         for (uint32_t t = 0; t < tiles; t++) {
-            for (uint32_t y = 0; y < 8; y++) pixelRowCache.of[y * tiles + t] = PixelValues(data[t * 16 + y], data[t * 16 + y + 8]);
+            const uint8_t* tile = data + t * 16;
+            for (uint32_t y = 0; y < 8; y++) pixelRowCache.of[y * tiles + t] = PixelValues(tile[y], tile[y + 8]);
         }
         pixelRowCache.chip = data;
         pixelRowCache.size = CHRsize[c];
@@ -548,7 +549,8 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
 #ifdef ZAMO_WIDE_FETCH
 // The wide path's fetches: the values of their pixels (bits 0-1 the pattern,
 // bits 2-3 the attribute), eight a fetch, fetch x1 from byte (x1 + 1) * 8,
-// with a slot of zeros before fetch 0 and 8 spare bytes for the last read.
+// with a slot of zeros before fetch 0 (what the shifters take after a call
+// that made fetch 0 only) and 8 spare bytes for the last read.
 // Screen pixel s of the row is the value of fetch (s + fine scroll) / 8,
 // coloured when it counts as drawn, with the palette in force then.
 alignas(16) static uint8_t fetchSlots[36 * 8];
@@ -581,6 +583,10 @@ __attribute__((target("ssse3"))) static inline void Colour16(uint8_t* out, const
     _mm_storeu_si128((__m128i*)out, _mm_shuffle_epi8(colours, _mm_loadu_si128((const __m128i*)values)));
 }
 
+// The wide path: the fetches' values into fetchValues, then the pixels that
+// now count as drawn coloured from them. The shifters in st are read only
+// when the two fetches still in them are not in the values, and left as
+// they are: from then on the values hold the last two fetches.
 __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                         uint32_t xoff, uint8_t* const* pages) {
     auto store = [](int32_t x1, uint64_t values) { memcpy(fetchValues + x1 * 8, &values, 8); };
@@ -651,7 +657,9 @@ __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t f
         Colour16(out + i, values + i, colours);
         i += 16;
     }
-    if (i < count) _mm_storel_epi64((__m128i*)(out + i), _mm_shuffle_epi8(colours, _mm_loadl_epi64((const __m128i*)(values + i))));
+    if (i < count) {
+        _mm_storel_epi64((__m128i*)(out + i), _mm_shuffle_epi8(colours, _mm_loadl_epi64((const __m128i*)(values + i))));
+    }
     st.out = out + count;
 }
 #endif
@@ -702,8 +710,8 @@ static inline void FetchBackground(FetchState& st, int32_t from, int32_t to, uin
 // Boards that follow the bus see every fetch: the name-table address, the
 // pattern address and the next name-table address. A bank switched inside a
 // hook shows from the next fetch on.
-__attribute__((noinline)) static void FetchHooked(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
-                        const uint8_t* pal) {
+__attribute__((noinline)) static void FetchHooked(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
+                                                  uint32_t xoff, const uint8_t* pal) {
     norecurse = 1;
     uint32_t addr = st.addr, p0 = st.plane0, p1 = st.plane1, at = st.at;
     uint8_t* out = st.out;
@@ -731,8 +739,8 @@ __attribute__((noinline)) static void FetchHooked(FetchState& st, int32_t from, 
 }
 
 // The MMC5's split screen and extended attributes.
-__attribute__((noinline)) static void FetchMMC5(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
-                      const uint8_t* pal) {
+__attribute__((noinline)) static void FetchMMC5(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
+                                                uint32_t xoff, const uint8_t* pal) {
     const uint8_t mode = MMC5Hack.CHRMode;
     const bool split = (MMC5Hack.SPMode & 0x80) != 0;
     if ((mode == 0 && !split) || mode > 1) {

@@ -86,7 +86,9 @@ uint32_t DrawFrame(const FetchCase& c, bool wide) {
     Actions actions;
     const int32_t start = CycleAt(0, 0), end = CycleAt(239, 340);
     if (c.catchUpEvery) {
-        for (int32_t cycle = start; cycle < end; cycle += c.catchUpEvery) actions.push_back({cycle, ZAMOPPU_LineUpdate});
+        for (int32_t cycle = start; cycle < end; cycle += c.catchUpEvery) {
+            actions.push_back({cycle, ZAMOPPU_LineUpdate});
+        }
     }
     static const uint8_t masks[] = {0x1E, 0x18, 0x12, 0x00, 0x1A, 0x0E, 0x1E};
     for (int32_t n = 0; n < c.changes; n++) {

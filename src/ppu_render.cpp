@@ -301,47 +301,53 @@ static constexpr AttributePairs kAttributePairs = MakeAttributePairs();
 
 // The pixel values of every tile row of one CHR ROM chip, row y of tile t at
 // of[y * tiles + t], so that one row of a pattern table is indexed by the
-// name byte; built once per chip, the first time the wide fetch draws from it.
+// name byte; built once per chip, the first time the wide fetch draws from
+// it, and kept for each chip, as boards may switch between chips often.
 struct PixelRowCache {
     const uint8_t* chip;  // the chip they were built from, null for none
     uint32_t size;
     std::vector<uint64_t> of;
-    // The table last asked for, and its row 0, for the next ask.
-    const uint8_t* lastTable;
-    const uint64_t* lastRows;
-    uint32_t tiles;  // tiles in the chip: the distance between rows
 };
-static PixelRowCache pixelRowCache;
+static PixelRowCache pixelRowCaches[MAX_CHIPS];
+
+// The table last asked for, its rows of tile 0, and the distance between
+// rows, for the next ask.
+struct LastPixelRows {
+    const uint8_t* table;
+    const uint64_t* rows;
+    uint32_t tiles;
+};
+static LastPixelRows lastPixelRows;
 
 // The cached pixel values of row fineY of the 4 KB pattern table at host
 // address start, indexed by name byte, or null when the table is not all in
 // one CHR ROM chip.
 static const uint64_t* CachedPixelRows(const uint8_t* start, uint32_t fineY) {
-    if (start == pixelRowCache.lastTable) return pixelRowCache.lastRows + fineY * pixelRowCache.tiles;
+    if (start == lastPixelRows.table) return lastPixelRows.rows + fineY * lastPixelRows.tiles;
     const int32_t c = RomChipOf(start);
     if (c < 0) return nullptr;
     const uint32_t offset = (uint32_t)(start - CHRptr[c]);
     if (offset & 0x0F) return nullptr;
     const uint32_t tiles = CHRsize[c] >> 4;
-    if (pixelRowCache.chip != CHRptr[c] || pixelRowCache.size != CHRsize[c]) {
+    PixelRowCache& cache = pixelRowCaches[c];
+    if (cache.chip != CHRptr[c] || cache.size != CHRsize[c]) {
         const uint8_t* data = CHRptr[c];
-        pixelRowCache.of.resize((size_t)tiles * 8);
+        cache.of.resize((size_t)tiles * 8);
         for (uint32_t t = 0; t < tiles; t++) {
             const uint8_t* tile = data + t * 16;
-            for (uint32_t y = 0; y < 8; y++) pixelRowCache.of[y * tiles + t] = PixelValues(tile[y], tile[y + 8]);
+            for (uint32_t y = 0; y < 8; y++) cache.of[y * tiles + t] = PixelValues(tile[y], tile[y + 8]);
         }
-        pixelRowCache.chip = data;
-        pixelRowCache.size = CHRsize[c];
-        pixelRowCache.tiles = tiles;
+        cache.chip = data;
+        cache.size = CHRsize[c];
     }
-    pixelRowCache.lastTable = start;
-    pixelRowCache.lastRows = pixelRowCache.of.data() + (offset >> 4);
-    return pixelRowCache.lastRows + fineY * tiles;
+    lastPixelRows = {start, cache.of.data() + (offset >> 4), tiles};
+    return lastPixelRows.rows + fineY * tiles;
 }
 
 static void ForgetPatternCaches() {
     quadIndexCache = {};
-    pixelRowCache = {};
+    for (PixelRowCache& cache : pixelRowCaches) cache = {};
+    lastPixelRows = {};
 }
 
 // The plain path's fetched tiles, unshifted, eight colours per fetch; the

@@ -20,7 +20,7 @@ using ppuscene::BareUnit;
 using ppuscene::CycleAt;
 using ppuscene::StandInCpu;
 
-enum class Chr { Ram, Rom, RomScattered, RomWithHoles };
+enum class Chr { Ram, Rom, RomScattered, RomWithHoles, TwoRomChips };
 
 struct FetchCase {
     const char* name;
@@ -39,6 +39,7 @@ const FetchCase FetchCases[] = {
     {"rom, frequent catch-ups", Chr::Rom, 7, 400, 6},
     {"rom in scattered 1 KB banks", Chr::RomScattered, 11, 400, 7},
     {"rom with unmapped pages", Chr::RomWithHoles, 3, 400, 8},
+    {"two rom chips", Chr::TwoRomChips, 0, 400, 9},
 };
 
 static uint8_t rom[0x8000];
@@ -57,6 +58,11 @@ void MapBanks(Chr chr, Random& random) {
         setchr8(random.Below(4));
         return;
     }
+    if (chr == Chr::TwoRomChips) {
+        setchr4r((int32_t)random.Below(2), 0x0000, random.Below(4));
+        setchr4r((int32_t)random.Below(2), 0x1000, random.Below(4));
+        return;
+    }
     for (uint32_t slot = 0; slot < 8; slot++) setchr1(slot * 0x400, random.Below(32));
     if (chr == Chr::RomWithHoles) VPage[random.Below(8)] = nullptr;
 }
@@ -73,7 +79,12 @@ uint32_t DrawFrame(const FetchCase& c, bool wide) {
     for (uint8_t& b : SPRAM) b = (uint8_t)random();
     if (c.chr != Chr::Ram) {
         ResetCartMapping();
-        SetupCartCHRMapping(0, rom, sizeof rom, 0);
+        if (c.chr == Chr::TwoRomChips) {
+            SetupCartCHRMapping(0, rom, sizeof rom / 2, 0);
+            SetupCartCHRMapping(1, rom + sizeof rom / 2, sizeof rom / 2, 0);
+        } else {
+            SetupCartCHRMapping(0, rom, sizeof rom, 0);
+        }
         MapBanks(c.chr, random);
     }
     TempAddr = (int32_t)(random() & 0x7FFF);

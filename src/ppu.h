@@ -111,3 +111,6 @@ void PPURender_SpriteRamChanged(void);      // sprite RAM was written through 0x
 // Rows are finished 32 bytes a step where the host has the instructions for
 // it, else 16; the result is the same. Tells whether the wide way is in use.
 bool PPURender_WideRows(bool wanted);
+// Draws the background the wide way (SSSE3) when asked and the host has it,
+// else the portable way; tells which. The wide way is chosen at start.
+bool PPURender_UseWideFetch(bool wanted);

@@ -8,6 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#define ZAMO_WIDE_FETCH 1
+#endif
+
 #include "cart.h"
 #include "genie.h"
 #include "input.h"
@@ -70,6 +75,7 @@ static inline bool MMC5Path() { return MMC5Hack.on && geniestage != 1; }
 static inline bool LineHookWanted() { return RenderingOn() && (PPU[0] & 0x38) != 0x18; }
 
 void ZAMOPPU_Init(void) {
+    PPURender_UseWideFetch(true);
     for (uint32_t b = 0; b < 256; b++) {
         uint32_t fields = 0;
         for (uint32_t k = 0; k < 8; k++) fields |= ((b >> (7 - k)) & 1) << (4 * k);
@@ -85,14 +91,16 @@ void ZAMOPPU_Init(void) {
     }
 }
 
-static void ForgetQuadIndexes();
+static void ForgetPatternCaches();
+static void ForgetShifters();
 
 void PPURender_Reset(void) {
     PPURender_SpriteRamChanged();
-    ForgetQuadIndexes();
+    ForgetPatternCaches();
     Pline = nullptr;
     Plinef = nullptr;
     lookaheadAt = nullptr;
+    ForgetShifters();
     statusReadLeft = false;
     firsttile = 0;
     tofix = 0;
@@ -209,8 +217,25 @@ static inline void ColourQuads(uint8_t* out, const uint8_t (*quad)[4], uint32_t 
     memcpy(out + 4, quad[both >> 8], 4);
 }
 
+// The quad colours of two attributes.
+struct QuadPair {
+    const uint8_t (*left)[4];
+    const uint8_t (*right)[4];
+};
+
 static inline void ColourRow(uint8_t* out, const uint8_t (*quad)[4], uint32_t b0, uint32_t b1) {
     ColourQuads(out, quad, QuadIndexes(b0, b1));
+}
+
+// The CHR ROM chip that holds all of the 4 KB pattern table at host address
+// start, or -1 when none does.
+static int32_t RomChipOf(const uint8_t* start) {
+    const uintptr_t at = (uintptr_t)start;
+    for (int32_t c = 0; c < MAX_CHIPS; c++) {
+        const uintptr_t base = (uintptr_t)CHRptr[c];
+        if (base && !CHRram[c] && at >= base && at + 0x1000 <= base + CHRsize[c]) return c;
+    }
+    return -1;
 }
 
 // The quad indexes of every tile row of one CHR ROM chip, at the offset of
@@ -223,31 +248,112 @@ struct QuadIndexCache {
 };
 static QuadIndexCache quadIndexCache;
 
-static void ForgetQuadIndexes() {
-    quadIndexCache.chip = nullptr;
-    quadIndexCache.size = 0;
-    quadIndexCache.of.clear();
-}
-
 // The cached quad indexes for a 4 KB pattern table at host address start,
 // as a base indexed with the table's own offsets, or null when the table is
 // not all in one CHR ROM chip.
 static const uint16_t* CachedQuadIndexes(const uint8_t* start) {
-    const uintptr_t at = (uintptr_t)start;
-    for (int32_t c = 0; c < MAX_CHIPS; c++) {
-        const uintptr_t base = (uintptr_t)CHRptr[c];
-        if (!base || CHRram[c] || at < base || at + 0x1000 > base + CHRsize[c]) continue;
-        if (quadIndexCache.chip != CHRptr[c] || quadIndexCache.size != CHRsize[c]) {
-            const uint8_t* data = CHRptr[c];
-            const uint32_t size = CHRsize[c];
-            quadIndexCache.of.assign(size, 0);
-            for (uint32_t i = 0; i + 8 < size; i++) quadIndexCache.of[i] = (uint16_t)QuadIndexes(data[i], data[i + 8]);
-            quadIndexCache.chip = data;
-            quadIndexCache.size = size;
-        }
-        return quadIndexCache.of.data() + (at - base);
+    const int32_t c = RomChipOf(start);
+    if (c < 0) return nullptr;
+    if (quadIndexCache.chip != CHRptr[c] || quadIndexCache.size != CHRsize[c]) {
+        const uint8_t* data = CHRptr[c];
+        const uint32_t size = CHRsize[c];
+        quadIndexCache.of.assign(size, 0);
+        for (uint32_t i = 0; i + 8 < size; i++) quadIndexCache.of[i] = (uint16_t)QuadIndexes(data[i], data[i + 8]);
+        quadIndexCache.chip = data;
+        quadIndexCache.size = size;
     }
-    return nullptr;
+    return quadIndexCache.of.data() + (start - CHRptr[c]);
+}
+
+// A pattern byte spread over eight bytes, its bit 7 (the leftmost pixel)
+// into bit 0 of byte 0.
+struct PixelBits {
+    uint64_t of[256];
+};
+static constexpr PixelBits MakePixelBits() {
+    PixelBits t{};
+    for (uint32_t b = 0; b < 256; b++) {
+        for (uint32_t k = 0; k < 8; k++) t.of[b] |= (uint64_t)((b >> (7 - k)) & 1) << (8 * k);
+    }
+    return t;
+}
+static constexpr PixelBits kPixelBits = MakePixelBits();
+
+// The values of a tile row's eight pixels, one a byte, leftmost first.
+static inline uint64_t PixelValues(uint32_t b0, uint32_t b1) { return kPixelBits.of[b0] | kPixelBits.of[b1] << 1; }
+
+// A tile's attribute as bits 2-3 of each of its eight pixel values: with
+// them a value is the pixel's index into the sixteen background colours.
+static constexpr uint64_t kAttributeBits[4] = {0, 0x0404040404040404ull, 0x0808080808080808ull,
+                                               0x0C0C0C0C0C0C0C0Cull};
+
+// Two attributes (bits 0-1 and 2-3 of the index) as pixel value bits, each
+// twice: for one fetch, or for two side by side.
+struct alignas(16) AttributePair {
+    uint64_t left[2], right[2];
+};
+struct AttributePairs {
+    AttributePair of[16];
+};
+static constexpr AttributePairs MakeAttributePairs() {
+    AttributePairs t{};
+    for (uint32_t i = 0; i < 16; i++) {
+        const uint64_t left = kAttributeBits[i & 3], right = kAttributeBits[i >> 2];
+        t.of[i] = {{left, left}, {right, right}};
+    }
+    return t;
+}
+static constexpr AttributePairs kAttributePairs = MakeAttributePairs();
+
+// The pixel values of every tile row of one CHR ROM chip, row y of tile t at
+// of[y * tiles + t], so that one row of a pattern table is indexed by the
+// name byte; built once per chip, the first time the wide fetch draws from
+// it, and kept for each chip, as boards may switch between chips often.
+struct PixelRowCache {
+    const uint8_t* chip;  // the chip they were built from, null for none
+    uint32_t size;
+    std::vector<uint64_t> of;
+};
+static PixelRowCache pixelRowCaches[MAX_CHIPS];
+
+// The table last asked for, its rows of tile 0, and the distance between
+// rows, for the next ask.
+struct LastPixelRows {
+    const uint8_t* table;
+    const uint64_t* rows;
+    uint32_t tiles;
+};
+static LastPixelRows lastPixelRows;
+
+// The cached pixel values of row fineY of the 4 KB pattern table at host
+// address start, indexed by name byte, or null when the table is not all in
+// one CHR ROM chip.
+static const uint64_t* CachedPixelRows(const uint8_t* start, uint32_t fineY) {
+    if (start == lastPixelRows.table) return lastPixelRows.rows + fineY * lastPixelRows.tiles;
+    const int32_t c = RomChipOf(start);
+    if (c < 0) return nullptr;
+    const uint32_t offset = (uint32_t)(start - CHRptr[c]);
+    if (offset & 0x0F) return nullptr;
+    const uint32_t tiles = CHRsize[c] >> 4;
+    PixelRowCache& cache = pixelRowCaches[c];
+    if (cache.chip != CHRptr[c] || cache.size != CHRsize[c]) {
+        const uint8_t* data = CHRptr[c];
+        cache.of.resize((size_t)tiles * 8);
+        for (uint32_t t = 0; t < tiles; t++) {
+            const uint8_t* tile = data + t * 16;
+            for (uint32_t y = 0; y < 8; y++) cache.of[y * tiles + t] = PixelValues(tile[y], tile[y + 8]);
+        }
+        cache.chip = data;
+        cache.size = CHRsize[c];
+    }
+    lastPixelRows = {start, cache.of.data() + (offset >> 4), tiles};
+    return lastPixelRows.rows + fineY * tiles;
+}
+
+static void ForgetPatternCaches() {
+    quadIndexCache = {};
+    for (PixelRowCache& cache : pixelRowCaches) cache = {};
+    lastPixelRows = {};
 }
 
 // The plain path's fetched tiles, unshifted, eight colours per fetch; the
@@ -297,6 +403,86 @@ static inline bool PaletteUnchanged() {
     return quadColoursBuilt && memcmp(PALRAM, quadColours.source, 16) == 0;
 }
 
+// Walks fetches from to end of the row from name-table address addr, in
+// runs within one name table: put(dest, name, colours) for each, where dest
+// starts at destAt(x1) for a run and advances eight bytes a fetch, and
+// colours is what pick(attributes) gives for the attribute: attributes
+// holds the attributes of two column pairs (bits 0-1 the left pair's), and
+// pick gives .left and .right for them, once per attribute byte. Four
+// fetches that share an attribute byte go in one put4(dest, names, both).
+// Returns the address after the last fetch.
+template <typename DestAt, typename Pick, typename Put, typename Put4>
+static inline uint32_t WalkFetches(uint32_t addr, int32_t from, int32_t end, DestAt destAt, Pick pick, Put put,
+                                   Put4 put4) {
+    for (int32_t x1 = from; x1 < end;) {
+        const uint8_t* slot = vnapage[(addr >> 10) & 3];
+        if (!slot) slot = ppuZeroBlock;
+        const uint32_t column = addr & 0x1F;
+        const uint8_t* names = slot + (addr & 0x3E0);
+        const uint8_t* attributes = slot + 0x3C0 + ((addr >> 4) & 0x38);
+        const uint32_t rowShift = (addr >> 4) & 4;
+        int32_t run = 32 - (int32_t)column;
+        if (run > end - x1) run = end - x1;
+        uint8_t* dest = destAt(x1);
+        auto fetch = [&](uint32_t c, auto colours) {
+            put(dest, (uint32_t)names[c], colours);
+            dest += 8;
+        };
+        auto single = [&](uint32_t c) { fetch(c, pick((attributes[c >> 2] >> ((c & 2) + rowShift)) & 3).left); };
+        // Columns 4k to 4k + 3 share an attribute byte, 4k and 4k + 1 one
+        // attribute, 4k + 2 and 4k + 3 the next.
+        uint32_t c = column;
+        const uint32_t stop = column + (uint32_t)run;
+        for (; (c & 3) && c < stop; c++) single(c);
+        for (; c + 4 <= stop; c += 4) {
+            put4(dest, names + c, pick(((uint32_t)attributes[c >> 2] >> rowShift) & 0x0F));
+            dest += 32;
+        }
+        for (; c < stop; c++) single(c);
+        x1 += run;
+        addr = stop == 32 ? (addr & ~0x1Fu) ^ 0x400 : addr + (uint32_t)run;
+    }
+    return addr;
+}
+
+// The four pattern pages of the table in use, zero blocks for any without
+// memory; each page is indexed with the full pattern address.
+struct PatternTable {
+    const uint8_t* page[4];
+    bool onePiece;  // mapped as one 4 KB piece (most boards, most of the time)
+};
+
+static inline PatternTable TableOf(uint32_t ptbase, uint8_t* const* pages) {
+    PatternTable t;
+    for (uint32_t k = 0; k < 4; k++) {
+        const uint8_t* page = pages[((ptbase >> 10) & 4) + k];
+        t.page[k] = page ? page : ppuZeroBlock;
+    }
+    t.onePiece = t.page[1] == t.page[0] && t.page[2] == t.page[0] && t.page[3] == t.page[0];
+    return t;
+}
+
+// The plain path's last two fetches of a call go one by one, through the
+// shifters and the attribute latch, which hold them for the next call (only
+// their low 16 and 4 bits are ever used); put(x1, tile) draws each.
+template <typename Put>
+static inline void FetchIntoShifters(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
+                                     uint8_t* const* pages, Put put) {
+    uint32_t addr = st.addr, p0 = st.plane0, p1 = st.plane1, at = st.at;
+    for (int32_t x1 = from; x1 < to; x1++) {
+        const FetchedTile tile = TileAt(addr, ptbase, pages);
+        put(x1, tile);
+        p0 = (p0 << 8) | tile.b0;
+        p1 = (p1 << 8) | tile.b1;
+        at = (at >> 2) | (tile.attribute << 2);
+        addr = NextColumn(addr);
+    }
+    st.addr = addr;
+    st.plane0 = p0;
+    st.plane1 = p1;
+    st.at = at;
+}
+
 static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
                        uint8_t* const* pages) {
     const bool paletteSame = PaletteUnchanged();
@@ -308,90 +494,56 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
     // may alias any global, so what the loops read of them is held in locals.
     uint8_t* const near = xoff == 0 ? Plinef : tileRow;
     auto tileAt = [near](int32_t x1) { return (x1 < 32 ? near : tileRow) + x1 * 8; };
-    uint32_t addr = st.addr, p0 = st.plane0, p1 = st.plane1, at = st.at;
     // The two tiles still in the shifters take their colours from the palette
     // in force now, as the pixels they have left are drawn now; the same
     // colours are still there when neither the palette nor their place
     // changed since the last call drew them.
     if (!(paletteSame && lookaheadAt == near)) {
+        const uint32_t p0 = st.plane0, p1 = st.plane1, at = st.at;
         if (from >= 2) ColourTile(tileAt(from - 2), qc, at & 3, (p0 >> 8) & 0xFF, (p1 >> 8) & 0xFF);
         if (from >= 1) ColourTile(tileAt(from - 1), qc, (at >> 2) & 3, p0 & 0xFF, p1 & 0xFF);
     }
-    // The four pattern pages of the table in use and the four slots, zero
-    // blocks for any without memory; each page is indexed with the full
-    // pattern address.
-    const uint8_t* table[4];
-    const uint8_t* slots[4];
-    for (uint32_t k = 0; k < 4; k++) {
-        const uint8_t* page = pages[((ptbase >> 10) & 4) + k];
-        table[k] = page ? page : ppuZeroBlock;
-        slots[k] = vnapage[k] ? vnapage[k] : ppuZeroBlock;
-    }
-    // The last two fetches go one by one below, through the shifters; the
-    // ones before them in runs within one name table (and one side of tile
-    // 32).
     const int32_t bulkEnd = to - 2 > from ? to - 2 : from;
-    auto bulk = [&](auto indexesOf) {
-        for (int32_t x1 = from; x1 < bulkEnd;) {
-            const uint8_t* slot = slots[(addr >> 10) & 3];
-            const uint32_t column = addr & 0x1F;
-            const uint8_t* names = slot + (addr & 0x3E0);
-            const uint8_t* attributes = slot + 0x3C0 + ((addr >> 4) & 0x38);
-            const uint32_t rowShift = (addr >> 4) & 4;
-            int32_t run = 32 - (int32_t)column;
-            if (run > bulkEnd - x1) run = bulkEnd - x1;
-            if (x1 < 32 && x1 + run > 32) run = 32 - x1;
-            uint8_t* dest = tileAt(x1);
-            auto colour = [&](uint32_t c, const uint8_t(*quad)[4]) {
-                ColourQuads(dest, quad, indexesOf(((uint32_t)names[c] << 4) + ptbase));
-                dest += 8;
+    if (bulkEnd > from) {
+        const PatternTable table = TableOf(ptbase, pages);
+        // Fetches 32 and 33 go to tileRow, so a run ends at 32.
+        auto bulk = [&](auto indexesOf) {
+            auto walk = [&](int32_t start, int32_t end) {
+                if (end <= start) return;
+                st.addr = WalkFetches(
+                    st.addr, start, end, tileAt,
+                    [&qc](uint32_t both) { return QuadPair{qc.quad[both & 3], qc.quad[both >> 2]}; },
+                    [&](uint8_t* dest, uint32_t name, const uint8_t(*quad)[4]) {
+                        ColourQuads(dest, quad, indexesOf((name << 4) + ptbase));
+                    },
+                    [&](uint8_t* dest, const uint8_t* names, const QuadPair& both) {
+                        for (uint32_t k = 0; k < 4; k++) {
+                            ColourQuads(dest + 8 * k, k < 2 ? both.left : both.right,
+                                        indexesOf(((uint32_t)names[k] << 4) + ptbase));
+                        }
+                    });
             };
-            auto quadOf = [&](uint32_t c) { return qc.quad[(attributes[c >> 2] >> ((c & 2) + rowShift)) & 3]; };
-            // Columns 4k to 4k + 3 share an attribute byte, 4k and 4k + 1
-            // one attribute, 4k + 2 and 4k + 3 the next.
-            uint32_t c = column;
-            const uint32_t end = column + (uint32_t)run;
-            for (; (c & 3) && c < end; c++) colour(c, quadOf(c));
-            for (; c + 4 <= end; c += 4) {
-                const uint32_t byte = (uint32_t)attributes[c >> 2] >> rowShift;
-                const uint8_t(*left)[4] = qc.quad[byte & 3];
-                const uint8_t(*right)[4] = qc.quad[(byte >> 2) & 3];
-                colour(c, left);
-                colour(c + 1, left);
-                colour(c + 2, right);
-                colour(c + 3, right);
-            }
-            for (; c < end; c++) colour(c, quadOf(c));
-            x1 += run;
-            addr = end == 32 ? (addr & ~0x1Fu) ^ 0x400 : addr + (uint32_t)run;
+            walk(from, bulkEnd < 32 ? bulkEnd : 32);
+            walk(from > 32 ? from : 32, bulkEnd);
+        };
+        // A table in one piece needs no page lookup per fetch, and one in CHR
+        // ROM reads its tile rows' quad indexes ready made.
+        const uint16_t* cached = table.onePiece ? CachedQuadIndexes(table.page[0] + (ptbase & 0x1000)) : nullptr;
+        const uint8_t* whole = table.page[0];
+        if (cached) {
+            bulk([cached](uint32_t p) { return (uint32_t)cached[p & 0x0FFF]; });
+        } else if (table.onePiece) {
+            bulk([whole](uint32_t p) { return QuadIndexes(whole[p], whole[p + 8]); });
+        } else {
+            bulk([&table](uint32_t p) {
+                const uint8_t* page = table.page[(p >> 10) & 3];
+                return QuadIndexes(page[p], page[p + 8]);
+            });
         }
-    };
-    // A table mapped as one 4 KB piece (most boards, most of the time) needs
-    // no page lookup per fetch, and one in CHR ROM reads its tile rows'
-    // quad indexes ready made.
-    const uint16_t* cached = nullptr;
-    const bool onePiece = table[1] == table[0] && table[2] == table[0] && table[3] == table[0];
-    if (onePiece && bulkEnd > from) cached = CachedQuadIndexes(table[0] + (ptbase & 0x1000));
-    if (cached) {
-        bulk([&](uint32_t p) { return (uint32_t)cached[p & 0x0FFF]; });
-    } else if (onePiece) {
-        bulk([&](uint32_t p) { return QuadIndexes(table[0][p], table[0][p + 8]); });
-    } else {
-        bulk([&](uint32_t p) {
-            const uint8_t* page = table[(p >> 10) & 3];
-            return QuadIndexes(page[p], page[p + 8]);
-        });
     }
-    // The shifters and the attribute latch hold the last two fetches (only
-    // their low 16 and 4 bits are ever used).
-    for (int32_t x1 = bulkEnd; x1 < to; x1++) {
-        const FetchedTile tile = TileAt(addr, ptbase, pages);
+    FetchIntoShifters(st, bulkEnd, to, ptbase, pages, [&](int32_t x1, const FetchedTile& tile) {
         ColourRow(tileAt(x1), qc.quad[tile.attribute], tile.b0, tile.b1);
-        p0 = (p0 << 8) | tile.b0;
-        p1 = (p1 << 8) | tile.b1;
-        at = (at >> 2) | (tile.attribute << 2);
-        addr = NextColumn(addr);
-    }
+    });
     lookaheadAt = near;
     const int32_t first = from < 2 ? 2 : from;
     if (to > first) {
@@ -404,17 +556,174 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
         }
         st.out += (to - first) * 8;
     }
-    st.addr = addr;
-    st.plane0 = p0;
-    st.plane1 = p1;
-    st.at = at;
+}
+
+#ifdef ZAMO_WIDE_FETCH
+// The wide path's fetches: the values of their pixels (bits 0-1 the pattern,
+// bits 2-3 the attribute), eight a fetch, fetch x1 from byte (x1 + 1) * 8,
+// with a slot of zeros before fetch 0 (what the shifters take after a call
+// that made fetch 0 only) and 8 spare bytes for the last read.
+// Screen pixel s of the row is the value of fetch (s + fine scroll) / 8,
+// coloured when it counts as drawn, with the palette in force then.
+alignas(16) static uint8_t fetchSlots[36 * 8];
+static uint8_t* const fetchValues = fetchSlots + 8;
+
+// Byte k of kReverseBytes is byte 15 - k.
+static constexpr uint8_t kReverseBytes[16] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+
+// Set while the last two fetches are only in the values, those before
+// fetch valuesTo, not in the shifters and the attribute latch: the wide path
+// keeps them there, and SyncShifters brings them over before any other path
+// draws (in this row or, after rendering was off, in a later one).
+static bool shiftersInValues;
+static int32_t valuesTo;
+
+__attribute__((target("ssse3"))) static void ShiftersFromValues() {
+    shiftersInValues = false;
+    // Only their low 16 and 4 bits are ever used: reversed, the sixteen
+    // bytes' bit 0 and bit 1 are plane 0 and plane 1 of both fetches, the
+    // older one in the high byte.
+    const uint8_t* last = fetchValues + (valuesTo - 2) * 8;
+    const __m128i reversed = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)last),
+                                              _mm_loadu_si128((const __m128i*)kReverseBytes));
+    pshift[0] = (uint32_t)_mm_movemask_epi8(_mm_slli_epi16(reversed, 7));
+    pshift[1] = (uint32_t)_mm_movemask_epi8(_mm_slli_epi16(reversed, 6));
+    atlatch = ((uint32_t)last[0] >> 2 & 3) | ((uint32_t)last[8] & 0x0C);
+}
+
+__attribute__((target("ssse3"))) static inline void Colour16(uint8_t* out, const uint8_t* values, __m128i colours) {
+    _mm_storeu_si128((__m128i*)out, _mm_shuffle_epi8(colours, _mm_loadu_si128((const __m128i*)values)));
+}
+
+// The wide path: the fetches' values into fetchValues, then the pixels that
+// now count as drawn coloured from them. The shifters in st are read only
+// when the two fetches still in them are not in the values, and left as
+// they are: from then on the values hold the last two fetches.
+__attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
+                                                        uint32_t xoff, uint8_t* const* pages) {
+    auto store = [](int32_t x1, uint64_t values) { memcpy(fetchValues + x1 * 8, &values, 8); };
+    // The values of the two fetches still in the shifters are there unless
+    // another path drew since.
+    if (lookaheadAt != fetchValues) {
+        const uint32_t p0 = st.plane0, p1 = st.plane1, at = st.at;
+        if (from >= 2) store(from - 2, PixelValues((p0 >> 8) & 0xFF, (p1 >> 8) & 0xFF) | kAttributeBits[at & 3]);
+        if (from >= 1) store(from - 1, PixelValues(p0 & 0xFF, p1 & 0xFF) | kAttributeBits[(at >> 2) & 3]);
+    }
+    auto fetch = [&](auto valuesOf) {
+        st.addr = WalkFetches(
+            st.addr, from, to, [](int32_t x1) { return fetchValues + x1 * 8; },
+            [](uint32_t both) -> const AttributePair& { return kAttributePairs.of[both]; },
+            [&](uint8_t* dest, uint32_t name, const uint64_t* attribute) {
+                const uint64_t values = valuesOf(name) | attribute[0];
+                memcpy(dest, &values, 8);
+            },
+            [&](uint8_t* dest, const uint8_t* names, const AttributePair& both) {
+                auto two = [&](uint32_t k, const uint64_t* attribute) {
+                    const __m128i values = _mm_set_epi64x((int64_t)valuesOf(names[k + 1]), (int64_t)valuesOf(names[k]));
+                    _mm_storeu_si128((__m128i*)(dest + 8 * k),
+                                     _mm_or_si128(values, _mm_load_si128((const __m128i*)attribute)));
+                };
+                two(0, both.left);
+                two(2, both.right);
+            });
+    };
+    // A table in one piece (the same base for its four pages) needs no page
+    // lookup per fetch, and one in CHR ROM reads its tile rows' values ready
+    // made.
+    uint8_t* const* four = pages + ((ptbase >> 10) & 4);
+    const uint8_t* whole = four[0] ? four[0] : ppuZeroBlock;
+    const bool onePiece = four[1] == four[0] && four[2] == four[0] && four[3] == four[0];
+    const uint64_t* rows = onePiece ? CachedPixelRows(whole + (ptbase & 0x1000), ptbase & 7) : nullptr;
+    if (rows) {
+        fetch([rows](uint32_t name) { return rows[name]; });
+    } else if (onePiece) {
+        fetch([whole, ptbase](uint32_t name) {
+            const uint32_t p = (name << 4) + ptbase;
+            return PixelValues(whole[p], whole[p + 8]);
+        });
+    } else {
+        const PatternTable table = TableOf(ptbase, pages);
+        fetch([&table, ptbase](uint32_t name) {
+            const uint32_t p = (name << 4) + ptbase;
+            const uint8_t* page = table.page[(p >> 10) & 3];
+            return PixelValues(page[p], page[p + 8]);
+        });
+    }
+    lookaheadAt = fetchValues;
+    shiftersInValues = true;
+    valuesTo = to;
+    const int32_t first = from < 2 ? 2 : from;
+    if (to <= first) return;
+    // Sixteen pixels a shuffle of the background colours, a pixel of value 0
+    // coming out as its palette's first colour + 0x40.
+    const __m128i colours = _mm_or_si128(_mm_loadu_si128((const __m128i*)PALRAM), _mm_set1_epi32(0x40));
+    const uint8_t* values = fetchValues + (first - 2) * 8 + xoff;
+    uint8_t* const out = st.out;
+    const int32_t count = (to - first) * 8;
+    int32_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        Colour16(out + i, values + i, colours);
+        Colour16(out + i + 16, values + i + 16, colours);
+    }
+    if (i + 16 <= count) {
+        Colour16(out + i, values + i, colours);
+        i += 16;
+    }
+    if (i < count) {
+        _mm_storel_epi64((__m128i*)(out + i), _mm_shuffle_epi8(colours, _mm_loadl_epi64((const __m128i*)(values + i))));
+    }
+    st.out = out + count;
+}
+#endif
+
+// Whether the background goes the wide way: chosen at start from what the
+// host processor has, and switchable for tests.
+static bool wideFetch;
+
+bool PPURender_UseWideFetch(bool wanted) {
+#ifdef ZAMO_WIDE_FETCH
+    __builtin_cpu_init();
+    wideFetch = wanted && __builtin_cpu_supports("ssse3");
+#else
+    (void)wanted;
+    wideFetch = false;
+#endif
+    return wideFetch;
+}
+
+// The shifters as at start, holding no fetch.
+static void ForgetShifters() {
+#ifdef ZAMO_WIDE_FETCH
+    shiftersInValues = false;
+#endif
+    pshift[0] = pshift[1] = 0;
+    atlatch = 0;
+}
+
+// Brings the last two fetches into the shifters for a path other than the
+// wide one.
+static inline void SyncShifters() {
+#ifdef ZAMO_WIDE_FETCH
+    if (shiftersInValues) ShiftersFromValues();
+#endif
+}
+
+static inline void FetchBackground(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
+                                   uint8_t* const* pages) {
+#ifdef ZAMO_WIDE_FETCH
+    if (wideFetch) {
+        FetchWide(st, from, to, ptbase, xoff, pages);
+        return;
+    }
+#endif
+    FetchPlain(st, from, to, ptbase, xoff, pages);
 }
 
 // Boards that follow the bus see every fetch: the name-table address, the
 // pattern address and the next name-table address. A bank switched inside a
 // hook shows from the next fetch on.
-static void FetchHooked(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
-                        const uint8_t* pal) {
+__attribute__((noinline)) static void FetchHooked(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
+                                                  uint32_t xoff, const uint8_t* pal) {
     norecurse = 1;
     uint32_t addr = st.addr, p0 = st.plane0, p1 = st.plane1, at = st.at;
     uint8_t* out = st.out;
@@ -442,12 +751,12 @@ static void FetchHooked(FetchState& st, int32_t from, int32_t to, uint32_t ptbas
 }
 
 // The MMC5's split screen and extended attributes.
-static void FetchMMC5(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff,
-                      const uint8_t* pal) {
+__attribute__((noinline)) static void FetchMMC5(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
+                                                uint32_t xoff, const uint8_t* pal) {
     const uint8_t mode = MMC5Hack.CHRMode;
     const bool split = (MMC5Hack.SPMode & 0x80) != 0;
     if ((mode == 0 && !split) || mode > 1) {
-        FetchPlain(st, from, to, ptbase, xoff, MMC5BGVPage);
+        FetchBackground(st, from, to, ptbase, xoff, MMC5BGVPage);
         return;
     }
     FetchPages fp;
@@ -541,17 +850,18 @@ static bool QuickCatchUp(int32_t to) {
     return true;
 }
 
-// Draws the current row's background up to dot lastpixel.
-static void RefreshLine(int32_t lastpixel) {
-    if (norecurse) return;
-    int32_t lasttile = lastpixel >> 3;
-    if (lasttile > 34) lasttile = 34;
-    if (lasttile <= firsttile) return;
-    if (QuickCatchUp(lasttile)) return;
+// Draws the current row's background from firsttile up to tile lasttile, that of
+// dot lastpixel.
+static void DrawTo(int32_t lastpixel, int32_t lasttile) {
+    if (!wideFetch) {
+        SyncShifters();
+        if (QuickCatchUp(lasttile)) return;
+    }
     const uint8_t backdrop = PALRAM[0] | 0x40;
     const int32_t pixelsDrawn = lasttile * 8 - 16;
 
     if (!RenderingOn()) {
+        SyncShifters();
         lookaheadAt = nullptr;
         // Only fetches 2-33 stand for screen pixels, so the row pointer stays
         // where a later fetch with rendering on expects it.
@@ -570,6 +880,7 @@ static void RefreshLine(int32_t lastpixel) {
     const uint32_t ptbase = ((PPU[0] & 0x10) << 8) | ((RefreshAddr >> 12) & 7);
     const uint32_t xoff = XOffset & 7;
 
+    if (MMC5Path() || PPU_hook) SyncShifters();
     FetchState st = {(uint32_t)RefreshAddr, pshift[0], pshift[1], atlatch, Pline};
     if (MMC5Path() || PPU_hook) {
         lookaheadAt = nullptr;
@@ -581,7 +892,7 @@ static void RefreshLine(int32_t lastpixel) {
             FetchHooked(st, firsttile, lasttile, ptbase, xoff, pal);
         }
     } else {
-        FetchPlain(st, firsttile, lasttile, ptbase, xoff, VPage);
+        FetchBackground(st, firsttile, lasttile, ptbase, xoff, VPage);
     }
     RefreshAddr = (int32_t)st.addr;
     pshift[0] = st.plane0;
@@ -607,6 +918,15 @@ static void RefreshLine(int32_t lastpixel) {
     firsttile = lasttile;
     if (InputScanlineHook && lastpixel >= 16)
         InputScanlineHook(Plinef, spork ? sprlinebuf : nullptr, linestartts, pixelsDrawn);
+}
+
+// Draws the current row's background up to dot lastpixel; most calls find
+// nothing to do.
+static inline void RefreshLine(int32_t lastpixel) {
+    if (norecurse) return;
+    int32_t lasttile = lastpixel >> 3;
+    if (lasttile > 34) lasttile = 34;
+    if (lasttile > firsttile) DrawTo(lastpixel, lasttile);
 }
 
 void ZAMOPPU_LineUpdate(void) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #if defined(__x86_64__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #define ZAMO_WIDE_FETCH 1
 #endif
 
@@ -595,12 +595,12 @@ __attribute__((target("ssse3"))) static inline void Colour16(uint8_t* out, const
     _mm_storeu_si128((__m128i*)out, _mm_shuffle_epi8(colours, _mm_loadu_si128((const __m128i*)values)));
 }
 
-// The wide path: the fetches' values into fetchValues, then the pixels that
-// now count as drawn coloured from them. The shifters in st are read only
-// when the two fetches still in them are not in the values, and left as
-// they are: from then on the values hold the last two fetches.
-__attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
-                                                        uint32_t xoff, uint8_t* const* pages) {
+// The wide path's fetches: their values into fetchValues. The shifters in
+// st are read only when the two fetches still in them are not in the
+// values, and left as they are: from then on the values hold the last two
+// fetches. Plain SSE2, so that it goes inline into each colouring below.
+__attribute__((always_inline)) static inline void FetchValues(FetchState& st, int32_t from, int32_t to,
+                                                              uint32_t ptbase, uint8_t* const* pages) {
     auto store = [](int32_t x1, uint64_t values) { memcpy(fetchValues + x1 * 8, &values, 8); };
     // The values of the two fetches still in the shifters are there unless
     // another path drew since.
@@ -652,19 +652,18 @@ __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t f
     lookaheadAt = fetchValues;
     shiftersInValues = true;
     valuesTo = to;
-    const int32_t first = from < 2 ? 2 : from;
-    if (to <= first) return;
-    // Sixteen pixels a shuffle of the background colours, a pixel of value 0
-    // coming out as its palette's first colour + 0x40.
-    const __m128i colours = _mm_or_si128(_mm_loadu_si128((const __m128i*)PALRAM), _mm_set1_epi32(0x40));
-    const uint8_t* values = fetchValues + (first - 2) * 8 + xoff;
-    uint8_t* const out = st.out;
-    const int32_t count = (to - first) * 8;
-    int32_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        Colour16(out + i, values + i, colours);
-        Colour16(out + i + 16, values + i + 16, colours);
-    }
+}
+
+// The background colours for a shuffle: a pixel of value 0 comes out as its
+// palette's first colour + 0x40.
+__attribute__((target("ssse3"), always_inline)) static inline __m128i ShuffleColours() {
+    return _mm_or_si128(_mm_loadu_si128((const __m128i*)PALRAM), _mm_set1_epi32(0x40));
+}
+
+// The last 16 or fewer of count pixels (a multiple of 8), from i on.
+__attribute__((target("ssse3"), always_inline)) static inline void ColourTail(uint8_t* out, const uint8_t* values,
+                                                                             int32_t i, int32_t count,
+                                                                             __m128i colours) {
     if (i + 16 <= count) {
         Colour16(out + i, values + i, colours);
         i += 16;
@@ -672,13 +671,72 @@ __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t f
     if (i < count) {
         _mm_storel_epi64((__m128i*)(out + i), _mm_shuffle_epi8(colours, _mm_loadl_epi64((const __m128i*)(values + i))));
     }
+}
+
+// The values of the pixels drawn at fetch first on: those of the fetch two
+// back, shifted by the fine scroll.
+static inline const uint8_t* ValuesToColour(int32_t first, uint32_t xoff) {
+    return fetchValues + (first - 2) * 8 + xoff;
+}
+
+// The wide path: the fetches' values, then the pixels that now count as
+// drawn coloured from them, sixteen a shuffle.
+__attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
+                                                        uint32_t xoff, uint8_t* const* pages) {
+    FetchValues(st, from, to, ptbase, pages);
+    const int32_t first = from < 2 ? 2 : from;
+    if (to <= first) return;
+    const __m128i colours = ShuffleColours();
+    const uint8_t* values = ValuesToColour(first, xoff);
+    uint8_t* const out = st.out;
+    const int32_t count = (to - first) * 8;
+    int32_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        Colour16(out + i, values + i, colours);
+        Colour16(out + i + 16, values + i + 16, colours);
+    }
+    ColourTail(out, values, i, count, colours);
+    st.out = out + count;
+}
+
+// The same with AVX2, thirty-two pixels a shuffle (the same sixteen colours
+// in both halves).
+__attribute__((target("avx2"))) static void FetchWide32(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
+                                                         uint32_t xoff, uint8_t* const* pages) {
+    FetchValues(st, from, to, ptbase, pages);
+    const int32_t first = from < 2 ? 2 : from;
+    if (to <= first) return;
+    const __m128i colours = ShuffleColours();
+    const __m256i colours2 = _mm256_broadcastsi128_si256(colours);
+    const uint8_t* values = ValuesToColour(first, xoff);
+    uint8_t* const out = st.out;
+    const int32_t count = (to - first) * 8;
+    int32_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        _mm256_storeu_si256((__m256i*)(out + i),
+                            _mm256_shuffle_epi8(colours2, _mm256_loadu_si256((const __m256i*)(values + i))));
+    }
+    ColourTail(out, values, i, count, colours);
     st.out = out + count;
 }
 #endif
 
-// Whether the background goes the wide way: chosen at start from what the
-// host processor has, and switchable for tests.
+// Whether the background goes the wide way, and whether that colours 32
+// pixels a step: chosen at start from what the host processor has, and
+// switchable for tests.
 static bool wideFetch;
+static bool wideColours;
+
+bool PPURender_UseWideColours(bool wanted) {
+#ifdef ZAMO_WIDE_FETCH
+    __builtin_cpu_init();
+    wideColours = wanted && wideFetch && __builtin_cpu_supports("avx2");
+#else
+    (void)wanted;
+    wideColours = false;
+#endif
+    return wideColours;
+}
 
 bool PPURender_UseWideFetch(bool wanted) {
 #ifdef ZAMO_WIDE_FETCH
@@ -688,6 +746,7 @@ bool PPURender_UseWideFetch(bool wanted) {
     (void)wanted;
     wideFetch = false;
 #endif
+    PPURender_UseWideColours(true);
     return wideFetch;
 }
 
@@ -712,7 +771,7 @@ static inline void FetchBackground(FetchState& st, int32_t from, int32_t to, uin
                                    uint8_t* const* pages) {
 #ifdef ZAMO_WIDE_FETCH
     if (wideFetch) {
-        FetchWide(st, from, to, ptbase, xoff, pages);
+        (wideColours ? FetchWide32 : FetchWide)(st, from, to, ptbase, xoff, pages);
         return;
     }
 #endif

@@ -328,8 +328,14 @@ static LastPixelRows lastPixelRows;
 // The cached pixel values of row fineY of the 4 KB pattern table at host
 // address start, indexed by name byte, or null when the table is not all in
 // one CHR ROM chip.
-static const uint64_t* CachedPixelRows(const uint8_t* start, uint32_t fineY) {
+__attribute__((noinline)) static const uint64_t* NewPixelRows(const uint8_t* start, uint32_t fineY);
+static inline const uint64_t* CachedPixelRows(const uint8_t* start, uint32_t fineY) {
     if (start == lastPixelRows.table) return lastPixelRows.rows + fineY * lastPixelRows.tiles;
+    return NewPixelRows(start, fineY);
+}
+
+// The same for a table other than the last one asked for.
+static const uint64_t* NewPixelRows(const uint8_t* start, uint32_t fineY) {
     const int32_t c = RomChipOf(start);
     if (c < 0) return nullptr;
     const uint32_t offset = (uint32_t)(start - CHRptr[c]);
@@ -410,8 +416,11 @@ static inline bool PaletteUnchanged() {
 // holds the attributes of two column pairs (bits 0-1 the left pair's), and
 // pick gives .left and .right for them, once per attribute byte. Four
 // fetches that share an attribute byte go in one put4(dest, names, both).
-// Returns the address after the last fetch.
-template <typename DestAt, typename Pick, typename Put, typename Put4>
+// Returns the address after the last fetch. With kWholeGroups a run's last
+// columns, when fewer than four, still go in one put4, which then makes up
+// to three fetches past the end: for a destination with room for them,
+// which the next call overwrites before anything reads them.
+template <bool kWholeGroups, typename DestAt, typename Pick, typename Put, typename Put4>
 static inline uint32_t WalkFetches(uint32_t addr, int32_t from, int32_t end, DestAt destAt, Pick pick, Put put,
                                    Put4 put4) {
     for (int32_t x1 = from; x1 < end;) {
@@ -434,11 +443,13 @@ static inline uint32_t WalkFetches(uint32_t addr, int32_t from, int32_t end, Des
         uint32_t c = column;
         const uint32_t stop = column + (uint32_t)run;
         for (; (c & 3) && c < stop; c++) single(c);
-        for (; c + 4 <= stop; c += 4) {
+        for (; kWholeGroups ? c < stop : c + 4 <= stop; c += 4) {
             put4(dest, names + c, pick(((uint32_t)attributes[c >> 2] >> rowShift) & 0x0F));
             dest += 32;
         }
-        for (; c < stop; c++) single(c);
+        if (!kWholeGroups) {
+            for (; c < stop; c++) single(c);
+        }
         x1 += run;
         addr = stop == 32 ? (addr & ~0x1Fu) ^ 0x400 : addr + (uint32_t)run;
     }
@@ -510,7 +521,7 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
         auto bulk = [&](auto indexesOf) {
             auto walk = [&](int32_t start, int32_t end) {
                 if (end <= start) return;
-                st.addr = WalkFetches(
+                st.addr = WalkFetches<false>(
                     st.addr, start, end, tileAt,
                     [&qc](uint32_t both) { return QuadPair{qc.quad[both & 3], qc.quad[both >> 2]}; },
                     [&](uint8_t* dest, uint32_t name, const uint8_t(*quad)[4]) {
@@ -562,10 +573,11 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
 // The wide path's fetches: the values of their pixels (bits 0-1 the pattern,
 // bits 2-3 the attribute), eight a fetch, fetch x1 from byte (x1 + 1) * 8,
 // with a slot of zeros before fetch 0 (what the shifters take after a call
-// that made fetch 0 only) and 8 spare bytes for the last read.
+// that made fetch 0 only), and room for three fetches past fetch 33 (a
+// call's last group of four makes all four) and 8 spare bytes.
 // Screen pixel s of the row is the value of fetch (s + fine scroll) / 8,
 // coloured when it counts as drawn, with the palette in force then.
-alignas(16) static uint8_t fetchSlots[36 * 8];
+alignas(16) static uint8_t fetchSlots[39 * 8];
 static uint8_t* const fetchValues = fetchSlots + 8;
 
 // Byte k of kReverseBytes is byte 15 - k.
@@ -610,7 +622,7 @@ __attribute__((always_inline)) static inline void FetchValues(FetchState& st, in
         if (from >= 1) store(from - 1, PixelValues(p0 & 0xFF, p1 & 0xFF) | kAttributeBits[(at >> 2) & 3]);
     }
     auto fetch = [&](auto valuesOf) {
-        st.addr = WalkFetches(
+        st.addr = WalkFetches<true>(
             st.addr, from, to, [](int32_t x1) { return fetchValues + x1 * 8; },
             [](uint32_t both) -> const AttributePair& { return kAttributePairs.of[both]; },
             [&](uint8_t* dest, uint32_t name, const uint64_t* attribute) {

@@ -1,6 +1,7 @@
 // The normal interpreter: the processor's hot loop.
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
@@ -180,6 +181,9 @@ struct LoopStep {
     bool reads;       // whether it reads after the hand-over (all but NOP, CLC, SEC)
     uint8_t startsAt; // cycles from the round's first step to this one's start
 };
+// The longest round a ring may have: 16 bytes of two-cycle instructions and
+// a branch that crosses a page.
+constexpr int32_t kMaxRound = 36;
 struct WaitRing {
     LoopStep step[17];  // at most 16 bytes of one-byte instructions and the branch
     uint32_t steps;
@@ -191,6 +195,10 @@ struct WaitRing {
     int32_t statusReadAt;
     uint8_t statusValue;
     uint64_t roundInverse;  // 2^32 / round, rounded up
+    // For each cycle c of a round (0 to round): the first step that starts
+    // at c or later, and how far into the round it starts (round for the
+    // next round's first step).
+    uint8_t stepFrom[kMaxRound + 1], stepStartFrom[kMaxRound + 1];
     uint32_t next;  // the step to run next
     bool armed;
     // When the slice that armed it ended.
@@ -217,6 +225,23 @@ void PureStep(Regs& t, uint8_t op) {
         default: break;
     }
 #undef CPU_PURE_CASE
+}
+
+// Sets the ring's round of cycles, and what follows from it and the steps'
+// starts, the ring going on from its first step; false for a round longer
+// than the tables hold.
+bool SetRound(WaitRing& w, int32_t round) {
+    if (round <= 0 || round > kMaxRound) return false;
+    w.round = round;
+    w.roundInverse = (1ull << 32) / (uint32_t)round + 1;
+    w.next = 0;
+    uint32_t i = 0;
+    for (int32_t c = 0; c <= round; c++) {
+        while (i < w.steps && w.step[i].startsAt < c) i++;
+        w.stepFrom[c] = (uint8_t)(i < w.steps ? i : 0);
+        w.stepStartFrom[c] = (uint8_t)(i < w.steps ? w.step[i].startsAt : round);
+    }
+    return true;
 }
 
 // Lays out the loop from r.PC through the branch at at, which PureRoundCycles
@@ -257,9 +282,7 @@ bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t r
     const uint8_t branch = ReadBase[at >> 11][at];
     w.step[n++] = LoopStep{t, kCycles[branch], (uint8_t)extra, busBefore, 0, branch, true, (uint8_t)cycles};
     w.steps = n;
-    w.round = round;
-    w.roundInverse = (1ull << 32) / (uint32_t)round + 1;
-    w.next = 0;
+    if (!SetRound(w, round)) return false;
     // After the branch: the registers the round started from, the flags at
     // the start of the branch in prevP.
     t.PC = r.PC;
@@ -406,6 +429,60 @@ CPU_INLINE void ResumeRing(Slice& s, Regs& r) {
     if (MaySkipRounds(s, step.pending, r.P)) RunRing(s, r, w);
 }
 
+// The registers as the record holds them, in the layout of Regs.
+static_assert(offsetof(X6502State, prevP) - offsetof(X6502State, PC) == offsetof(Regs, prevP) &&
+                  offsetof(X6502State, A) - offsetof(X6502State, PC) == offsetof(Regs, A) && sizeof(Regs) == 8,
+              "the record's registers lie as Regs");
+CPU_INLINE bool RecordHolds(const Regs& r) { return memcmp(&X.PC, &r, sizeof r) == 0; }
+CPU_INLINE void StoreRecord(const Regs& r) { memcpy(&X.PC, &r, sizeof r); }
+
+// Most slices in a frame where the program waits either are spent before
+// their first instruction or go round the armed ring to their end, the sound
+// unit staying idle. Those are run here as the interpreter's way through
+// BeginSlice, ResumeRing, RunRing and EndSlice would run them, with the ring's
+// end worked out from the table of its steps' starts. False, nothing changed,
+// for any other slice, and for counts outside the range where the clamps of
+// BeginSlice leave them as they are.
+CPU_INLINE bool RunLeanSlice(int32_t dots) {
+    constexpr int32_t kLeanBudget = 1 << 26;
+    if ((uint32_t)dots > (1u << 20) || (uint32_t)(X.budget + kLeanBudget) > 2u * kLeanBudget ||
+        (uint32_t)X.pendingCycles > (uint32_t)kMaxPendingCycles || timestamp > INT32_MAX - (1 << 24))
+        return false;
+    const int32_t budget = X.budget + dots * (PAL ? 15 : 16);
+    if (budget <= 0) {
+        X.budget = budget;
+        return true;
+    }
+    WaitRing& w = waitRing;
+    if (!w.armed || w.status) return false;
+    const LoopStep& from = w.step[w.next];
+    constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
+    if (timestamp != w.endTimestamp || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
+        !RecordHolds(from.start) || X.dataBus != from.bus || X.pendingCycles != from.pending || MapIRQHook ||
+        (X.interrupts & kAlways) || (X.interrupts && !(from.start.P & I_FLAG)) || soundHandedLimit < 0)
+        return false;
+    // The ring stops at the first step that starts at or after the stop.
+    const int32_t roundStart = timestamp - from.startsAt;
+    const uint32_t into = (uint32_t)(timestamp + (budget + 47) / 48 - roundStart);
+    const uint32_t rounds = (uint32_t)((into * w.roundInverse) >> 32);
+    const uint32_t rest = into - rounds * (uint32_t)w.round;
+    const uint32_t next = w.stepFrom[rest];
+    const LoopStep& to = w.step[next];
+    const int32_t end = roundStart + (int32_t)(rounds * (uint32_t)w.round) + w.stepStartFrom[rest];
+    // Every hand-over on the way leaves the sound unit idle if the last does.
+    const int32_t handed = soundHanded + (end - to.pending) - (timestamp - from.pending);
+    if (handed > soundHandedLimit) return false;
+    X.budget = budget - 48 * (end - timestamp);
+    X.pendingCycles = to.pending;
+    timestamp = end;
+    soundHanded = handed;
+    StoreRecord(to.start);
+    X.dataBus = to.bus;
+    w.next = next;
+    w.endTimestamp = end;
+    return true;
+}
+
 // A round that came back to the registers it started from; true when the
 // ring ran, leaving the loop at another step.
 __attribute__((noinline)) bool SkipFlagRound(Slice& s, Regs& r, uint32_t at, int32_t base,
@@ -473,6 +550,7 @@ void X6502_RunNormal(int32_t dots) {
     static void* const labels[256] = {CPU_ALL_OPCODES(CPU_LABEL_ADDRESS)};
 #undef CPU_LABEL_ADDRESS
 
+    if (RunLeanSlice(dots)) return;
     Slice s = BeginSlice(dots);
     Regs r = LoadRegs();
     ResumeRing(s, r);

@@ -35,22 +35,6 @@ CPU_INLINE void ChargeRounds(Slice& s, int32_t round, int32_t rounds) {
     s.handedAt += round * rounds;
 }
 
-// A jump or taken branch that lands on itself (a program waiting for an
-// interrupt) changes nothing but the time from one round to the next. While
-// no board hook counts cycles, no interrupt can be entered and the sound unit
-// stays idle, the rounds that fit in the slice are charged at once, with the
-// counts they would have had one by one. at: the instruction, length bytes
-// long, read straight from memory; base and extra: its cycles before and
-// after the hand-over; p: the flags.
-CPU_INLINE void SkipIdleRounds(Slice& s, uint32_t at, uint32_t length, int32_t base, int32_t extra,
-                               uint8_t p) {
-    if (!ReadBase[at >> 11] || !ReadBase[((at + length - 1) & 0xFFFF) >> 11]) return;
-    if (!MaySkipRounds(s, extra, p)) return;
-    const int32_t round = base + extra;  // cycles per round, all handed at its start
-    // One instruction a round: the slice ends after the round that reaches it.
-    ChargeRounds(s, round, (s.stop - timestamp + round - 1) / round);
-}
-
 // A few instructions in cartridge ROM that read zero page, immediates or
 // plain memory and set only registers and flags, closed by a branch back to
 // the first (a program waiting for an interrupt to change a flag in memory):
@@ -208,6 +192,58 @@ struct WaitRing {
 };
 WaitRing waitRing;
 
+// Sets the ring's round of cycles, and what follows from it and the steps'
+// starts, the ring going on from its first step; false for a round longer
+// than the tables hold.
+bool SetRound(WaitRing& w, int32_t round) {
+    if (round <= 0 || round > kMaxRound) return false;
+    w.round = round;
+    w.roundInverse = (1ull << 32) / (uint32_t)round + 1;
+    w.next = 0;
+    uint32_t i = 0;
+    for (int32_t c = 0; c <= round; c++) {
+        while (i < w.steps && w.step[i].startsAt < c) i++;
+        w.stepFrom[c] = (uint8_t)(i < w.steps ? i : 0);
+        w.stepStartFrom[c] = (uint8_t)(i < w.steps ? w.step[i].startsAt : round);
+    }
+    return true;
+}
+
+// Arms the ring as the one instruction of a loop that jumps or branches to
+// itself in cartridge ROM (base and extra: its cycles before and after the
+// hand-over), the slice ending at its start with r, so that the next slices
+// take the lean way.
+__attribute__((noinline)) void ArmIdleRing(WaitRing& w, const Regs& r, int32_t base, int32_t extra) {
+    w.step[0] = LoopStep{r, (uint8_t)base, (uint8_t)extra, X.dataBus, (uint8_t)extra,
+                         ReadBase[r.PC >> 11][r.PC], true, 0};
+    w.steps = 1;
+    w.status = false;
+    SetRound(w, base + extra);
+    w.armed = true;
+    w.endTimestamp = timestamp;
+    w.frame = timestampbase;
+    w.mapChanges = readBaseChanges;
+}
+
+// A jump or taken branch that lands on itself (a program waiting for an
+// interrupt) changes nothing but the time from one round to the next. While
+// no board hook counts cycles, no interrupt can be entered and the sound unit
+// stays idle, the rounds that fit in the slice are charged at once, with the
+// counts they would have had one by one. at: the instruction, length bytes
+// long, read straight from memory; base and extra: its cycles before and
+// after the hand-over; r: the registers it left. A slice that ends this way
+// in cartridge ROM arms the ring for the next.
+CPU_INLINE void SkipIdleRounds(Slice& s, const Regs& r, uint32_t at, uint32_t length, int32_t base,
+                               int32_t extra) {
+    const uint32_t last = ((at + length - 1) & 0xFFFF) >> 11;
+    if (!ReadBase[at >> 11] || !ReadBase[last]) return;
+    if (!MaySkipRounds(s, extra, r.P)) return;
+    const int32_t round = base + extra;  // cycles per round, all handed at its start
+    // One instruction a round: the slice ends after the round that reaches it.
+    ChargeRounds(s, round, (s.stop - timestamp + round - 1) / round);
+    if (timestamp >= s.stop && RomPage(at >> 11) && RomPage(last)) ArmIdleRing(waitRing, r, base, extra);
+}
+
 CPU_INLINE bool SameRegs(const Regs& a, const Regs& b) { return memcmp(&a, &b, sizeof a) == 0; }
 
 // Steps through one pure instruction (kPureLengths) at t.PC - 1.
@@ -225,23 +261,6 @@ void PureStep(Regs& t, uint8_t op) {
         default: break;
     }
 #undef CPU_PURE_CASE
-}
-
-// Sets the ring's round of cycles, and what follows from it and the steps'
-// starts, the ring going on from its first step; false for a round longer
-// than the tables hold.
-bool SetRound(WaitRing& w, int32_t round) {
-    if (round <= 0 || round > kMaxRound) return false;
-    w.round = round;
-    w.roundInverse = (1ull << 32) / (uint32_t)round + 1;
-    w.next = 0;
-    uint32_t i = 0;
-    for (int32_t c = 0; c <= round; c++) {
-        while (i < w.steps && w.step[i].startsAt < c) i++;
-        w.stepFrom[c] = (uint8_t)(i < w.steps ? i : 0);
-        w.stepStartFrom[c] = (uint8_t)(i < w.steps ? w.step[i].startsAt : round);
-    }
-    return true;
 }
 
 // Lays out the loop from r.PC through the branch at at, which PureRoundCycles
@@ -463,7 +482,7 @@ CPU_INLINE bool RunLeanSlice(int32_t dots) {
         return false;
     // The ring stops at the first step that starts at or after the stop.
     const int32_t roundStart = timestamp - from.startsAt;
-    const uint32_t into = (uint32_t)(timestamp + (budget + 47) / 48 - roundStart);
+    const uint32_t into = (uint32_t)(timestamp - roundStart) + ((uint32_t)budget + 47) / 48;
     const uint32_t rounds = (uint32_t)((into * w.roundInverse) >> 32);
     const uint32_t rest = into - rounds * (uint32_t)w.round;
     const uint32_t next = w.stepFrom[rest];
@@ -545,12 +564,14 @@ void X6502_ForgetLoops(void) {
 // The normal interpreter dispatches through a table of labels, each ending in
 // its own copy of the loop head, so that the host predicts the jump to the
 // next opcode from the one before it. Each label is that opcode's ExecuteOp.
-void X6502_RunNormal(int32_t dots) {
+// Apart from the lean way in, which has a function of its own so that it
+// does not pay for the interpreter's registers.
+namespace {
+__attribute__((noinline)) void RunSlice(int32_t dots) {
 #define CPU_LABEL_ADDRESS(n) &&op_##n,
     static void* const labels[256] = {CPU_ALL_OPCODES(CPU_LABEL_ADDRESS)};
 #undef CPU_LABEL_ADDRESS
 
-    if (RunLeanSlice(dots)) return;
     Slice s = BeginSlice(dots);
     Regs r = LoadRegs();
     ResumeRing(s, r);
@@ -601,10 +622,10 @@ check:
         ExecuteOp<Pass::Normal, 0x##n>(r);                                          \
         if (r.PC == at) {                                                           \
             if (0x##n == 0x4C)                                                      \
-                SkipIdleRounds(s, at, 3, kCycles[0x##n], 0, r.P);                   \
+                SkipIdleRounds(s, r, at, 3, kCycles[0x##n], 0);                     \
             else                                                                    \
-                SkipIdleRounds(s, at, 2, kCycles[0x##n],                            \
-                               (at >> 8) == ((at + 2) >> 8) ? 1 : 2, r.P);           \
+                SkipIdleRounds(s, r, at, 2, kCycles[0x##n],                         \
+                               (at >> 8) == ((at + 2) >> 8) ? 1 : 2);                \
         } else if (0x##n != 0x4C && r.PC + 2 <= at && at - r.PC <= 16) {             \
             SkipFlagRounds(s, r, at, kCycles[0x##n], flagLoop);                     \
         } else if (0x##n == 0xD0 && r.PC + 1 == at) {                                \
@@ -625,6 +646,11 @@ check:
 done:
     StoreRegs(r);
     EndSlice(s);
+}
+}  // namespace
+
+void X6502_RunNormal(int32_t dots) {
+    if (!RunLeanSlice(dots)) RunSlice(dots);
 }
 
 #undef CPU_ALL_OPCODES

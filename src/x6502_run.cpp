@@ -316,18 +316,19 @@ struct RingBounds {
     int32_t stop, deferUntil;
 };
 
-// For a ring that reads the status register, stop is INT32_MIN unless the
-// register reads the value the ring was laid out with and goes on doing so;
-// then the slice's stop, or earlier so that every read the ring stands for
+// The bounds for a ring in a slice that stops at stop: for a ring that reads
+// the status register, stop is INT32_MIN unless the register reads the value
+// the ring was laid out with and goes on doing so; then the slice's stop, or
+// earlier so that every read the ring stands for
 // (at most 4 cycles into its step, and a sample fetch's 4 more) comes before
 // the picture unit may change what it reads.
-CPU_INLINE RingBounds RingStop(const Slice& s, const WaitRing& w) {
-    if (!w.status) return {s.stop, INT32_MAX};
+CPU_INLINE RingBounds RingStop(int32_t stop, const WaitRing& w) {
+    if (!w.status) return {stop, INT32_MAX};
     // A read clears the vertical blank flag, so the next one would differ.
     if ((PPU[2] & 0x80) || (uint8_t)(PPU[2] | (PPUGenLatch & 0x1F)) != w.statusValue) return {INT32_MIN, 0};
     int32_t deferUntil;
     const int32_t steady = ZAMOPPU_StatusSteadyUntil(&deferUntil);
-    return {steady - 8 < s.stop ? steady - 8 : s.stop, deferUntil};
+    return {steady - 8 < stop ? steady - 8 : stop, deferUntil};
 }
 
 // Runs the ring from its next step until b.stop. Where the sound unit has
@@ -422,7 +423,7 @@ CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
 }
 
 __attribute__((noinline)) void RunStatusRing(Slice& s, Regs& r, WaitRing& w) {
-    const RingBounds b = RingStop(s, w);
+    const RingBounds b = RingStop(s.stop, w);
     if (b.stop > timestamp) RunRingOf<true>(s, r, w, b);
 }
 
@@ -455,6 +456,73 @@ static_assert(offsetof(X6502State, prevP) - offsetof(X6502State, PC) == offsetof
 CPU_INLINE bool RecordHolds(const Regs& r) { return memcmp(&X.PC, &r, sizeof r) == 0; }
 CPU_INLINE void StoreRecord(const Regs& r) { memcpy(&X.PC, &r, sizeof r); }
 
+// Where a ring that goes on from step from at the time stamp stops in a
+// slice of cycles more: at the first step that starts at or after the stop.
+struct RingEnd {
+    uint32_t next;
+    int32_t end;
+};
+CPU_INLINE RingEnd RingEndAfter(const WaitRing& w, const LoopStep& from, uint32_t cycles) {
+    const uint32_t into = (uint32_t)from.startsAt + cycles;
+    const uint32_t rounds = (uint32_t)((into * w.roundInverse) >> 32);
+    const uint32_t rest = into - rounds * (uint32_t)w.round;
+    return {w.stepFrom[rest],
+            timestamp - from.startsAt + (int32_t)(rounds * (uint32_t)w.round) + w.stepStartFrom[rest]};
+}
+
+// Leaves the record as the ring leaves it at step next at end, budget having
+// been the slice's budget.
+CPU_INLINE void LeaveRing(WaitRing& w, RingEnd e, int32_t budget, int32_t handed) {
+    const LoopStep& to = w.step[e.next];
+    X.budget = budget - 48 * (e.end - timestamp);
+    X.pendingCycles = to.pending;
+    timestamp = e.end;
+    soundHanded = handed;
+    StoreRecord(to.start);
+    X.dataBus = to.bus;
+    w.next = e.next;
+    w.endTimestamp = e.end;
+}
+
+// The sound unit's handed cycles once the ring went from step from to step
+// to at end; every hand-over on the way leaves the unit idle if the last
+// does.
+CPU_INLINE int32_t HandedAtEnd(const LoopStep& from, const LoopStep& to, int32_t end) {
+    return soundHanded + (end - to.pending) - (timestamp - from.pending);
+}
+
+void RunSlice(int32_t dots);
+
+// A ring that reads the status register goes the lean way (RunLeanSlice)
+// while the picture unit stays steady to the slice's end and every read it
+// stands for can leave its catch-up to the last; else the slice is run by
+// the interpreter.
+__attribute__((noinline)) void RunLeanStatusSlice(WaitRing& w, const LoopStep& from, int32_t budget,
+                                                  uint32_t cycles, int32_t dots) {
+    const RingBounds bounds = RingStop(timestamp + (int32_t)cycles, w);
+    if (bounds.stop < timestamp + (int32_t)cycles) return RunSlice(dots);
+    const RingEnd e = RingEndAfter(w, from, cycles);
+    const LoopStep& to = w.step[e.next];
+    const int32_t handed = HandedAtEnd(from, to, e.end);
+    if (handed > soundHandedLimit) return RunSlice(dots);
+    // The last read: in the last step over the register that started before
+    // the end, if that started in this slice.
+    const LoopStep& read = w.step[w.statusStep];
+    const int32_t readStart = e.end - to.startsAt + read.startsAt - (w.statusStep >= e.next ? w.round : 0);
+    const int32_t lastRead = readStart >= timestamp ? readStart + read.cycles : INT32_MIN;
+    if (lastRead >= bounds.deferUntil) return RunSlice(dots);
+    // The read's catch-up sees the budget as it was while the slice ran.
+    const int32_t spent = budget - 48 * (e.end - timestamp);
+    LeaveRing(w, e, budget, handed);
+    if (lastRead != INT32_MIN) {
+        PPUGenLatch = w.statusValue;
+        vtoggle = 0;
+        X.budget = budget;
+        ZAMOPPU_StatusRead(lastRead);
+        X.budget = spent;
+    }
+}
+
 // Most slices in a frame where the program waits either are spent before
 // their first instruction or go round the armed ring to their end, the sound
 // unit staying idle. Those are run here as the interpreter's way through
@@ -473,32 +541,23 @@ CPU_INLINE bool RunLeanSlice(int32_t dots) {
         return true;
     }
     WaitRing& w = waitRing;
-    if (!w.armed || w.status) return false;
+    if (!w.armed) return false;
     const LoopStep& from = w.step[w.next];
     constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
     if (timestamp != w.endTimestamp || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
         !RecordHolds(from.start) || X.dataBus != from.bus || X.pendingCycles != from.pending || MapIRQHook ||
         (X.interrupts & kAlways) || (X.interrupts && !(from.start.P & I_FLAG)) || soundHandedLimit < 0)
         return false;
-    // The ring stops at the first step that starts at or after the stop.
-    const int32_t roundStart = timestamp - from.startsAt;
-    const uint32_t into = (uint32_t)(timestamp - roundStart) + ((uint32_t)budget + 47) / 48;
-    const uint32_t rounds = (uint32_t)((into * w.roundInverse) >> 32);
-    const uint32_t rest = into - rounds * (uint32_t)w.round;
-    const uint32_t next = w.stepFrom[rest];
-    const LoopStep& to = w.step[next];
-    const int32_t end = roundStart + (int32_t)(rounds * (uint32_t)w.round) + w.stepStartFrom[rest];
-    // Every hand-over on the way leaves the sound unit idle if the last does.
-    const int32_t handed = soundHanded + (end - to.pending) - (timestamp - from.pending);
+    // The budget's whole cycles, rounded up: a sixteenth, then a third.
+    const uint32_t cycles = (uint32_t)((((uint32_t)budget + 47) >> 4) * 0xAAAAAAABull >> 33);
+    if (w.status) {
+        RunLeanStatusSlice(w, from, budget, cycles, dots);
+        return true;
+    }
+    const RingEnd e = RingEndAfter(w, from, cycles);
+    const int32_t handed = HandedAtEnd(from, w.step[e.next], e.end);
     if (handed > soundHandedLimit) return false;
-    X.budget = budget - 48 * (end - timestamp);
-    X.pendingCycles = to.pending;
-    timestamp = end;
-    soundHanded = handed;
-    StoreRecord(to.start);
-    X.dataBus = to.bus;
-    w.next = next;
-    w.endTimestamp = end;
+    LeaveRing(w, e, budget, handed);
     return true;
 }
 
@@ -519,7 +578,7 @@ __attribute__((noinline)) bool SkipFlagRound(Slice& s, Regs& r, uint32_t at, int
     if (timestamp - last.timestamp != round || last.mapChanges != readBaseChanges || !MaySkipRounds(s, extra, r.P) ||
         !BuildRing(waitRing, r, at, extra, round, last.readsStatus))
         return false;
-    if (RingStop(s, waitRing).stop <= timestamp + round) return false;
+    if (RingStop(s.stop, waitRing).stop <= timestamp + round) return false;
     RunRing(s, r, waitRing);
     return true;
 }

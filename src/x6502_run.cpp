@@ -470,11 +470,10 @@ CPU_INLINE RingEnd RingEndAfter(const WaitRing& w, const LoopStep& from, uint32_
             timestamp - from.startsAt + (int32_t)(rounds * (uint32_t)w.round) + w.stepStartFrom[rest]};
 }
 
-// Leaves the record as the ring leaves it at step next at end, budget having
-// been the slice's budget.
-CPU_INLINE void LeaveRing(WaitRing& w, RingEnd e, int32_t budget, int32_t handed) {
+// Leaves the record but its budget as the ring leaves it at step next at
+// end.
+CPU_INLINE void LeaveRing(WaitRing& w, RingEnd e, int32_t handed) {
     const LoopStep& to = w.step[e.next];
-    X.budget = budget - 48 * (e.end - timestamp);
     X.pendingCycles = to.pending;
     timestamp = e.end;
     soundHanded = handed;
@@ -494,9 +493,9 @@ CPU_INLINE int32_t HandedAtEnd(const LoopStep& from, const LoopStep& to, int32_t
 void RunSlice(int32_t dots);
 
 // A ring that reads the status register goes the lean way (RunLeanSlice)
-// while the picture unit stays steady to the slice's end and every read it
-// stands for can leave its catch-up to the last; else the slice is run by
-// the interpreter.
+// while the picture unit stays steady to the slice's end; the reads it
+// stands for leave their catch-ups as RunRingOf leaves them. Else the slice
+// is run by the interpreter.
 __attribute__((noinline)) void RunLeanStatusSlice(WaitRing& w, const LoopStep& from, int32_t budget,
                                                   uint32_t cycles, int32_t dots) {
     const RingBounds bounds = RingStop(timestamp + (int32_t)cycles, w);
@@ -505,22 +504,38 @@ __attribute__((noinline)) void RunLeanStatusSlice(WaitRing& w, const LoopStep& f
     const LoopStep& to = w.step[e.next];
     const int32_t handed = HandedAtEnd(from, to, e.end);
     if (handed > soundHandedLimit) return RunSlice(dots);
-    // The last read: in the last step over the register that started before
-    // the end, if that started in this slice.
-    const LoopStep& read = w.step[w.statusStep];
-    const int32_t readStart = e.end - to.startsAt + read.startsAt - (w.statusStep >= e.next ? w.round : 0);
-    const int32_t lastRead = readStart >= timestamp ? readStart + read.cycles : INT32_MIN;
-    if (lastRead >= bounds.deferUntil) return RunSlice(dots);
-    // The read's catch-up sees the budget as it was while the slice ran.
-    const int32_t spent = budget - 48 * (e.end - timestamp);
-    LeaveRing(w, e, budget, handed);
-    if (lastRead != INT32_MIN) {
+    // The reads: in the steps over the register that start in the slice,
+    // one a round, from the first to the last.
+    const uint32_t readStep = w.statusStep;
+    const int32_t readCycles = w.step[readStep].cycles, readAt = w.step[readStep].startsAt;
+    const int32_t lastRead =
+        e.end - to.startsAt + readAt - (readStep >= e.next ? w.round : 0) + readCycles;
+    const int32_t firstRead = timestamp - from.startsAt + readAt + (readStep < w.next ? w.round : 0) + readCycles;
+    const int32_t start = timestamp;
+    // While the slice runs the record holds the budget it began with.
+    X.budget = budget;
+    int32_t deferred = INT32_MIN;  // a read whose catch-up is still due
+    if (lastRead >= firstRead) {
+        deferred = lastRead;
+        // From deferUntil on, each read catches up, the last read before it
+        // first.
+        if (lastRead >= bounds.deferUntil) {
+            int32_t read = firstRead;
+            if (firstRead < bounds.deferUntil) {
+                read += (bounds.deferUntil - firstRead + w.round - 1) / w.round * w.round;
+                ZAMOPPU_StatusRead(read - w.round);
+            }
+            for (; read <= lastRead; read += w.round) ZAMOPPU_StatusRead(read);
+            deferred = INT32_MIN;
+        }
+    }
+    LeaveRing(w, e, handed);
+    if (lastRead >= firstRead) {
         PPUGenLatch = w.statusValue;
         vtoggle = 0;
-        X.budget = budget;
-        ZAMOPPU_StatusRead(lastRead);
-        X.budget = spent;
+        if (deferred != INT32_MIN) ZAMOPPU_StatusRead(deferred);
     }
+    X.budget = budget - 48 * (e.end - start);
 }
 
 // Most slices in a frame where the program waits either are spent before
@@ -557,7 +572,8 @@ CPU_INLINE bool RunLeanSlice(int32_t dots) {
     const RingEnd e = RingEndAfter(w, from, cycles);
     const int32_t handed = HandedAtEnd(from, w.step[e.next], e.end);
     if (handed > soundHandedLimit) return false;
-    LeaveRing(w, e, budget, handed);
+    X.budget = budget - 48 * (e.end - timestamp);
+    LeaveRing(w, e, handed);
     return true;
 }
 

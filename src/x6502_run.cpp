@@ -184,6 +184,9 @@ struct WaitRing {
     // next round's first step).
     uint8_t stepFrom[kMaxRound + 1], stepStartFrom[kMaxRound + 1];
     uint32_t next;  // the step to run next
+    // The interrupt requests that may be entered in the ring: its
+    // instructions leave the I flag as it is.
+    uint32_t blockingRequests;
     bool armed;
     // When the slice that armed it ended.
     int32_t endTimestamp;
@@ -200,6 +203,8 @@ bool SetRound(WaitRing& w, int32_t round) {
     w.round = round;
     w.roundInverse = (1ull << 32) / (uint32_t)round + 1;
     w.next = 0;
+    constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
+    w.blockingRequests = w.step[0].start.P & I_FLAG ? kAlways : ~0u;
     uint32_t i = 0;
     for (int32_t c = 0; c <= round; c++) {
         while (i < w.steps && w.step[i].startsAt < c) i++;
@@ -546,22 +551,21 @@ __attribute__((noinline)) void RunLeanStatusSlice(WaitRing& w, const LoopStep& f
 // for any other slice, and for counts outside the range where the clamps of
 // BeginSlice leave them as they are.
 CPU_INLINE bool RunLeanSlice(int32_t dots) {
-    constexpr int32_t kLeanBudget = 1 << 26;
-    if ((uint32_t)dots > (1u << 20) || (uint32_t)(X.budget + kLeanBudget) > 2u * kLeanBudget ||
-        (uint32_t)X.pendingCycles > (uint32_t)kMaxPendingCycles || timestamp > INT32_MAX - (1 << 24))
-        return false;
-    const int32_t budget = X.budget + dots * (PAL ? 15 : 16);
+    constexpr int64_t kLeanBudget = 1 << 26;
+    const int64_t wide = (int64_t)X.budget + (int64_t)dots * (PAL ? 15 : 16);
+    if ((uint64_t)(wide + kLeanBudget) > 2 * kLeanBudget || timestamp > INT32_MAX - (1 << 24)) return false;
+    const int32_t budget = (int32_t)wide;
     if (budget <= 0) {
         X.budget = budget;
+        if ((uint32_t)X.pendingCycles > (uint32_t)kMaxPendingCycles) X.pendingCycles = 0;
         return true;
     }
     WaitRing& w = waitRing;
     if (!w.armed) return false;
     const LoopStep& from = w.step[w.next];
-    constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
     if (timestamp != w.endTimestamp || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
         !RecordHolds(from.start) || X.dataBus != from.bus || X.pendingCycles != from.pending || MapIRQHook ||
-        (X.interrupts & kAlways) || (X.interrupts && !(from.start.P & I_FLAG)) || soundHandedLimit < 0)
+        (X.interrupts & w.blockingRequests) || soundHandedLimit < 0)
         return false;
     // The budget's whole cycles, rounded up: a sixteenth, then a third.
     const uint32_t cycles = (uint32_t)((((uint32_t)budget + 47) >> 4) * 0xAAAAAAABull >> 33);

@@ -122,12 +122,17 @@ int32_t PureRoundCycles(uint32_t target, uint32_t at, int32_t base, int32_t extr
 // the rounds that keep the branch taken and fit in the slice are charged at
 // once, the register and flags set as they would end. at: the BNE, in
 // cartridge ROM like the counting instruction; base: its cycles.
+// The counting instruction of the last such loop gone round in this slice
+// (0x10000: none), for the slice's end to arm the ring with.
+uint32_t countLoopAt = 0x10000;
+
 CPU_INLINE void SkipCountRounds(Slice& s, Regs& r, uint32_t at, int32_t base) {
     const uint32_t target = at - 1;
     if (!RomPage(target >> 11) || !RomPage(((at + 1) & 0xFFFF) >> 11)) return;
     const uint8_t op = ReadBase[target >> 11][target];
     const bool onX = op == 0xCA || op == 0xE8, down = op == 0xCA || op == 0x88;
     if (!onX && op != 0x88 && op != 0xC8) return;
+    countLoopAt = target;
     const uint8_t count = onX ? r.X : r.Y;
     const int32_t extra = ((at + 2) ^ target) & 0xFF00 ? 2 : 1;
     if (!MaySkipRounds(s, extra, r.P)) return;
@@ -175,6 +180,14 @@ struct WaitRing {
     // A ring that reads the status register: the step that reads it, the
     // cycles from the round's start to the read, and the value it reads.
     bool status;
+    // A delay loop (SkipCountRounds): the counting instruction and the BNE,
+    // whose registers differ from round to round in the count alone, on X or
+    // Y, counting down or up. Its steps hold the other registers.
+    bool counting;
+    uint8_t countBack;  // 1 counting down, 255 up: the count a step earlier
+    uint32_t countShift;  // the count's place in the eight bytes of Regs
+    uint64_t countBase[2];  // those bytes but the count and the N and Z flags
+    bool plain;  // neither
     uint32_t statusStep;
     int32_t statusReadAt;
     uint8_t statusValue;
@@ -203,6 +216,7 @@ bool SetRound(WaitRing& w, int32_t round) {
     w.round = round;
     w.roundInverse = (1ull << 32) / (uint32_t)round + 1;
     w.next = 0;
+    w.plain = !w.status && !w.counting;
     constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
     w.blockingRequests = w.step[0].start.P & I_FLAG ? kAlways : ~0u;
     uint32_t i = 0;
@@ -222,7 +236,7 @@ __attribute__((noinline)) void ArmIdleRing(WaitRing& w, const Regs& r, int32_t b
     w.step[0] = LoopStep{r, (uint8_t)base, (uint8_t)extra, X.dataBus, (uint8_t)extra,
                          ReadBase[r.PC >> 11][r.PC], true, 0};
     w.steps = 1;
-    w.status = false;
+    w.status = w.counting = false;
     SetRound(w, base + extra);
     w.armed = true;
     w.endTimestamp = timestamp;
@@ -247,6 +261,38 @@ CPU_INLINE void SkipIdleRounds(Slice& s, const Regs& r, uint32_t at, uint32_t le
     // One instruction a round: the slice ends after the round that reaches it.
     ChargeRounds(s, round, (s.stop - timestamp + round - 1) / round);
     if (timestamp >= s.stop && RomPage(at >> 11) && RomPage(last)) ArmIdleRing(waitRing, r, base, extra);
+}
+
+// Arms the ring as the delay loop whose counting instruction is at target
+// (SkipCountRounds found it in cartridge ROM), the slice ending with r at
+// one of its two instructions.
+__attribute__((noinline)) void ArmCountRing(WaitRing& w, const Regs& r, uint32_t target) {
+    const uint8_t op = ReadBase[target >> 11][target];
+    const uint32_t at = target + 1, operand = (at + 1) & 0xFFFF;
+    const uint8_t extra = ((at + 2) ^ target) & 0xFF00 ? 2 : 1;
+    Regs start = r;
+    start.PC = (uint16_t)target;
+    w.step[0] = LoopStep{start, kCycles[op], 0, ReadBase[operand >> 11][operand], extra, op, false, 0};
+    start.PC = (uint16_t)at;
+    w.step[1] = LoopStep{start, kCycles[0xD0], extra, op, 0, 0xD0, true, kCycles[op]};
+    w.steps = 2;
+    w.status = false;
+    w.counting = true;
+    w.countBack = op == 0xCA || op == 0x88 ? 1 : 255;
+    w.countShift = 8 * (op == 0xCA || op == 0xE8 ? offsetof(Regs, X) : offsetof(Regs, Y));
+    for (uint32_t i = 0; i < 2; i++) {
+        Regs base = w.step[i].start;
+        base.P &= ~(N_FLAG | Z_FLAG);
+        base.prevP = base.P;
+        memcpy(&w.countBase[i], &base, sizeof base);
+        w.countBase[i] &= ~(0xFFull << w.countShift);
+    }
+    SetRound(w, kCycles[op] + kCycles[0xD0] + extra);
+    w.next = r.PC == target ? 0 : 1;
+    w.armed = true;
+    w.endTimestamp = timestamp;
+    w.frame = timestampbase;
+    w.mapChanges = readBaseChanges;
 }
 
 CPU_INLINE bool SameRegs(const Regs& a, const Regs& b) { return memcmp(&a, &b, sizeof a) == 0; }
@@ -283,6 +329,7 @@ bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t r
     uint32_t n = 0, cycles = 0;
     uint8_t busBefore = bus, pending = (uint8_t)extra;
     w.status = status;
+    w.counting = false;
     w.statusValue = (uint8_t)(PPU[2] | (PPUGenLatch & 0x1F));
     while (t.PC < at) {
         const uint16_t pc = t.PC;
@@ -447,6 +494,7 @@ CPU_INLINE void ResumeRing(Slice& s, Regs& r) {
     // A slice too short for an instruction leaves everything as it was.
     if (!w.armed || SliceSpent(s)) return;
     w.armed = false;
+    if (w.counting) return;
     const LoopStep& step = w.step[w.next];
     if (timestamp != w.endTimestamp || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
         !SameRegs(r, step.start) || X.dataBus != step.bus)
@@ -455,8 +503,13 @@ CPU_INLINE void ResumeRing(Slice& s, Regs& r) {
 }
 
 // The registers as the record holds them, in the layout of Regs.
-static_assert(offsetof(X6502State, prevP) - offsetof(X6502State, PC) == offsetof(Regs, prevP) &&
-                  offsetof(X6502State, A) - offsetof(X6502State, PC) == offsetof(Regs, A) && sizeof(Regs) == 8,
+static_assert(offsetof(X6502State, A) - offsetof(X6502State, PC) == offsetof(Regs, A) &&
+                  offsetof(X6502State, X) - offsetof(X6502State, PC) == offsetof(Regs, X) &&
+                  offsetof(X6502State, Y) - offsetof(X6502State, PC) == offsetof(Regs, Y) &&
+                  offsetof(X6502State, S) - offsetof(X6502State, PC) == offsetof(Regs, S) &&
+                  offsetof(X6502State, P) - offsetof(X6502State, PC) == offsetof(Regs, P) &&
+                  offsetof(X6502State, prevP) - offsetof(X6502State, PC) == offsetof(Regs, prevP) &&
+                  sizeof(Regs) == 8,
               "the record's registers lie as Regs");
 CPU_INLINE bool RecordHolds(const Regs& r) { return memcmp(&X.PC, &r, sizeof r) == 0; }
 CPU_INLINE void StoreRecord(const Regs& r) { memcpy(&X.PC, &r, sizeof r); }
@@ -497,12 +550,47 @@ CPU_INLINE int32_t HandedAtEnd(const LoopStep& from, const LoopStep& to, int32_t
 
 void RunSlice(int32_t dots);
 
+// The registers of a counting ring at step (0: the counting instruction, 1:
+// the BNE) with count in its register, as the eight bytes of Regs. At the
+// BNE, prevP holds the flags from before the count changed.
+CPU_INLINE uint64_t CountRegs(const WaitRing& w, uint32_t step, uint8_t count) {
+    const uint64_t flags = ZNTable[count];
+    const uint64_t before = step == 0 ? flags : ZNTable[(uint8_t)(count + w.countBack)];
+    return w.countBase[step] | (uint64_t)count << w.countShift | flags << (8 * offsetof(Regs, P)) |
+           before << (8 * offsetof(Regs, prevP));
+}
+
+// A counting ring goes the lean way (RunLeanSlice) while every BNE on the
+// way is taken; else the slice is run by the interpreter.
+__attribute__((noinline)) void RunLeanCountSlice(WaitRing& w, const LoopStep& from, int32_t budget,
+                                                 uint32_t cycles, int32_t dots) {
+    uint64_t held;
+    memcpy(&held, &X.PC, sizeof held);
+    const uint8_t count = (uint8_t)(held >> w.countShift);
+    if (held != CountRegs(w, w.next, count) || (w.next == 1 && count == 0)) return RunSlice(dots);
+    const RingEnd e = RingEndAfter(w, from, cycles);
+    const int32_t handed = HandedAtEnd(from, w.step[e.next], e.end);
+    if (handed > soundHandedLimit) return RunSlice(dots);
+    // The counting steps that start before the end, one a round from the
+    // first at or after the time stamp; none may reach zero.
+    const int32_t firstCount = w.next == 0 ? timestamp : timestamp - from.startsAt + w.round;
+    const uint32_t counted =
+        e.end > firstCount ? (uint32_t)(((uint64_t)(e.end - firstCount + w.round - 1) * w.roundInverse) >> 32) : 0;
+    const uint32_t toZero = w.countBack == 1 ? (count ? count : 256u) : 256u - count;
+    if (counted >= toZero) return RunSlice(dots);
+    X.budget = budget - 48 * (e.end - timestamp);
+    LeaveRing(w, e, handed);
+    const uint64_t after = CountRegs(w, e.next, (uint8_t)(count - counted * w.countBack));
+    memcpy(&X.PC, &after, sizeof after);
+}
+
 // A ring that reads the status register goes the lean way (RunLeanSlice)
 // while the picture unit stays steady to the slice's end; the reads it
 // stands for leave their catch-ups as RunRingOf leaves them. Else the slice
 // is run by the interpreter.
 __attribute__((noinline)) void RunLeanStatusSlice(WaitRing& w, const LoopStep& from, int32_t budget,
                                                   uint32_t cycles, int32_t dots) {
+    if (!RecordHolds(from.start)) return RunSlice(dots);
     const RingBounds bounds = RingStop(timestamp + (int32_t)cycles, w);
     if (bounds.stop < timestamp + (int32_t)cycles) return RunSlice(dots);
     const RingEnd e = RingEndAfter(w, from, cycles);
@@ -564,15 +652,19 @@ CPU_INLINE bool RunLeanSlice(int32_t dots) {
     if (!w.armed) return false;
     const LoopStep& from = w.step[w.next];
     if (timestamp != w.endTimestamp || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
-        !RecordHolds(from.start) || X.dataBus != from.bus || X.pendingCycles != from.pending || MapIRQHook ||
+        X.dataBus != from.bus || X.pendingCycles != from.pending || MapIRQHook ||
         (X.interrupts & w.blockingRequests) || soundHandedLimit < 0)
         return false;
     // The budget's whole cycles, rounded up: a sixteenth, then a third.
     const uint32_t cycles = (uint32_t)((((uint32_t)budget + 47) >> 4) * 0xAAAAAAABull >> 33);
-    if (w.status) {
-        RunLeanStatusSlice(w, from, budget, cycles, dots);
+    if (!w.plain) {
+        if (w.counting)
+            RunLeanCountSlice(w, from, budget, cycles, dots);
+        else
+            RunLeanStatusSlice(w, from, budget, cycles, dots);
         return true;
     }
+    if (!RecordHolds(from.start)) return false;
     const RingEnd e = RingEndAfter(w, from, cycles);
     const int32_t handed = HandedAtEnd(from, w.step[e.next], e.end);
     if (handed > soundHandedLimit) return false;
@@ -638,6 +730,7 @@ CPU_INLINE int32_t CheckStop(const Slice& s, const Regs& r) {
 void X6502_ForgetLoops(void) {
     flagLoop = kNoFlagLoop;
     waitRing.armed = false;
+    countLoopAt = 0x10000;
 }
 
 // The normal interpreter dispatches through a table of labels, each ending in
@@ -723,6 +816,10 @@ check:
 #undef CPU_NEXT
 
 done:
+    if (countLoopAt != 0x10000) {
+        if ((uint32_t)(r.PC - countLoopAt) <= 1) ArmCountRing(waitRing, r, countLoopAt);
+        countLoopAt = 0x10000;
+    }
     StoreRegs(r);
     EndSlice(s);
 }

@@ -116,16 +116,17 @@ int32_t PureRoundCycles(uint32_t target, uint32_t at, int32_t base, int32_t extr
     return cycles;
 }
 
+// The counting instruction of the last delay loop gone round in this slice
+// (0x10000: none), for the slice's end to arm the ring with.
+uint32_t countLoopAt = 0x10000;
+
 // DEX, DEY, INX or INY closed by a BNE back to it (a delay loop) changes only
 // its register and flags from one round to the next. While no board hook
 // counts cycles, no interrupt can be entered and the sound unit stays idle,
 // the rounds that keep the branch taken and fit in the slice are charged at
 // once, the register and flags set as they would end. at: the BNE, in
-// cartridge ROM like the counting instruction; base: its cycles.
-// The counting instruction of the last such loop gone round in this slice
-// (0x10000: none), for the slice's end to arm the ring with.
-uint32_t countLoopAt = 0x10000;
-
+// cartridge ROM like the counting instruction; base: its cycles. The slice's
+// end arms the ring with the loop (countLoopAt).
 CPU_INLINE void SkipCountRounds(Slice& s, Regs& r, uint32_t at, int32_t base) {
     const uint32_t target = at - 1;
     if (!RomPage(target >> 11) || !RomPage(((at + 1) & 0xFFFF) >> 11)) return;
@@ -180,6 +181,9 @@ struct WaitRing {
     // A ring that reads the status register: the step that reads it, the
     // cycles from the round's start to the read, and the value it reads.
     bool status;
+    uint32_t statusStep;
+    int32_t statusReadAt;
+    uint8_t statusValue;
     // A delay loop (SkipCountRounds): the counting instruction and the BNE,
     // whose registers differ from round to round in the count alone, on X or
     // Y, counting down or up. Its steps hold the other registers.
@@ -187,10 +191,7 @@ struct WaitRing {
     uint8_t countBack;  // 1 counting down, 255 up: the count a step earlier
     uint32_t countShift;  // the count's place in the eight bytes of Regs
     uint64_t countBase[2];  // those bytes but the count and the N and Z flags
-    bool plain;  // neither
-    uint32_t statusStep;
-    int32_t statusReadAt;
-    uint8_t statusValue;
+    bool plain;  // neither a status nor a counting ring
     uint64_t roundInverse;  // 2^32 / round, rounded up
     // For each cycle c of a round (0 to round): the first step that starts
     // at c or later, and how far into the round it starts (round for the
@@ -237,7 +238,7 @@ __attribute__((noinline)) void ArmIdleRing(WaitRing& w, const Regs& r, int32_t b
                          ReadBase[r.PC >> 11][r.PC], true, 0};
     w.steps = 1;
     w.status = w.counting = false;
-    SetRound(w, base + extra);
+    if (!SetRound(w, base + extra)) return;
     w.armed = true;
     w.endTimestamp = timestamp;
     w.frame = timestampbase;
@@ -264,11 +265,15 @@ CPU_INLINE void SkipIdleRounds(Slice& s, const Regs& r, uint32_t at, uint32_t le
 }
 
 // Arms the ring as the delay loop whose counting instruction is at target
-// (SkipCountRounds found it in cartridge ROM), the slice ending with r at
-// one of its two instructions.
+// (SkipCountRounds found one there earlier in the slice), the slice ending
+// with r at one of its two instructions, if the loop is still there.
 __attribute__((noinline)) void ArmCountRing(WaitRing& w, const Regs& r, uint32_t target) {
-    const uint8_t op = ReadBase[target >> 11][target];
     const uint32_t at = target + 1, operand = (at + 1) & 0xFFFF;
+    if (!RomPage(target >> 11) || !RomPage(operand >> 11)) return;
+    const uint8_t op = ReadBase[target >> 11][target];
+    if ((op != 0xCA && op != 0xE8 && op != 0x88 && op != 0xC8) || ReadBase[at >> 11][at] != 0xD0 ||
+        ReadBase[operand >> 11][operand] != 0xFD)
+        return;
     const uint8_t extra = ((at + 2) ^ target) & 0xFF00 ? 2 : 1;
     Regs start = r;
     start.PC = (uint16_t)target;
@@ -287,7 +292,7 @@ __attribute__((noinline)) void ArmCountRing(WaitRing& w, const Regs& r, uint32_t
         memcpy(&w.countBase[i], &base, sizeof base);
         w.countBase[i] &= ~(0xFFull << w.countShift);
     }
-    SetRound(w, kCycles[op] + kCycles[0xD0] + extra);
+    if (!SetRound(w, kCycles[op] + kCycles[0xD0] + extra)) return;
     w.next = r.PC == target ? 0 : 1;
     w.armed = true;
     w.endTimestamp = timestamp;
@@ -371,9 +376,9 @@ struct RingBounds {
 // The bounds for a ring in a slice that stops at stop: for a ring that reads
 // the status register, stop is INT32_MIN unless the register reads the value
 // the ring was laid out with and goes on doing so; then the slice's stop, or
-// earlier so that every read the ring stands for
-// (at most 4 cycles into its step, and a sample fetch's 4 more) comes before
-// the picture unit may change what it reads.
+// earlier so that every read the ring stands for (at most 4 cycles into its
+// step, and a sample fetch's 4 more) comes before the picture unit may change
+// what it reads.
 CPU_INLINE RingBounds RingStop(int32_t stop, const WaitRing& w) {
     if (!w.status) return {stop, INT32_MAX};
     // A read clears the vertical blank flag, so the next one would differ.

@@ -175,6 +175,7 @@ void B2006(uint32_t, uint8_t V) {
 }
 
 void B2007(uint32_t, uint8_t V) {
+    ZAMOPPU_CatchUpRowStart();
     PPUGenLatch = V;
     uint32_t A = RefreshAddr & 0x3FFF;
     if (A >= 0x3F00) {

@@ -76,6 +76,9 @@ void ZAMOPPU_LineUpdate(void);
 // before it reached.
 void ZAMOPPU_StatusRead(int32_t when);  // when: the read's time stamp
 void ZAMOPPU_CatchUpStatusReads(void);
+// The part of that for the row's first fetches alone, for a data write,
+// which steps the address without catching the row up.
+void ZAMOPPU_CatchUpRowStart(void);
 void ZAMOPPU_SaveState(void);
 void ZAMOPPU_LoadState(int32_t version);
 int32_t ZAMOPPU_Loop(void);
@@ -107,3 +110,6 @@ void B4014(uint32_t A, uint8_t V);
 extern const uint8_t ppuZeroBlock[0x2000];  // what a page or slot without memory reads
 void PPURender_Reset(void);                 // forgets the row being drawn and the sprite rows
 void PPURender_SpriteRamChanged(void);      // sprite RAM was written through 0x2004
+// Rows are finished 32 bytes a step where the host has the instructions for
+// it, else 16; the result is the same. Tells whether the wide way is in use.
+bool PPURender_WideRows(bool wanted);

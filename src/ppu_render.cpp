@@ -38,6 +38,10 @@ static uint8_t* lookaheadAt;
 // catch-up to later, and whether there is one.
 static int32_t statusReadAt;
 static bool statusReadLeft;
+// The same for the catch-up of the row's set-up, when the set-up came late
+// enough to have fetches to make.
+static int32_t setUpAt;
+static bool setUpLeft;
 
 // Sprites found for the next row: plane 0, plane 1, attributes, X.
 static uint8_t SPRBUF[64 * 4];
@@ -47,7 +51,9 @@ static uint8_t SpriteBlurp;  // the first record is sprite 0
 // edge: 0x80 none, else the colour number, + 0x40 behind the background.
 static uint8_t sprlinebuf[256 + 8];
 static int32_t spork;  // sprlinebuf holds the current row's sprites
-static int32_t sprFirstX, sprEndX;  // the span of sprlinebuf that holds sprite pixels
+// The span of sprlinebuf that holds sprite pixels; at first, all of it
+// holds what no drawing put there.
+static int32_t sprFirstX = 0, sprEndX = (int32_t)sizeof sprlinebuf;
 static int32_t sphitx = 256;  // X of sprite 0 on this row; 256 when no hit can come
 static uint8_t sphitdata;     // its opaque pixels, bit 7 leftmost on screen
 
@@ -626,7 +632,14 @@ void ZAMOPPU_StatusRead(int32_t when) {
 }
 
 void ZAMOPPU_CatchUpStatusReads(void) {
+    ZAMOPPU_CatchUpRowStart();
     if (Pline && !zamoindbg && statusReadLeft) RefreshLine(DotAt(statusReadAt));
+}
+
+void ZAMOPPU_CatchUpRowStart(void) {
+    if (!setUpLeft) return;
+    setUpLeft = false;
+    if (Pline && !zamoindbg) RefreshLine(DotAt(setUpAt));
 }
 
 static void SetupRow(int32_t row) {
@@ -635,9 +648,22 @@ static void SetupRow(int32_t row) {
     Plinef = Pline = XBuf + 256 * row;
     lookaheadAt = nullptr;
     statusReadLeft = false;
+    setUpLeft = false;
     linestartts = timestamp * 48 + X.budget;
     firsttile = 0;
-    if (!zamoindbg) RefreshLine(CurrentDot());
+    // Until the processor is a tile into the row there is nothing to draw.
+    // Up to the row's third tile a catch-up only fills the shifters, which
+    // the row's next catch-up fills the same, so it is left to that one, as
+    // a status read's is; unless a hook follows the fetches.
+    const int32_t dot = CurrentDot();
+    if (dot >= 8 && !zamoindbg) {
+        if (dot < 24 && !FetchesWatched()) {
+            setUpAt = timestamp;
+            setUpLeft = true;
+        } else {
+            RefreshLine(dot);
+        }
+    }
     tofix = 1;
 }
 
@@ -666,6 +692,7 @@ static inline uint8_t ReverseBits(uint8_t b) {
 
 // Bit n of spriteRows[line] is set when sprite n is in range for the row
 // after `line`; rebuilt whenever sprite RAM or the sprite height changed.
+// Only the picture's rows ask, so rows from 240 on stay empty.
 static uint64_t spriteRows[256];
 static uint32_t spriteRowsHeight;
 static bool spriteRowsStale = true;
@@ -673,160 +700,260 @@ static bool spriteRowsStale = true;
 void PPURender_SpriteRamChanged(void) { spriteRowsStale = true; }
 
 static void BuildSpriteRows(uint32_t height) {
-    memset(spriteRows, 0, sizeof spriteRows);
+    // A sprite's bit flips on at its first row and off after its last; the
+    // running XOR of the flips is the set of sprites in range.
+    uint64_t flips[241] = {};
     for (uint32_t n = 0; n < 64; n++) {
         const uint32_t y = SPRAM[n * 4];
-        const uint32_t end = y + height < 256 ? y + height : 256;
+        if (y >= 240) continue;
         const uint64_t bit = 1ull << n;
-        for (uint32_t line = y; line < end; line++) spriteRows[line] |= bit;
+        flips[y] ^= bit;
+        flips[y + height < 240 ? y + height : 240] ^= bit;
     }
+    uint64_t inRange = 0;
+    for (uint32_t line = 0; line < 240; line++) spriteRows[line] = inRange ^= flips[line];
     spriteRowsHeight = height;
     spriteRowsStale = false;
 }
 
-// Finds the sprites of the row after `scanline`, lower numbers first.
-static void FetchSpriteData() {
-    numsprites = 0;
-    SpriteBlurp = 0;
-    const bool tall = (PPU[0] & 0x20) != 0;
-    const uint32_t height = tall ? 16 : 8;
-    const uint32_t tableBase = (!tall && (PPU[0] & 0x08)) ? 0x1000 : 0;
-    uint8_t* const* pages = MMC5Path() ? MMC5SPRVPage : VPage;
-    const uint32_t limit = (uint32_t)maxsprites;
-    const int32_t line = scanline;
-
-    if (spriteRowsStale || spriteRowsHeight != height) BuildSpriteRows(height);
-    for (uint64_t inRange = spriteRows[line & 0xFF]; inRange; inRange &= inRange - 1) {
-        const uint32_t n = (uint32_t)__builtin_ctzll(inRange);
-        const uint8_t* spr = SPRAM + n * 4;
-        uint32_t t = (uint32_t)(line - spr[0]);
-        if (numsprites >= limit) {
-            PPU[2] |= 0x20;
-            break;
-        }
-        if (n == 0) SpriteBlurp = 1;
-        uint32_t tile = spr[1];
-        uint8_t attributes = spr[2];
+// Records the sprites of inRange, lower numbers first, up to the limit; with
+// a board watching the bus, it sees the two pattern fetches of each of the
+// first eight, and the empty slots' fetches.
+template <bool kWatched>
+static void FetchSprites(uint64_t inRange, bool tall, uint32_t tableBase, uint8_t* const* pages) {
+    const uint32_t found = (uint32_t)__builtin_popcountll(inRange), limit = (uint32_t)maxsprites;
+    const uint32_t count = found < limit ? found : limit;
+    SpriteBlurp = count && (inRange & 1);
+    const uint32_t line = (uint32_t)scanline;
+    const uint32_t flippedRow = tall ? 23 : 7;
+    for (uint32_t k = 0; k < count; k++, inRange &= inRange - 1) {
+        const uint8_t* spr = SPRAM + 4 * __builtin_ctzll(inRange);
+        const uint32_t t = line - spr[0];
+        const uint32_t tile = spr[1];
+        const uint8_t attributes = spr[2];
         uint32_t address = tall ? ((tile & 1) << 12) + ((tile & 0xFE) << 4) : (tile << 4) + tableBase;
-        if (attributes & 0x80) {
-            address += 7 - t + (tall ? 16 : 0) - (t & 8);
-        } else {
-            address += t + (t & 8);
-        }
+        address += (attributes & 0x80) ? flippedRow - t - (t & 8) : t + (t & 8);
         const uint8_t* page = pages[address >> 10];
         if (!page) page = ppuZeroBlock;
-        uint8_t* rec = SPRBUF + numsprites * 4;
+        uint8_t* rec = SPRBUF + 4 * k;
         rec[0] = page[address];
-        if (PPU_hook && numsprites < 8) {
+        if (kWatched && k < 8) {
             PPU_hook(0x2000);
             PPU_hook(address);
         }
         rec[1] = page[address + 8];
         rec[2] = attributes;
         rec[3] = spr[3];
-        numsprites++;
     }
-    if (numsprites > 8) {
+    numsprites = (uint8_t)count;
+    if (found > limit || count > 8) {
         PPU[2] |= 0x20;
-    } else if (PPU_hook) {
-        for (uint32_t n = numsprites; n < 8; n++) {
+    } else if (kWatched) {
+        for (uint32_t k = count; k < 8; k++) {
             PPU_hook(0x2000);
             PPU_hook(tableBase);
         }
     }
 }
 
+// Finds the sprites of the row after `scanline`.
+static void FetchSpriteData() {
+    numsprites = 0;
+    SpriteBlurp = 0;
+    const bool tall = (PPU[0] & 0x20) != 0;
+    const uint32_t height = tall ? 16 : 8;
+    if (spriteRowsStale || spriteRowsHeight != height) BuildSpriteRows(height);
+    const uint64_t inRange = spriteRows[scanline & 0xFF];
+    if (!inRange && !PPU_hook) return;
+    const uint32_t tableBase = (!tall && (PPU[0] & 0x08)) ? 0x1000 : 0;
+    uint8_t* const* pages = MMC5Path() ? MMC5SPRVPage : VPage;
+    if (PPU_hook) {
+        FetchSprites<true>(inRange, tall, tableBase, pages);
+    } else {
+        FetchSprites<false>(inRange, tall, tableBase, pages);
+    }
+}
+
+// Colours 1, 2 and 3 of each sprite palette, in front and behind (index
+// attributes & 3 | behind >> 3), each repeated over eight bytes; colour 3 is
+// kept as its difference from colour 2. Built again when the sprite half of
+// the palette is not what they were built from.
+struct SpriteColours {
+    uint64_t first, second, thirdFromSecond;
+};
+static SpriteColours spriteColours[8];
+static uint8_t spriteColoursFrom[16];
+static bool spriteColoursBuilt;
+
+static const SpriteColours* CurrentSpriteColours() {
+    if (spriteColoursBuilt && memcmp(spriteColoursFrom, PALRAM + 16, 16) == 0) return spriteColours;
+    memcpy(spriteColoursFrom, PALRAM + 16, 16);
+    constexpr uint64_t bytes = 0x0101010101010101ull;
+    for (uint32_t k = 0; k < 8; k++) {
+        const uint8_t* pal = PALRAM + 16 + 4 * (k & 3);
+        const uint8_t behind = (k & 4) ? 0x40 : 0;
+        const uint64_t second = bytes * (uint8_t)(pal[2] | behind);
+        spriteColours[k] = {bytes * (uint8_t)(pal[1] | behind), second, second ^ bytes * (uint8_t)(pal[3] | behind)};
+    }
+    spriteColoursBuilt = true;
+    return spriteColours;
+}
+
 // Draws the found sprites into sprlinebuf, last to first, so that lower
-// numbers end on top.
+// numbers end on top. Outside the span the last drawing used, sprlinebuf
+// holds 0x80 throughout, so only that span needs clearing first; a row
+// finished without its sprites leaves them to a later row, so the span is
+// cleared here rather than when a row is finished.
 static void RefreshSprites() {
     spork = 0;
     if (!numsprites) return;
-    memset(sprlinebuf, 0x80, sizeof sprlinebuf);
+    static constexpr uint8_t clear[16] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+                                          0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+    for (int32_t x = sprFirstX; x < sprEndX; x += 16) {
+        memcpy(sprlinebuf + (x < (int32_t)sizeof sprlinebuf - 16 ? x : (int32_t)sizeof sprlinebuf - 16), clear, 16);
+    }
     sprFirstX = 256;
     sprEndX = 0;
+    const SpriteColours* colours = CurrentSpriteColours();
     for (int32_t n = numsprites - 1; n >= 0; n--) {
         const uint8_t* rec = SPRBUF + n * 4;
-        uint8_t opaque = rec[0] | rec[1];
-        if (!opaque) continue;
-        uint8_t attributes = rec[2];
-        uint32_t x = rec[3];
-        bool flip = (attributes & 0x40) != 0;
-        if (n == 0 && SpriteBlurp && !(PPU[2] & 0x40)) {
-            sphitx = (int32_t)x;
-            sphitdata = flip ? ReverseBits(opaque) : opaque;
-        }
-        const uint8_t* pal = PALRAM + 16 + 4 * (attributes & 3);
-        const uint8_t behind = (attributes & 0x20) ? 0x40 : 0;
-        uint8_t* dest = sprlinebuf + x;
-        if ((int32_t)x < sprFirstX) sprFirstX = (int32_t)x;
-        if ((int32_t)x + 8 > sprEndX) sprEndX = (int32_t)x + 8;
+        if (!(rec[0] | rec[1])) continue;
+        const uint8_t attributes = rec[2];
+        const int32_t x = rec[3];
+        if (x < sprFirstX) sprFirstX = x;
+        if (x + 8 > sprEndX) sprEndX = x + 8;
         // Byte k of the eight is screen pixel x + k: the planes as byte
         // masks pick colour 1, 2 or 3 in every byte at once, and the opaque
         // pixels replace what is there.
-        constexpr uint64_t bytes = 0x0101010101010101ull;
-        const ByteMasks& masks = flip ? kByteMasksMirrored : kByteMasks;
+        const ByteMasks& masks = (attributes & 0x40) ? kByteMasksMirrored : kByteMasks;
         const uint64_t plane0 = masks.of[rec[0]], plane1 = masks.of[rec[1]];
-        const uint64_t colour2 = bytes * (uint8_t)(pal[2] | behind);
-        const uint64_t low = plane0 & (bytes * (uint8_t)(pal[1] | behind));
-        const uint64_t high = colour2 ^ (plane0 & (colour2 ^ bytes * (uint8_t)(pal[3] | behind)));
-        const uint64_t colours = low ^ (plane1 & (low ^ high));
+        const SpriteColours& c = colours[(attributes & 3) | ((attributes & 0x20) >> 3)];
+        const uint64_t low = plane0 & c.first;
+        const uint64_t high = c.second ^ (plane0 & c.thirdFromSecond);
+        const uint64_t pixels = low ^ (plane1 & (low ^ high));
         const uint64_t keep = plane0 | plane1;
         uint64_t line;
-        memcpy(&line, dest, 8);
-        line = (line & ~keep) | (colours & keep);
-        memcpy(dest, &line, 8);
+        memcpy(&line, sprlinebuf + x, 8);
+        line = (line & ~keep) | (pixels & keep);
+        memcpy(sprlinebuf + x, &line, 8);
+    }
+    if (SpriteBlurp && !(PPU[2] & 0x40)) {
+        const uint8_t opaque = SPRBUF[0] | SPRBUF[1];
+        if (opaque) {
+            sphitx = SPRBUF[3];
+            sphitdata = (SPRBUF[2] & 0x40) ? ReverseBits(opaque) : opaque;
+        }
     }
     SpriteBlurp = 0;
     spork = 1;
 }
 
-static inline void RowMap(uint8_t* row, uint64_t andMask, uint64_t orMask) {
-    for (int i = 0; i < 256; i += 8) {
-        uint64_t w;
-        memcpy(&w, row + i, 8);
-        w = (w & andMask) | orMask;
-        memcpy(row + i, &w, 8);
+// Turns the drawn row into host-palette indices in one pass of W-byte
+// blocks, each a few wide steps: sprites in the blocks from `from` to `end`
+// first (which leaves those blocks of sprlinebuf clear), then greyscale
+// keeps the column bits (keep) and emphasis sets the high bits (set). A sprite pixel (bit 7 clear) shows when it is in front
+// (bit 6 clear) or the background there is backdrop (bit 6 set).
+template <int32_t W>
+__attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t keep, int8_t set, int32_t from,
+                                                           int32_t end) {
+    typedef int8_t Block __attribute__((vector_size(W)));
+    if (end <= from) {
+        for (int32_t x = 0; x < 256; x += W) {
+            Block px;
+            memcpy(&px, row + x, W);
+            px = (px & keep) | set;
+            memcpy(row + x, &px, W);
+        }
+        return;
+    }
+    for (int32_t x = 0; x < 256; x += W) {
+        Block px;
+        memcpy(&px, row + x, W);
+        if (x < end && x + W > from) {
+            Block spr;
+            memcpy(&spr, sprlinebuf + x, W);
+            // Bit 7 of spr | behind * 2 is set where the background shows.
+            const Block behind = spr & ~px;
+            const Block take = (spr | (behind + behind)) >= 0;
+            px = (spr & take) | (px & ~take);
+            memset(sprlinebuf + x, 0x80, W);
+        }
+        px = (px & keep) | set;
+        memcpy(row + x, &px, W);
     }
 }
 
-// Turns the drawn row into host-palette indices: hidden layers, sprites,
-// greyscale and emphasis.
+static void MapRowNarrow(uint8_t* row, int8_t keep, int8_t set, int32_t from, int32_t end) {
+    MapRowIn<16>(row, keep, set, from, end);
+}
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) static void MapRowWide(uint8_t* row, int8_t keep, int8_t set, int32_t from,
+                                                       int32_t end) {
+    MapRowIn<32>(row, keep, set, from, end);
+}
+#endif
+
+static bool ChooseWideRows(bool wanted) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();  // may run before the constructors that set it up
+    return wanted && __builtin_cpu_supports("avx2");
+#else
+    (void)wanted;
+    return false;
+#endif
+}
+static bool wideRows = ChooseWideRows(true);
+
+bool PPURender_WideRows(bool wanted) { return wideRows = ChooseWideRows(wanted); }
+
+// For each mask register value, the bits of a finished pixel that greyscale
+// keeps and those emphasis sets.
+struct RowBits {
+    int8_t keep, set;
+};
+struct RowBitsTable {
+    RowBits of[256];
+};
+static constexpr RowBitsTable MakeRowBits() {
+    RowBitsTable t{};
+    for (uint32_t mask = 0; mask < 256; mask++) {
+        const bool grey = (mask & 0x18) && (mask & 0x01);
+        const uint32_t emphasis = mask >> 5;
+        t.of[mask].keep = (int8_t)((grey ? 0x30 : 0xFF) & (emphasis ? 0xFF : 0x3F));
+        t.of[mask].set = (int8_t)(emphasis == 7 ? 0xC0 : emphasis ? 0x40 : 0x80);
+    }
+    return t;
+}
+static constexpr RowBitsTable kRowBits = MakeRowBits();
+
+// Finishes the drawn row: hidden layers, sprites, greyscale and emphasis.
 static void FinishRow(uint8_t* row) {
-    constexpr uint64_t bytes = 0x0101010101010101ull;
     if (rendis & 2) memset(row, PALRAM[0] | 0x40, 256);
+    int32_t from = 256, end = 0;  // the span that takes sprites
     if ((PPU[1] & 0x10) && spork) {
         spork = 0;
         if (!(rendis & 1)) {
-            int32_t from = (PPU[1] & 0x04) ? 0 : 8;
-            if (from < sprFirstX) from = sprFirstX;
-            int32_t end = sprEndX < 256 ? sprEndX : 256;
-            // Sixteen pixels at a time: a sprite pixel (bit 7 clear) shows when
-            // it is in front (bit 6 clear) or the background there is backdrop
-            // (bit 6 set). Bytes past the sprites hold 0x80 and change
-            // nothing, and a block done twice comes out the same, so the last
-            // block may start inside the one before.
-            for (int32_t x = from; x < end; x += 16) {
-                const int32_t at = x < 240 ? x : 240;
-                uint8_t spr[16], bg[16];
-                memcpy(spr, sprlinebuf + at, 16);
-                memcpy(bg, row + at, 16);
-                for (int32_t k = 0; k < 16; k++) {
-                    if (!(spr[k] & 0x80) && (!(spr[k] & 0x40) || (bg[k] & 0x40))) bg[k] = spr[k];
-                }
-                memcpy(row + at, bg, 16);
-            }
+            from = sprFirstX;
+            end = sprEndX;
+            // The left column's sprite pixels are dropped here rather than
+            // masked in every block: the row's sprites are used up.
+            if (!(PPU[1] & 0x04) && from < 8) memset(sprlinebuf + from, 0x80, 8 - from);
         }
     }
-    // Greyscale keeps the column bits, then emphasis sets the high bits: one
-    // pass does both.
-    const uint64_t grey = RenderingOn() && (PPU[1] & 0x01) ? bytes * 0x30 : ~0ull;
-    const uint32_t emphasis = PPU[1] >> 5;
-    if (emphasis == 7) {
-        RowMap(row, grey, bytes * 0xC0);
-    } else if (emphasis) {
-        RowMap(row, grey, bytes * 0x40);
+    const RowBits bits = kRowBits.of[PPU[1]];
+#if defined(__x86_64__) || defined(__i386__)
+    if (wideRows) {
+        MapRowWide(row, bits.keep, bits.set, from, end);
     } else {
-        RowMap(row, grey & bytes * 0x3F, bytes * 0x80);
+        MapRowNarrow(row, bits.keep, bits.set, from, end);
+    }
+#else
+    MapRowNarrow(row, bits.keep, bits.set, from, end);
+#endif
+    // What is left to clear is what the sprites drew past the right edge.
+    if (end > from) {
+        sprFirstX = 256;
+        if (sprEndX <= 256) sprEndX = 0;
     }
 }
 

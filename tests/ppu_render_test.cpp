@@ -112,6 +112,22 @@ struct PpuPicture : ::testing::Test {
         SPRAM[4 * n + 3] = x;
     }
     static uint8_t Px(int row, int x) { return XBuf[256 * row + x]; }
+    // Reproducible noise, for pictures nobody drew by hand.
+    static uint32_t Noise(uint32_t& seed) { return (seed = seed * 1103515245u + 12345u) >> 16; }
+    static void FillNoise(uint8_t* bytes, size_t size, uint32_t& seed) {
+        for (size_t i = 0; i < size; i++) bytes[i] = (uint8_t)Noise(seed);
+    }
+    // The checksum of an even frame with these actions, drawn with a board
+    // watching the bus (which makes the renderer fetch by fetch) or not.
+    static uint32_t FrameWith(std::vector<std::pair<int32_t, std::function<void()>>> actions, bool watched) {
+        kook = 0;
+        PPU_hook = nullptr;
+        if (watched) PPU_hook = [](uint32_t) {};
+        StandInCpu::Start(std::move(actions));
+        StandInCpu::Frame();
+        PPU_hook = nullptr;
+        return ppuscene::FrameCrc();
+    }
     static int Count(int row, uint8_t value) {
         int n = 0;
         for (int x = 0; x < 256; x++) n += Px(row, x) == value;
@@ -277,6 +293,70 @@ TEST_F(PpuPicture, SpriteZeroBelowTheLastRowGivesNoHitOnTheNextFrame) {
         StandInCpu::Frame();
         EXPECT_EQ(PPU[2] & 0x40, 0) << "frame " << frame;
     }
+}
+
+// Random sprites (every attribute, X near both edges, rows full past the
+// limit) over a random background, under the switches that change how they
+// are found and how a row is finished: the pattern table, tall sprites, the
+// left column, greyscale, emphasis, the hidden layers, the limit, and
+// sprites switched off around the end of rows, so that a row finished
+// without them leaves its sprite pixels to a later row. The
+// checksums are those of the picture this renderer has always drawn; the row
+// finishing gives them at each width it can work in.
+TEST_F(PpuPicture, SpriteRowsFinishTheSameUnderEverySwitch) {
+    struct Case {
+        const char* what;
+        uint8_t ctrl, mask;
+        int hide, limit;
+        bool switches;
+        uint32_t crc;
+    };
+    const Case cases[] = {
+        {"all shown", 0x00, 0x1E, 0, 8, false, 0xADC26D77u},
+        {"left column clipped", 0x00, 0x18, 0, 8, false, 0x9AD7691Fu},
+        {"sprites clipped, background shown", 0x00, 0x1A, 0, 64, false, 0x5CBC9663u},
+        {"greyscale and all emphasis", 0x00, 0xFF, 0, 8, false, 0xFE0B0E39u},
+        {"one emphasis, background hidden", 0x00, 0x5E, 2, 8, false, 0x1952875Cu},
+        {"sprites hidden by the user", 0x00, 0x3E, 1, 8, false, 0x376C6B58u},
+        {"sprites switched off and on", 0x00, 0x1E, 0, 8, true, 0x12DFD673u},
+        {"second pattern table", 0x08, 0x1E, 0, 8, false, 0xD339E0D3u},
+        {"tall sprites", 0x20, 0x1E, 0, 8, false, 0xAD86D80Fu},
+        {"tall sprites, no limit", 0x28, 0x1E, 0, 64, false, 0x043E96C4u},
+    };
+    uint32_t seed = 777;
+    auto next = [&seed] { return Noise(seed); };
+    FillNoise(BareUnit::chr, sizeof BareUnit::chr, seed);
+    FillNoise(NTARAM, sizeof NTARAM, seed);
+    for (uint8_t& c : PALRAM) c = (uint8_t)(next() & 0x3F);
+    for (int n = 0; n < 64; n++) {
+        const uint8_t x = n < 8 ? (uint8_t)(n * 2) : n < 16 ? (uint8_t)(246 + n - 8) : (uint8_t)next();
+        Sprite(n, (uint8_t)(n < 24 ? 100 + (n & 3) : next() % 232), (uint8_t)next(), (uint8_t)next(), x);
+    }
+    auto at = [](int32_t row, int32_t dot, uint8_t mask) {
+        return std::make_pair(CycleAt(row, dot), std::function<void()>([mask] { BareUnit::Write(0x2001, mask); }));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PPU[0] = c.ctrl;
+        PPU[1] = c.mask;
+        rendis = c.hide;
+        maxsprites = c.limit;
+        if (c.switches) {
+            StandInCpu::Start({at(103, 250, 0x0E), at(104, 200, 0x1E), at(106, 250, 0x0E), at(106, 290, 0x1E),
+                               at(108, 300, 0x0E), at(109, 120, 0x1A), at(110, 260, 0x1E)});
+        } else {
+            StandInCpu::Start();
+        }
+        for (bool wide : {false, true}) {
+            if (wide && !PPURender_WideRows(true)) continue;
+            PPURender_WideRows(wide);
+            SCOPED_TRACE(wide ? "wide" : "narrow");
+            kook = 0;
+            StandInCpu::Frame();
+            EXPECT_EQ(ppuscene::FrameCrc(), c.crc);
+        }
+    }
+    PPURender_WideRows(true);
 }
 
 TEST_F(PpuPicture, HiddenLayersKeepTheirPixelsOut) {
@@ -454,11 +534,9 @@ TEST_F(PpuPicture, BusWatcherSeesEveryFetch) {
 // always drawn there.
 TEST_F(PpuPicture, FrequentCatchUpsDrawTheSamePicture) {
     uint32_t seed = 12345;
-    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-    uint8_t chr[0x1000];
-    for (uint8_t& b : chr) b = (uint8_t)next();
-    uint8_t names[0x800];
-    for (uint8_t& b : names) b = (uint8_t)next();
+    uint8_t chr[0x1000], names[0x800];
+    FillNoise(chr, sizeof chr, seed);
+    FillNoise(names, sizeof names, seed);
     const uint32_t changed = 0x10u * names[0x200] + 4;  // a pattern byte of row 100's tiles
     using Actions = std::vector<std::pair<int32_t, std::function<void()>>>;
     auto draw = [&](bool watched, bool switches, bool statusOnly = false) {
@@ -499,13 +577,7 @@ TEST_F(PpuPicture, FrequentCatchUpsDrawTheSamePicture) {
         XOffset = 0;
         TempAddr = 0;
         PPU[1] = 0x0A;
-        kook = 0;  // every one an even frame
-        PPU_hook = nullptr;
-        if (watched) PPU_hook = [](uint32_t) {};
-        StandInCpu::Start(std::move(actions));
-        StandInCpu::Frame();
-        PPU_hook = nullptr;
-        return ppuscene::FrameCrc();
+        return FrameWith(std::move(actions), watched);
     };
     const uint32_t plain = draw(false, false);
     EXPECT_EQ(draw(true, false), plain);
@@ -513,6 +585,54 @@ TEST_F(PpuPicture, FrequentCatchUpsDrawTheSamePicture) {
     EXPECT_EQ(draw(true, false, true), plain);
     EXPECT_EQ(draw(false, true), 0xDD9B5DC5u);
     EXPECT_EQ(draw(false, true, true), 0xDD9B5DC5u);
+}
+
+// Rows whose set-up comes late, as after a long instruction, a few cycles
+// into the row's first fetches, followed by what may change those fetches:
+// data writes (which step the address without a catch-up), a pattern byte
+// changed by code that catches up only the status reads, status reads and
+// a scroll write. The picture is the one the fetch-by-fetch path draws, and
+// the one this renderer has always drawn there.
+TEST_F(PpuPicture, LateRowSetUpsDrawTheSamePicture) {
+    uint32_t seed = 4242;
+    uint8_t chr[0x1000], names[0x800];
+    FillNoise(chr, sizeof chr, seed);
+    FillNoise(names, sizeof names, seed);
+    using Actions = std::vector<std::pair<int32_t, std::function<void()>>>;
+    auto draw = [&](bool watched) {
+        Actions actions;
+        for (int32_t row = 1; row < 240; row++) {
+            const int32_t late = 3 + row % 5;  // 3-7 cycles past the set-up's dot
+            actions.push_back({CycleAt(row, 0) - 1, [late] {
+                                   timestamp += late;
+                                   X.budget -= 48 * late;
+                               }});
+            const int32_t after = CycleAt(row, 0) + late + 1;
+            switch (row % 6) {
+                case 0: actions.push_back({after, [] { BareUnit::Write(0x2007, 0x55); }}); break;
+                case 1: actions.push_back({after, [] { BareUnit::Read(0x2002); }}); break;
+                case 2:
+                    actions.push_back({after, [row] {
+                                           ZAMOPPU_CatchUpStatusReads();
+                                           BareUnit::chr[0x10u * NTARAM[(row / 8) * 32] + row % 8] ^= 0xFF;
+                                       }});
+                    break;
+                case 3: actions.push_back({after, [] { BareUnit::Write(0x2005, (uint8_t)(XOffset ^ 5)); }}); break;
+                default: break;
+            }
+        }
+        memcpy(BareUnit::chr, chr, sizeof chr);
+        memcpy(NTARAM, names, sizeof names);
+        XOffset = 0;
+        TempAddr = 0;
+        vtoggle = 0;
+        PPU[0] = 0;
+        PPU[1] = 0x0A;
+        return FrameWith(std::move(actions), watched);
+    };
+    const uint32_t plain = draw(false);
+    EXPECT_EQ(draw(true), plain);
+    EXPECT_EQ(plain, 0x44E779E0u);
 }
 
 }  // namespace

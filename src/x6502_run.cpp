@@ -523,14 +523,14 @@ CPU_INLINE void StoreRecord(const Regs& r) { memcpy(&X.PC, &r, sizeof r); }
 // slice of cycles more: at the first step that starts at or after the stop.
 struct RingEnd {
     uint32_t next;
-    int32_t end;
+    int32_t end, ran;  // ran: the cycles from the time stamp to end
 };
 CPU_INLINE RingEnd RingEndAfter(const WaitRing& w, const LoopStep& from, uint32_t cycles) {
     const uint32_t into = (uint32_t)from.startsAt + cycles;
     const uint32_t rounds = (uint32_t)((into * w.roundInverse) >> 32);
     const uint32_t rest = into - rounds * (uint32_t)w.round;
-    return {w.stepFrom[rest],
-            timestamp - from.startsAt + (int32_t)(rounds * (uint32_t)w.round) + w.stepStartFrom[rest]};
+    const int32_t ran = (int32_t)(rounds * (uint32_t)w.round + w.stepStartFrom[rest] - from.startsAt);
+    return {w.stepFrom[rest], timestamp + ran, ran};
 }
 
 // Leaves the record but its budget as the ring leaves it at step next at
@@ -547,10 +547,10 @@ CPU_INLINE void LeaveRing(WaitRing& w, RingEnd e, int32_t handed) {
 }
 
 // The sound unit's handed cycles once the ring went from step from to step
-// to at end; every hand-over on the way leaves the unit idle if the last
-// does.
-CPU_INLINE int32_t HandedAtEnd(const LoopStep& from, const LoopStep& to, int32_t end) {
-    return soundHanded + (end - to.pending) - (timestamp - from.pending);
+// to in ran cycles; every hand-over on the way leaves the unit idle if the
+// last does.
+CPU_INLINE int32_t HandedAfter(const LoopStep& from, const LoopStep& to, int32_t ran) {
+    return soundHanded + ran + from.pending - to.pending;
 }
 
 void RunSlice(int32_t dots);
@@ -574,7 +574,7 @@ __attribute__((noinline)) void RunLeanCountSlice(WaitRing& w, const LoopStep& fr
     const uint8_t count = (uint8_t)(held >> w.countShift);
     if (held != CountRegs(w, w.next, count) || (w.next == 1 && count == 0)) return RunSlice(dots);
     const RingEnd e = RingEndAfter(w, from, cycles);
-    const int32_t handed = HandedAtEnd(from, w.step[e.next], e.end);
+    const int32_t handed = HandedAfter(from, w.step[e.next], e.ran);
     if (handed > soundHandedLimit) return RunSlice(dots);
     // The counting steps that start before the end, one a round from the
     // first at or after the time stamp; none may reach zero.
@@ -583,7 +583,7 @@ __attribute__((noinline)) void RunLeanCountSlice(WaitRing& w, const LoopStep& fr
         e.end > firstCount ? (uint32_t)(((uint64_t)(e.end - firstCount + w.round - 1) * w.roundInverse) >> 32) : 0;
     const uint32_t toZero = w.countBack == 1 ? (count ? count : 256u) : 256u - count;
     if (counted >= toZero) return RunSlice(dots);
-    X.budget = budget - 48 * (e.end - timestamp);
+    X.budget = budget - 48 * e.ran;
     LeaveRing(w, e, handed);
     const uint64_t after = CountRegs(w, e.next, (uint8_t)(count - counted * w.countBack));
     memcpy(&X.PC, &after, sizeof after);
@@ -600,7 +600,7 @@ __attribute__((noinline)) void RunLeanStatusSlice(WaitRing& w, const LoopStep& f
     if (bounds.stop < timestamp + (int32_t)cycles) return RunSlice(dots);
     const RingEnd e = RingEndAfter(w, from, cycles);
     const LoopStep& to = w.step[e.next];
-    const int32_t handed = HandedAtEnd(from, to, e.end);
+    const int32_t handed = HandedAfter(from, to, e.ran);
     if (handed > soundHandedLimit) return RunSlice(dots);
     // The reads: in the steps over the register that start in the slice,
     // one a round, from the first to the last.
@@ -609,7 +609,6 @@ __attribute__((noinline)) void RunLeanStatusSlice(WaitRing& w, const LoopStep& f
     const int32_t lastRead =
         e.end - to.startsAt + readAt - (readStep >= e.next ? w.round : 0) + readCycles;
     const int32_t firstRead = timestamp - from.startsAt + readAt + (readStep < w.next ? w.round : 0) + readCycles;
-    const int32_t start = timestamp;
     // While the slice runs the record holds the budget it began with.
     X.budget = budget;
     int32_t deferred = INT32_MIN;  // a read whose catch-up is still due
@@ -633,7 +632,7 @@ __attribute__((noinline)) void RunLeanStatusSlice(WaitRing& w, const LoopStep& f
         vtoggle = 0;
         if (deferred != INT32_MIN) ZAMOPPU_StatusRead(deferred);
     }
-    X.budget = budget - 48 * (e.end - start);
+    X.budget = budget - 48 * e.ran;
 }
 
 // Most slices in a frame where the program waits either are spent before
@@ -671,9 +670,9 @@ CPU_INLINE bool RunLeanSlice(int32_t dots) {
     }
     if (!RecordHolds(from.start)) return false;
     const RingEnd e = RingEndAfter(w, from, cycles);
-    const int32_t handed = HandedAtEnd(from, w.step[e.next], e.end);
+    const int32_t handed = HandedAfter(from, w.step[e.next], e.ran);
     if (handed > soundHandedLimit) return false;
-    X.budget = budget - 48 * (e.end - timestamp);
+    X.budget = budget - 48 * e.ran;
     LeaveRing(w, e, handed);
     return true;
 }

@@ -1078,27 +1078,30 @@ static inline uint32_t SpriteBytes(uint32_t n) {
 // first eight, and the empty slots' fetches.
 template <bool kWatched>
 static void FetchSprites(uint64_t inRange, bool tall, uint32_t tableBase, uint8_t* const* pages) {
-    const uint32_t limit = (uint32_t)maxsprites;
+    const uint32_t limit = (uint32_t)maxsprites < 64 ? (uint32_t)maxsprites : 64;
     SpriteBlurp = limit && (inRange & 1);
     const uint32_t line = (uint32_t)scanline;
     const uint16_t* tileAddresses = kSpriteTileAddresses.of[tall ? 2 : tableBase ? 1 : 0];
     const uint8_t* rowOffsets = kSpriteRowOffsets.of[tall];
-    uint32_t count = 0;
-    for (; inRange && count < limit; count++, inRange &= inRange - 1) {
+    uint32_t* rec = SPRBUF;
+    uint32_t* const full = SPRBUF + limit;
+    while (inRange && rec != full) {
         const uint32_t bytes = SpriteBytes((uint32_t)__builtin_ctzll(inRange));
+        inRange &= inRange - 1;
         // Rows of sprites in range are below the height; bits 4-7 of the
         // difference are then clear.
         const uint32_t t = (line - bytes) & 0x0F;
-        const uint32_t address = tileAddresses[(bytes >> 8) & 0xFF] + rowOffsets[((bytes >> 19) & 0x10) | t];
+        const size_t address = (size_t)tileAddresses[(bytes >> 8) & 0xFF] + rowOffsets[((bytes >> 19) & 0x10) | t];
         const uint8_t* page = pages[address >> 10];
         if (!page) page = ppuZeroBlock;
         const uint32_t plane0 = page[address];
-        if (kWatched && count < 8) {
+        if (kWatched && rec < SPRBUF + 8) {
             PPU_hook(0x2000);
-            PPU_hook(address);
+            PPU_hook((uint32_t)address);
         }
-        SPRBUF[count] = (bytes & 0xFFFF0000u) | (uint32_t)page[address + 8] << 8 | plane0;
+        *rec++ = (bytes >> 16 << 16) | (uint32_t)page[address + 8] << 8 | plane0;
     }
+    const uint32_t count = (uint32_t)(rec - SPRBUF);
     numsprites = (uint8_t)count;
     if (inRange || count > 8) {
         PPU[2] |= 0x20;
@@ -1128,12 +1131,12 @@ static void FetchSpriteData() {
     }
 }
 
-// Colours 1, 2 and 3 of each sprite palette, in front and behind, at the
-// sprite's attributes & 0x23, each repeated over eight bytes; colour 3 is
-// kept as its difference from colour 2. Built again when the sprite half of
-// the palette is not what they were built from.
+// Colours 1 and 2 of each sprite palette, in front and behind, at the
+// sprite's attributes & 0x23, each repeated over eight bytes, and the XOR of
+// colours 1, 2 and 3, which gives colour 3 where both planes are set. Built
+// again when the sprite half of the palette is not what they were built from.
 struct alignas(32) SpriteColours {
-    uint64_t first, second, thirdFromSecond;
+    uint64_t first, second, allThree;
 };
 static SpriteColours spriteColours[0x24];
 static uint8_t spriteColoursFrom[16];
@@ -1146,9 +1149,8 @@ static const SpriteColours* CurrentSpriteColours() {
     for (uint32_t k = 0; k < 8; k++) {
         const uint8_t* pal = PALRAM + 16 + 4 * (k & 3);
         const uint8_t behind = (k & 4) ? 0x40 : 0;
-        const uint64_t second = bytes * (uint8_t)(pal[2] | behind);
-        spriteColours[(k & 3) | (k & 4) << 3] = {bytes * (uint8_t)(pal[1] | behind), second,
-                                                 second ^ bytes * (uint8_t)(pal[3] | behind)};
+        const uint64_t first = bytes * (uint8_t)(pal[1] | behind), second = bytes * (uint8_t)(pal[2] | behind);
+        spriteColours[(k & 3) | (k & 4) << 3] = {first, second, first ^ second ^ bytes * (uint8_t)(pal[3] | behind)};
     }
     spriteColoursBuilt = true;
     return spriteColours;
@@ -1167,31 +1169,31 @@ static void RefreshSprites() {
     for (int32_t x = sprFirstX; x < sprEndX; x += 16) {
         memcpy(sprlinebuf + (x < (int32_t)sizeof sprlinebuf - 16 ? x : (int32_t)sizeof sprlinebuf - 16), clear, 16);
     }
-    int32_t first = 256, end = 0;
+    int32_t first = 256, last = -8;
     const SpriteColours* colours = CurrentSpriteColours();
     for (int32_t n = numsprites - 1; n >= 0; n--) {
         const uint32_t rec = SPRBUF[n];
         if (!(rec & 0xFFFF)) continue;
         const int32_t x = (int32_t)(rec >> 24);
         first = x < first ? x : first;
-        end = x + 8 > end ? x + 8 : end;
+        last = x > last ? x : last;
         // Byte k of the eight is screen pixel x + k: the planes as byte
         // masks pick colour 1, 2 or 3 in every byte at once, and the opaque
         // pixels replace what is there.
         const ByteMasks& masks = (rec & 0x400000) ? kByteMasksMirrored : kByteMasks;
         const uint64_t plane0 = masks.of[rec & 0xFF], plane1 = masks.of[(rec >> 8) & 0xFF];
         const SpriteColours& c = colours[(rec >> 16) & 0x23];
+        // Plane 0 alone gives colour 1, plane 1 alone colour 2, both colour
+        // 3; zero where neither is set.
         const uint64_t low = plane0 & c.first;
-        const uint64_t high = c.second ^ (plane0 & c.thirdFromSecond);
-        // Zero where both planes are.
-        const uint64_t pixels = low ^ (plane1 & (low ^ high));
+        const uint64_t pixels = low ^ (plane1 & (c.second ^ (plane0 & c.allThree)));
         uint64_t line;
         memcpy(&line, sprlinebuf + x, 8);
         line = (line & ~(plane0 | plane1)) | pixels;
         memcpy(sprlinebuf + x, &line, 8);
     }
     sprFirstX = first;
-    sprEndX = end;
+    sprEndX = last + 8;
     const uint32_t rec0 = SPRBUF[0];
     if (SpriteBlurp && !(PPU[2] & 0x40) && (rec0 & 0xFFFF)) {
         const uint8_t opaque = (uint8_t)(rec0 | rec0 >> 8);

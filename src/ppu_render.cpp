@@ -115,7 +115,8 @@ void PPURender_Reset(void) {
 // Dots since the row's nominal start at CPU time stamp ts.
 static inline int32_t DotAt(int32_t ts) {
     uint32_t elapsed = (uint32_t)(ts * 48 - linestartts);
-    return (int32_t)(elapsed / (PAL ? 15u : 16u));
+    // Two constant divisors, so that neither is a division instruction.
+    return (int32_t)(PAL ? elapsed / 15u : elapsed / 16u);
 }
 
 static inline int32_t CurrentDot() { return DotAt(timestamp); }

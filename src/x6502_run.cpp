@@ -1,6 +1,7 @@
 // The normal interpreter: the processor's hot loop.
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
@@ -32,22 +33,6 @@ CPU_INLINE void ChargeRounds(Slice& s, int32_t round, int32_t rounds) {
     timestamp += rounds * round;
     soundHanded += round * rounds;
     s.handedAt += round * rounds;
-}
-
-// A jump or taken branch that lands on itself (a program waiting for an
-// interrupt) changes nothing but the time from one round to the next. While
-// no board hook counts cycles, no interrupt can be entered and the sound unit
-// stays idle, the rounds that fit in the slice are charged at once, with the
-// counts they would have had one by one. at: the instruction, length bytes
-// long, read straight from memory; base and extra: its cycles before and
-// after the hand-over; p: the flags.
-CPU_INLINE void SkipIdleRounds(Slice& s, uint32_t at, uint32_t length, int32_t base, int32_t extra,
-                               uint8_t p) {
-    if (!ReadBase[at >> 11] || !ReadBase[((at + length - 1) & 0xFFFF) >> 11]) return;
-    if (!MaySkipRounds(s, extra, p)) return;
-    const int32_t round = base + extra;  // cycles per round, all handed at its start
-    // One instruction a round: the slice ends after the round that reaches it.
-    ChargeRounds(s, round, (s.stop - timestamp + round - 1) / round);
 }
 
 // A few instructions in cartridge ROM that read zero page, immediates or
@@ -131,18 +116,24 @@ int32_t PureRoundCycles(uint32_t target, uint32_t at, int32_t base, int32_t extr
     return cycles;
 }
 
+// The counting instruction of the last delay loop gone round in this slice
+// (0x10000: none), for the slice's end to arm the ring with.
+uint32_t countLoopAt = 0x10000;
+
 // DEX, DEY, INX or INY closed by a BNE back to it (a delay loop) changes only
 // its register and flags from one round to the next. While no board hook
 // counts cycles, no interrupt can be entered and the sound unit stays idle,
 // the rounds that keep the branch taken and fit in the slice are charged at
 // once, the register and flags set as they would end. at: the BNE, in
-// cartridge ROM like the counting instruction; base: its cycles.
+// cartridge ROM like the counting instruction; base: its cycles. The slice's
+// end arms the ring with the loop (countLoopAt).
 CPU_INLINE void SkipCountRounds(Slice& s, Regs& r, uint32_t at, int32_t base) {
     const uint32_t target = at - 1;
     if (!RomPage(target >> 11) || !RomPage(((at + 1) & 0xFFFF) >> 11)) return;
     const uint8_t op = ReadBase[target >> 11][target];
     const bool onX = op == 0xCA || op == 0xE8, down = op == 0xCA || op == 0x88;
     if (!onX && op != 0x88 && op != 0xC8) return;
+    countLoopAt = target;
     const uint8_t count = onX ? r.X : r.Y;
     const int32_t extra = ((at + 2) ^ target) & 0xFF00 ? 2 : 1;
     if (!MaySkipRounds(s, extra, r.P)) return;
@@ -180,6 +171,9 @@ struct LoopStep {
     bool reads;       // whether it reads after the hand-over (all but NOP, CLC, SEC)
     uint8_t startsAt; // cycles from the round's first step to this one's start
 };
+// The longest round a ring may have: 16 bytes of two-cycle instructions and
+// a branch that crosses a page.
+constexpr int32_t kMaxRound = 36;
 struct WaitRing {
     LoopStep step[17];  // at most 16 bytes of one-byte instructions and the branch
     uint32_t steps;
@@ -190,8 +184,23 @@ struct WaitRing {
     uint32_t statusStep;
     int32_t statusReadAt;
     uint8_t statusValue;
+    // A delay loop (SkipCountRounds): the counting instruction and the BNE,
+    // whose registers differ from round to round in the count alone, on X or
+    // Y, counting down or up. Its steps hold the other registers.
+    bool counting;
+    uint8_t countBack;  // 1 counting down, 255 up: the count a step earlier
+    uint32_t countShift;  // the count's place in the eight bytes of Regs
+    uint64_t countBase[2];  // those bytes but the count and the N and Z flags
+    bool plain;  // neither a status nor a counting ring
     uint64_t roundInverse;  // 2^32 / round, rounded up
+    // For each cycle c of a round (0 to round): the first step that starts
+    // at c or later, and how far into the round it starts (round for the
+    // next round's first step).
+    uint8_t stepFrom[kMaxRound + 1], stepStartFrom[kMaxRound + 1];
     uint32_t next;  // the step to run next
+    // The interrupt requests that may be entered in the ring: its
+    // instructions leave the I flag as it is.
+    uint32_t blockingRequests;
     bool armed;
     // When the slice that armed it ended.
     int32_t endTimestamp;
@@ -199,6 +208,97 @@ struct WaitRing {
     uint32_t mapChanges;
 };
 WaitRing waitRing;
+
+// Sets the ring's round of cycles, and what follows from it and the steps'
+// starts, the ring going on from its first step; false for a round longer
+// than the tables hold.
+bool SetRound(WaitRing& w, int32_t round) {
+    if (round <= 0 || round > kMaxRound) return false;
+    w.round = round;
+    w.roundInverse = (1ull << 32) / (uint32_t)round + 1;
+    w.next = 0;
+    w.plain = !w.status && !w.counting;
+    constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
+    w.blockingRequests = w.step[0].start.P & I_FLAG ? kAlways : ~0u;
+    uint32_t i = 0;
+    for (int32_t c = 0; c <= round; c++) {
+        while (i < w.steps && w.step[i].startsAt < c) i++;
+        w.stepFrom[c] = (uint8_t)(i < w.steps ? i : 0);
+        w.stepStartFrom[c] = (uint8_t)(i < w.steps ? w.step[i].startsAt : round);
+    }
+    return true;
+}
+
+// Arms the ring as the one instruction of a loop that jumps or branches to
+// itself in cartridge ROM (base and extra: its cycles before and after the
+// hand-over), the slice ending at its start with r, so that the next slices
+// take the lean way.
+__attribute__((noinline)) void ArmIdleRing(WaitRing& w, const Regs& r, int32_t base, int32_t extra) {
+    w.step[0] = LoopStep{r, (uint8_t)base, (uint8_t)extra, X.dataBus, (uint8_t)extra,
+                         ReadBase[r.PC >> 11][r.PC], true, 0};
+    w.steps = 1;
+    w.status = w.counting = false;
+    if (!SetRound(w, base + extra)) return;
+    w.armed = true;
+    w.endTimestamp = timestamp;
+    w.frame = timestampbase;
+    w.mapChanges = readBaseChanges;
+}
+
+// A jump or taken branch that lands on itself (a program waiting for an
+// interrupt) changes nothing but the time from one round to the next. While
+// no board hook counts cycles, no interrupt can be entered and the sound unit
+// stays idle, the rounds that fit in the slice are charged at once, with the
+// counts they would have had one by one. at: the instruction, length bytes
+// long, read straight from memory; base and extra: its cycles before and
+// after the hand-over; r: the registers it left. A slice that ends this way
+// in cartridge ROM arms the ring for the next.
+CPU_INLINE void SkipIdleRounds(Slice& s, const Regs& r, uint32_t at, uint32_t length, int32_t base,
+                               int32_t extra) {
+    const uint32_t last = ((at + length - 1) & 0xFFFF) >> 11;
+    if (!ReadBase[at >> 11] || !ReadBase[last]) return;
+    if (!MaySkipRounds(s, extra, r.P)) return;
+    const int32_t round = base + extra;  // cycles per round, all handed at its start
+    // One instruction a round: the slice ends after the round that reaches it.
+    ChargeRounds(s, round, (s.stop - timestamp + round - 1) / round);
+    if (timestamp >= s.stop && RomPage(at >> 11) && RomPage(last)) ArmIdleRing(waitRing, r, base, extra);
+}
+
+// Arms the ring as the delay loop whose counting instruction is at target
+// (SkipCountRounds found one there earlier in the slice), the slice ending
+// with r at one of its two instructions, if the loop is still there.
+__attribute__((noinline)) void ArmCountRing(WaitRing& w, const Regs& r, uint32_t target) {
+    const uint32_t at = target + 1, operand = (at + 1) & 0xFFFF;
+    if (!RomPage(target >> 11) || !RomPage(operand >> 11)) return;
+    const uint8_t op = ReadBase[target >> 11][target];
+    if ((op != 0xCA && op != 0xE8 && op != 0x88 && op != 0xC8) || ReadBase[at >> 11][at] != 0xD0 ||
+        ReadBase[operand >> 11][operand] != 0xFD)
+        return;
+    const uint8_t extra = ((at + 2) ^ target) & 0xFF00 ? 2 : 1;
+    Regs start = r;
+    start.PC = (uint16_t)target;
+    w.step[0] = LoopStep{start, kCycles[op], 0, ReadBase[operand >> 11][operand], extra, op, false, 0};
+    start.PC = (uint16_t)at;
+    w.step[1] = LoopStep{start, kCycles[0xD0], extra, op, 0, 0xD0, true, kCycles[op]};
+    w.steps = 2;
+    w.status = false;
+    w.counting = true;
+    w.countBack = op == 0xCA || op == 0x88 ? 1 : 255;
+    w.countShift = 8 * (op == 0xCA || op == 0xE8 ? offsetof(Regs, X) : offsetof(Regs, Y));
+    for (uint32_t i = 0; i < 2; i++) {
+        Regs base = w.step[i].start;
+        base.P &= ~(N_FLAG | Z_FLAG);
+        base.prevP = base.P;
+        memcpy(&w.countBase[i], &base, sizeof base);
+        w.countBase[i] &= ~(0xFFull << w.countShift);
+    }
+    if (!SetRound(w, kCycles[op] + kCycles[0xD0] + extra)) return;
+    w.next = r.PC == target ? 0 : 1;
+    w.armed = true;
+    w.endTimestamp = timestamp;
+    w.frame = timestampbase;
+    w.mapChanges = readBaseChanges;
+}
 
 CPU_INLINE bool SameRegs(const Regs& a, const Regs& b) { return memcmp(&a, &b, sizeof a) == 0; }
 
@@ -234,6 +334,7 @@ bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t r
     uint32_t n = 0, cycles = 0;
     uint8_t busBefore = bus, pending = (uint8_t)extra;
     w.status = status;
+    w.counting = false;
     w.statusValue = (uint8_t)(PPU[2] | (PPUGenLatch & 0x1F));
     while (t.PC < at) {
         const uint16_t pc = t.PC;
@@ -257,9 +358,7 @@ bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t r
     const uint8_t branch = ReadBase[at >> 11][at];
     w.step[n++] = LoopStep{t, kCycles[branch], (uint8_t)extra, busBefore, 0, branch, true, (uint8_t)cycles};
     w.steps = n;
-    w.round = round;
-    w.roundInverse = (1ull << 32) / (uint32_t)round + 1;
-    w.next = 0;
+    if (!SetRound(w, round)) return false;
     // After the branch: the registers the round started from, the flags at
     // the start of the branch in prevP.
     t.PC = r.PC;
@@ -274,18 +373,19 @@ struct RingBounds {
     int32_t stop, deferUntil;
 };
 
-// For a ring that reads the status register, stop is INT32_MIN unless the
-// register reads the value the ring was laid out with and goes on doing so;
-// then the slice's stop, or earlier so that every read the ring stands for
-// (at most 4 cycles into its step, and a sample fetch's 4 more) comes before
-// the picture unit may change what it reads.
-CPU_INLINE RingBounds RingStop(const Slice& s, const WaitRing& w) {
-    if (!w.status) return {s.stop, INT32_MAX};
+// The bounds for a ring in a slice that stops at stop: for a ring that reads
+// the status register, stop is INT32_MIN unless the register reads the value
+// the ring was laid out with and goes on doing so; then the slice's stop, or
+// earlier so that every read the ring stands for (at most 4 cycles into its
+// step, and a sample fetch's 4 more) comes before the picture unit may change
+// what it reads.
+CPU_INLINE RingBounds RingStop(int32_t stop, const WaitRing& w) {
+    if (!w.status) return {stop, INT32_MAX};
     // A read clears the vertical blank flag, so the next one would differ.
     if ((PPU[2] & 0x80) || (uint8_t)(PPU[2] | (PPUGenLatch & 0x1F)) != w.statusValue) return {INT32_MIN, 0};
     int32_t deferUntil;
     const int32_t steady = ZAMOPPU_StatusSteadyUntil(&deferUntil);
-    return {steady - 8 < s.stop ? steady - 8 : s.stop, deferUntil};
+    return {steady - 8 < stop ? steady - 8 : stop, deferUntil};
 }
 
 // Runs the ring from its next step until b.stop. Where the sound unit has
@@ -380,7 +480,7 @@ CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
 }
 
 __attribute__((noinline)) void RunStatusRing(Slice& s, Regs& r, WaitRing& w) {
-    const RingBounds b = RingStop(s, w);
+    const RingBounds b = RingStop(s.stop, w);
     if (b.stop > timestamp) RunRingOf<true>(s, r, w, b);
 }
 
@@ -399,11 +499,182 @@ CPU_INLINE void ResumeRing(Slice& s, Regs& r) {
     // A slice too short for an instruction leaves everything as it was.
     if (!w.armed || SliceSpent(s)) return;
     w.armed = false;
+    if (w.counting) return;
     const LoopStep& step = w.step[w.next];
     if (timestamp != w.endTimestamp || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
         !SameRegs(r, step.start) || X.dataBus != step.bus)
         return;
     if (MaySkipRounds(s, step.pending, r.P)) RunRing(s, r, w);
+}
+
+// The registers as the record holds them, in the layout of Regs.
+static_assert(offsetof(X6502State, A) - offsetof(X6502State, PC) == offsetof(Regs, A) &&
+                  offsetof(X6502State, X) - offsetof(X6502State, PC) == offsetof(Regs, X) &&
+                  offsetof(X6502State, Y) - offsetof(X6502State, PC) == offsetof(Regs, Y) &&
+                  offsetof(X6502State, S) - offsetof(X6502State, PC) == offsetof(Regs, S) &&
+                  offsetof(X6502State, P) - offsetof(X6502State, PC) == offsetof(Regs, P) &&
+                  offsetof(X6502State, prevP) - offsetof(X6502State, PC) == offsetof(Regs, prevP) &&
+                  sizeof(Regs) == 8,
+              "the record's registers lie as Regs");
+CPU_INLINE bool RecordHolds(const Regs& r) { return memcmp(&X.PC, &r, sizeof r) == 0; }
+CPU_INLINE void StoreRecord(const Regs& r) { memcpy(&X.PC, &r, sizeof r); }
+
+// Where a ring that goes on from step from at the time stamp stops in a
+// slice of cycles more: at the first step that starts at or after the stop.
+struct RingEnd {
+    uint32_t next;
+    int32_t end, ran;  // ran: the cycles from the time stamp to end
+};
+CPU_INLINE RingEnd RingEndAfter(const WaitRing& w, const LoopStep& from, uint32_t cycles) {
+    const uint32_t into = (uint32_t)from.startsAt + cycles;
+    const uint32_t rounds = (uint32_t)((into * w.roundInverse) >> 32);
+    const uint32_t rest = into - rounds * (uint32_t)w.round;
+    const int32_t ran = (int32_t)(rounds * (uint32_t)w.round + w.stepStartFrom[rest] - from.startsAt);
+    return {w.stepFrom[rest], timestamp + ran, ran};
+}
+
+// Leaves the record but its budget as the ring leaves it at step next at
+// end.
+CPU_INLINE void LeaveRing(WaitRing& w, RingEnd e, int32_t handed) {
+    const LoopStep& to = w.step[e.next];
+    X.pendingCycles = to.pending;
+    timestamp = e.end;
+    soundHanded = handed;
+    StoreRecord(to.start);
+    X.dataBus = to.bus;
+    w.next = e.next;
+    w.endTimestamp = e.end;
+}
+
+// The sound unit's handed cycles once the ring went from step from to step
+// to in ran cycles; every hand-over on the way leaves the unit idle if the
+// last does.
+CPU_INLINE int32_t HandedAfter(const LoopStep& from, const LoopStep& to, int32_t ran) {
+    return soundHanded + ran + from.pending - to.pending;
+}
+
+void RunSlice(int32_t dots);
+
+// The registers of a counting ring at step (0: the counting instruction, 1:
+// the BNE) with count in its register, as the eight bytes of Regs. At the
+// BNE, prevP holds the flags from before the count changed.
+CPU_INLINE uint64_t CountRegs(const WaitRing& w, uint32_t step, uint8_t count) {
+    const uint64_t flags = ZNTable[count];
+    const uint64_t before = step == 0 ? flags : ZNTable[(uint8_t)(count + w.countBack)];
+    return w.countBase[step] | (uint64_t)count << w.countShift | flags << (8 * offsetof(Regs, P)) |
+           before << (8 * offsetof(Regs, prevP));
+}
+
+// A counting ring goes the lean way (RunLeanSlice) while every BNE on the
+// way is taken; else the slice is run by the interpreter.
+__attribute__((noinline)) void RunLeanCountSlice(WaitRing& w, const LoopStep& from, int32_t budget,
+                                                 uint32_t cycles, int32_t dots) {
+    uint64_t held;
+    memcpy(&held, &X.PC, sizeof held);
+    const uint8_t count = (uint8_t)(held >> w.countShift);
+    if (held != CountRegs(w, w.next, count) || (w.next == 1 && count == 0)) return RunSlice(dots);
+    const RingEnd e = RingEndAfter(w, from, cycles);
+    const int32_t handed = HandedAfter(from, w.step[e.next], e.ran);
+    if (handed > soundHandedLimit) return RunSlice(dots);
+    // The counting steps that start before the end, one a round from the
+    // first at or after the time stamp; none may reach zero.
+    const int32_t firstCount = w.next == 0 ? timestamp : timestamp - from.startsAt + w.round;
+    const uint32_t counted =
+        e.end > firstCount ? (uint32_t)(((uint64_t)(e.end - firstCount + w.round - 1) * w.roundInverse) >> 32) : 0;
+    const uint32_t toZero = w.countBack == 1 ? (count ? count : 256u) : 256u - count;
+    if (counted >= toZero) return RunSlice(dots);
+    X.budget = budget - 48 * e.ran;
+    LeaveRing(w, e, handed);
+    const uint64_t after = CountRegs(w, e.next, (uint8_t)(count - counted * w.countBack));
+    memcpy(&X.PC, &after, sizeof after);
+}
+
+// A ring that reads the status register goes the lean way (RunLeanSlice)
+// while the picture unit stays steady to the slice's end; the reads it
+// stands for leave their catch-ups as RunRingOf leaves them. Else the slice
+// is run by the interpreter.
+__attribute__((noinline)) void RunLeanStatusSlice(WaitRing& w, const LoopStep& from, int32_t budget,
+                                                  uint32_t cycles, int32_t dots) {
+    if (!RecordHolds(from.start)) return RunSlice(dots);
+    const RingBounds bounds = RingStop(timestamp + (int32_t)cycles, w);
+    if (bounds.stop < timestamp + (int32_t)cycles) return RunSlice(dots);
+    const RingEnd e = RingEndAfter(w, from, cycles);
+    const LoopStep& to = w.step[e.next];
+    const int32_t handed = HandedAfter(from, to, e.ran);
+    if (handed > soundHandedLimit) return RunSlice(dots);
+    // The reads: in the steps over the register that start in the slice,
+    // one a round, from the first to the last.
+    const uint32_t readStep = w.statusStep;
+    const int32_t readCycles = w.step[readStep].cycles, readAt = w.step[readStep].startsAt;
+    const int32_t lastRead =
+        e.end - to.startsAt + readAt - (readStep >= e.next ? w.round : 0) + readCycles;
+    const int32_t firstRead = timestamp - from.startsAt + readAt + (readStep < w.next ? w.round : 0) + readCycles;
+    // While the slice runs the record holds the budget it began with.
+    X.budget = budget;
+    int32_t deferred = INT32_MIN;  // a read whose catch-up is still due
+    if (lastRead >= firstRead) {
+        deferred = lastRead;
+        // From deferUntil on, each read catches up, the last read before it
+        // first.
+        if (lastRead >= bounds.deferUntil) {
+            int32_t read = firstRead;
+            if (firstRead < bounds.deferUntil) {
+                read += (bounds.deferUntil - firstRead + w.round - 1) / w.round * w.round;
+                ZAMOPPU_StatusRead(read - w.round);
+            }
+            for (; read <= lastRead; read += w.round) ZAMOPPU_StatusRead(read);
+            deferred = INT32_MIN;
+        }
+    }
+    LeaveRing(w, e, handed);
+    if (lastRead >= firstRead) {
+        PPUGenLatch = w.statusValue;
+        vtoggle = 0;
+        if (deferred != INT32_MIN) ZAMOPPU_StatusRead(deferred);
+    }
+    X.budget = budget - 48 * e.ran;
+}
+
+// Most slices in a frame where the program waits either are spent before
+// their first instruction or go round the armed ring to their end, the sound
+// unit staying idle. Those are run here as the interpreter's way through
+// BeginSlice, ResumeRing, RunRing and EndSlice would run them, with the ring's
+// end worked out from the table of its steps' starts. False, nothing changed,
+// for any other slice, and for counts outside the range where the clamps of
+// BeginSlice leave them as they are.
+CPU_INLINE bool RunLeanSlice(int32_t dots) {
+    constexpr int64_t kLeanBudget = 1 << 26;
+    const int64_t wide = (int64_t)X.budget + (int64_t)dots * (PAL ? 15 : 16);
+    if ((uint64_t)(wide + kLeanBudget) > 2 * kLeanBudget || timestamp > INT32_MAX - (1 << 24)) return false;
+    const int32_t budget = (int32_t)wide;
+    if (budget <= 0) {
+        X.budget = budget;
+        if ((uint32_t)X.pendingCycles > (uint32_t)kMaxPendingCycles) X.pendingCycles = 0;
+        return true;
+    }
+    WaitRing& w = waitRing;
+    if (!w.armed) return false;
+    const LoopStep& from = w.step[w.next];
+    if (timestamp != w.endTimestamp || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
+        X.dataBus != from.bus || X.pendingCycles != from.pending || MapIRQHook ||
+        (X.interrupts & w.blockingRequests) || soundHandedLimit < 0)
+        return false;
+    // The budget's whole cycles, rounded up: a sixteenth, then a third.
+    const uint32_t cycles = (uint32_t)((((uint32_t)budget + 47) >> 4) * 0xAAAAAAABull >> 33);
+    if (!w.plain) {
+        if (w.counting)
+            RunLeanCountSlice(w, from, budget, cycles, dots);
+        else
+            RunLeanStatusSlice(w, from, budget, cycles, dots);
+        return true;
+    }
+    if (!RecordHolds(from.start)) return false;
+    const RingEnd e = RingEndAfter(w, from, cycles);
+    const int32_t handed = HandedAfter(from, w.step[e.next], e.ran);
+    if (handed > soundHandedLimit) return false;
+    X.budget = budget - 48 * e.ran;
+    LeaveRing(w, e, handed);
+    return true;
 }
 
 // A round that came back to the registers it started from; true when the
@@ -423,7 +694,7 @@ __attribute__((noinline)) bool SkipFlagRound(Slice& s, Regs& r, uint32_t at, int
     if (timestamp - last.timestamp != round || last.mapChanges != readBaseChanges || !MaySkipRounds(s, extra, r.P) ||
         !BuildRing(waitRing, r, at, extra, round, last.readsStatus))
         return false;
-    if (RingStop(s, waitRing).stop <= timestamp + round) return false;
+    if (RingStop(s.stop, waitRing).stop <= timestamp + round) return false;
     RunRing(s, r, waitRing);
     return true;
 }
@@ -463,12 +734,16 @@ CPU_INLINE int32_t CheckStop(const Slice& s, const Regs& r) {
 void X6502_ForgetLoops(void) {
     flagLoop = kNoFlagLoop;
     waitRing.armed = false;
+    countLoopAt = 0x10000;
 }
 
 // The normal interpreter dispatches through a table of labels, each ending in
 // its own copy of the loop head, so that the host predicts the jump to the
 // next opcode from the one before it. Each label is that opcode's ExecuteOp.
-void X6502_RunNormal(int32_t dots) {
+// Apart from the lean way in, which has a function of its own so that it
+// does not pay for the interpreter's registers.
+namespace {
+__attribute__((noinline)) void RunSlice(int32_t dots) {
 #define CPU_LABEL_ADDRESS(n) &&op_##n,
     static void* const labels[256] = {CPU_ALL_OPCODES(CPU_LABEL_ADDRESS)};
 #undef CPU_LABEL_ADDRESS
@@ -523,10 +798,10 @@ check:
         ExecuteOp<Pass::Normal, 0x##n>(r);                                          \
         if (r.PC == at) {                                                           \
             if (0x##n == 0x4C)                                                      \
-                SkipIdleRounds(s, at, 3, kCycles[0x##n], 0, r.P);                   \
+                SkipIdleRounds(s, r, at, 3, kCycles[0x##n], 0);                     \
             else                                                                    \
-                SkipIdleRounds(s, at, 2, kCycles[0x##n],                            \
-                               (at >> 8) == ((at + 2) >> 8) ? 1 : 2, r.P);           \
+                SkipIdleRounds(s, r, at, 2, kCycles[0x##n],                         \
+                               (at >> 8) == ((at + 2) >> 8) ? 1 : 2);                \
         } else if (0x##n != 0x4C && r.PC + 2 <= at && at - r.PC <= 16) {             \
             SkipFlagRounds(s, r, at, kCycles[0x##n], flagLoop);                     \
         } else if (0x##n == 0xD0 && r.PC + 1 == at) {                                \
@@ -545,8 +820,17 @@ check:
 #undef CPU_NEXT
 
 done:
+    if (countLoopAt != 0x10000) {
+        if ((uint32_t)(r.PC - countLoopAt) <= 1) ArmCountRing(waitRing, r, countLoopAt);
+        countLoopAt = 0x10000;
+    }
     StoreRegs(r);
     EndSlice(s);
+}
+}  // namespace
+
+void X6502_RunNormal(int32_t dots) {
+    if (!RunLeanSlice(dots)) RunSlice(dots);
 }
 
 #undef CPU_ALL_OPCODES

@@ -177,6 +177,22 @@ TEST_F(IdleLoops, FlagLoopsChargedAtOnceAsRoundByRound) {
     EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(), [](const Snapshot& s) { return s.DMCSize > 0; }));
 }
 
+// Waits with I clear in a jump to itself while the board's line counter
+// raises its interrupt between the frame loop's slices: each must be taken
+// where the rounds one by one take it.
+TEST_F(IdleLoops, LineInterruptsTakenAsRoundByRound) {
+    std::vector<Snapshot> skipped;
+    ExpectSameAsRoundByRound("mmc3_irq.bin", &skipped);
+    if (HasFatalFailure()) return;
+    EXPECT_GE(skipped.back().frames, 30);
+    // Some slices ended in the interrupt handler (at the vector, 12 bytes).
+    const std::vector<uint8_t> image = testhost::ReadFile(ZAMO_ASM_DIR "/mmc3_irq.bin");
+    ASSERT_GE(image.size(), 16u + 0x4000);
+    const uint32_t handler = image[16 + 0x3FFE] | image[16 + 0x3FFF] << 8;
+    EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(),
+                            [handler](const Snapshot& s) { return s.PC - handler < 12u; }));
+}
+
 // Waits on the status register: the reads the normal interpreter charges at
 // once leave the latch, the toggle and the row drawn as the reads one by one.
 TEST_F(IdleLoops, StatusLoopsChargedAtOnceAsRoundByRound) {

@@ -1215,6 +1215,7 @@ template <int32_t W>
 __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t keep, int8_t set, int32_t from,
                                                            int32_t end) {
     typedef int8_t Block __attribute__((vector_size(W)));
+    typedef uint8_t UBlock __attribute__((vector_size(W)));
     auto finish = [row, keep, set](int32_t x, Block px) {
         px = (px & keep) | set;
         memcpy(row + x, &px, W);
@@ -1235,9 +1236,10 @@ __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t 
         Block px, spr;
         memcpy(&px, row + x, W);
         memcpy(&spr, sprlinebuf + x, W);
-        // Bit 7 of spr | behind * 2 is set where the background shows.
-        const Block behind = spr & ~px;
-        const Block take = (spr | (behind + behind)) >= 0;
+        // Bit 7 of spr | behind * 2 is set where the background shows; the
+        // doubling is done unsigned, where it may carry out.
+        const UBlock behind = (UBlock)(spr & ~px);
+        const Block take = (Block)((UBlock)spr | (behind + behind)) >= 0;
         memset(sprlinebuf + x, 0x80, W);
         finish(x, (spr & take) | (px & ~take));
     }

@@ -48,8 +48,9 @@ static bool statusReadLeft;
 static int32_t setUpAt;
 static bool setUpLeft;
 
-// Sprites found for the next row: plane 0, plane 1, attributes, X.
-static uint8_t SPRBUF[64 * 4];
+// Sprites found for the next row, one record each: plane 0 in bits 0-7,
+// plane 1 in bits 8-15, attributes in bits 16-23, X in bits 24-31.
+static uint32_t SPRBUF[64];
 static uint8_t numsprites;
 static uint8_t SpriteBlurp;  // the first record is sprite 0
 // Sprite pixels of the next row, 8 spare bytes for sprites past the right
@@ -114,7 +115,8 @@ void PPURender_Reset(void) {
 // Dots since the row's nominal start at CPU time stamp ts.
 static inline int32_t DotAt(int32_t ts) {
     uint32_t elapsed = (uint32_t)(ts * 48 - linestartts);
-    return (int32_t)(elapsed / (PAL ? 15u : 16u));
+    // Two constant divisors, so that neither is a division instruction.
+    return (int32_t)(PAL ? elapsed / 15u : elapsed / 16u);
 }
 
 static inline int32_t CurrentDot() { return DotAt(timestamp); }
@@ -1104,37 +1106,76 @@ static void BuildSpriteRows(uint32_t height) {
     spriteRowsStale = false;
 }
 
+// The pattern address of a sprite's row without its row within the tile:
+// by tile number, for 8x8 sprites from table 0 or 0x1000, and for 8x16.
+struct SpriteTileAddresses {
+    uint16_t of[3][256];
+};
+static constexpr SpriteTileAddresses MakeSpriteTileAddresses() {
+    SpriteTileAddresses t{};
+    for (uint32_t tile = 0; tile < 256; tile++) {
+        t.of[0][tile] = (uint16_t)(tile << 4);
+        t.of[1][tile] = (uint16_t)((tile << 4) + 0x1000);
+        t.of[2][tile] = (uint16_t)(((tile & 1) << 12) + ((tile & 0xFE) << 4));
+    }
+    return t;
+}
+static constexpr SpriteTileAddresses kSpriteTileAddresses = MakeSpriteTileAddresses();
+
+// The offset of row t of a sprite (t below its height) from its tile's
+// address, for 8x8 and 8x16 sprites, at index t, flipped vertically at 16 + t.
+struct SpriteRowOffsets {
+    uint8_t of[2][32];
+};
+static constexpr SpriteRowOffsets MakeSpriteRowOffsets() {
+    SpriteRowOffsets o{};
+    for (uint32_t t = 0; t < 16; t++) {
+        o.of[0][t] = (uint8_t)(t & 7);
+        o.of[0][16 + t] = (uint8_t)(7 - (t & 7));
+        o.of[1][t] = (uint8_t)(t + (t & 8));
+        o.of[1][16 + t] = (uint8_t)(23 - t - (t & 8));
+    }
+    return o;
+}
+static constexpr SpriteRowOffsets kSpriteRowOffsets = MakeSpriteRowOffsets();
+
+// Sprite n's four bytes as one number, Y in bits 0-7.
+static inline uint32_t SpriteBytes(uint32_t n) {
+    const uint8_t* spr = SPRAM + 4 * n;
+    return (uint32_t)spr[0] | (uint32_t)spr[1] << 8 | (uint32_t)spr[2] << 16 | (uint32_t)spr[3] << 24;
+}
+
 // Records the sprites of inRange, lower numbers first, up to the limit; with
 // a board watching the bus, it sees the two pattern fetches of each of the
 // first eight, and the empty slots' fetches.
 template <bool kWatched>
 static void FetchSprites(uint64_t inRange, bool tall, uint32_t tableBase, uint8_t* const* pages) {
-    const uint32_t found = (uint32_t)__builtin_popcountll(inRange), limit = (uint32_t)maxsprites;
-    const uint32_t count = found < limit ? found : limit;
-    SpriteBlurp = count && (inRange & 1);
+    const uint32_t limit = (uint32_t)maxsprites < 64 ? (uint32_t)maxsprites : 64;
+    SpriteBlurp = limit && (inRange & 1);
     const uint32_t line = (uint32_t)scanline;
-    const uint32_t flippedRow = tall ? 23 : 7;
-    for (uint32_t k = 0; k < count; k++, inRange &= inRange - 1) {
-        const uint8_t* spr = SPRAM + 4 * __builtin_ctzll(inRange);
-        const uint32_t t = line - spr[0];
-        const uint32_t tile = spr[1];
-        const uint8_t attributes = spr[2];
-        uint32_t address = tall ? ((tile & 1) << 12) + ((tile & 0xFE) << 4) : (tile << 4) + tableBase;
-        address += (attributes & 0x80) ? flippedRow - t - (t & 8) : t + (t & 8);
+    const uint16_t* tileAddresses = kSpriteTileAddresses.of[tall ? 2 : tableBase ? 1 : 0];
+    const uint8_t* rowOffsets = kSpriteRowOffsets.of[tall];
+    uint32_t* rec = SPRBUF;
+    uint32_t* const full = SPRBUF + limit;
+    while (inRange && rec != full) {
+        const uint32_t bytes = SpriteBytes((uint32_t)__builtin_ctzll(inRange));
+        inRange &= inRange - 1;
+        // Rows of sprites in range are below the height; bits 4-7 of the
+        // difference are then clear.
+        const uint32_t t = (line - bytes) & 0x0F;
+        const size_t address = (size_t)tileAddresses[(bytes >> 8) & 0xFF] + rowOffsets[((bytes >> 19) & 0x10) | t];
         const uint8_t* page = pages[address >> 10];
         if (!page) page = ppuZeroBlock;
-        uint8_t* rec = SPRBUF + 4 * k;
-        rec[0] = page[address];
-        if (kWatched && k < 8) {
+        const uint32_t plane0 = page[address];
+        if (kWatched && rec < SPRBUF + 8) {
             PPU_hook(0x2000);
-            PPU_hook(address);
+            PPU_hook((uint32_t)address);
         }
-        rec[1] = page[address + 8];
-        rec[2] = attributes;
-        rec[3] = spr[3];
+        *rec++ = (bytes >> 16 << 16) | (uint32_t)page[address + 8] << 8 | plane0;
     }
+    const uint32_t count = (uint32_t)(rec - SPRBUF);
     numsprites = (uint8_t)count;
-    if (found > limit || count > 8) {
+    if (inRange || count > 8) {
         PPU[2] |= 0x20;
     } else if (kWatched) {
         for (uint32_t k = count; k < 8; k++) {
@@ -1162,14 +1203,14 @@ static void FetchSpriteData() {
     }
 }
 
-// Colours 1, 2 and 3 of each sprite palette, in front and behind (index
-// attributes & 3 | behind >> 3), each repeated over eight bytes; colour 3 is
-// kept as its difference from colour 2. Built again when the sprite half of
-// the palette is not what they were built from.
-struct SpriteColours {
-    uint64_t first, second, thirdFromSecond;
+// Colours 1 and 2 of each sprite palette, in front and behind, at the
+// sprite's attributes & 0x23, each repeated over eight bytes, and the XOR of
+// colours 1, 2 and 3, which gives colour 3 where both planes are set. Built
+// again when the sprite half of the palette is not what they were built from.
+struct alignas(32) SpriteColours {
+    uint64_t first, second, allThree;
 };
-static SpriteColours spriteColours[8];
+static SpriteColours spriteColours[0x24];
 static uint8_t spriteColoursFrom[16];
 static bool spriteColoursBuilt;
 
@@ -1180,8 +1221,8 @@ static const SpriteColours* CurrentSpriteColours() {
     for (uint32_t k = 0; k < 8; k++) {
         const uint8_t* pal = PALRAM + 16 + 4 * (k & 3);
         const uint8_t behind = (k & 4) ? 0x40 : 0;
-        const uint64_t second = bytes * (uint8_t)(pal[2] | behind);
-        spriteColours[k] = {bytes * (uint8_t)(pal[1] | behind), second, second ^ bytes * (uint8_t)(pal[3] | behind)};
+        const uint64_t first = bytes * (uint8_t)(pal[1] | behind), second = bytes * (uint8_t)(pal[2] | behind);
+        spriteColours[(k & 3) | (k & 4) << 3] = {first, second, first ^ second ^ bytes * (uint8_t)(pal[3] | behind)};
     }
     spriteColoursBuilt = true;
     return spriteColours;
@@ -1200,37 +1241,36 @@ static void RefreshSprites() {
     for (int32_t x = sprFirstX; x < sprEndX; x += 16) {
         memcpy(sprlinebuf + (x < (int32_t)sizeof sprlinebuf - 16 ? x : (int32_t)sizeof sprlinebuf - 16), clear, 16);
     }
-    sprFirstX = 256;
-    sprEndX = 0;
+    int32_t first = 256, last = -8;
     const SpriteColours* colours = CurrentSpriteColours();
     for (int32_t n = numsprites - 1; n >= 0; n--) {
-        const uint8_t* rec = SPRBUF + n * 4;
-        if (!(rec[0] | rec[1])) continue;
-        const uint8_t attributes = rec[2];
-        const int32_t x = rec[3];
-        if (x < sprFirstX) sprFirstX = x;
-        if (x + 8 > sprEndX) sprEndX = x + 8;
+        const uint32_t rec = SPRBUF[n];
+        if (!(rec & 0xFFFF)) continue;
+        const int32_t x = (int32_t)(rec >> 24);
+        first = x < first ? x : first;
+        last = x > last ? x : last;
         // Byte k of the eight is screen pixel x + k: the planes as byte
         // masks pick colour 1, 2 or 3 in every byte at once, and the opaque
         // pixels replace what is there.
-        const ByteMasks& masks = (attributes & 0x40) ? kByteMasksMirrored : kByteMasks;
-        const uint64_t plane0 = masks.of[rec[0]], plane1 = masks.of[rec[1]];
-        const SpriteColours& c = colours[(attributes & 3) | ((attributes & 0x20) >> 3)];
+        const ByteMasks& masks = (rec & 0x400000) ? kByteMasksMirrored : kByteMasks;
+        const uint64_t plane0 = masks.of[rec & 0xFF], plane1 = masks.of[(rec >> 8) & 0xFF];
+        const SpriteColours& c = colours[(rec >> 16) & 0x23];
+        // Plane 0 alone gives colour 1, plane 1 alone colour 2, both colour
+        // 3; zero where neither is set.
         const uint64_t low = plane0 & c.first;
-        const uint64_t high = c.second ^ (plane0 & c.thirdFromSecond);
-        const uint64_t pixels = low ^ (plane1 & (low ^ high));
-        const uint64_t keep = plane0 | plane1;
+        const uint64_t pixels = low ^ (plane1 & (c.second ^ (plane0 & c.allThree)));
         uint64_t line;
         memcpy(&line, sprlinebuf + x, 8);
-        line = (line & ~keep) | (pixels & keep);
+        line = (line & ~(plane0 | plane1)) | pixels;
         memcpy(sprlinebuf + x, &line, 8);
     }
-    if (SpriteBlurp && !(PPU[2] & 0x40)) {
-        const uint8_t opaque = SPRBUF[0] | SPRBUF[1];
-        if (opaque) {
-            sphitx = SPRBUF[3];
-            sphitdata = (SPRBUF[2] & 0x40) ? ReverseBits(opaque) : opaque;
-        }
+    sprFirstX = first;
+    sprEndX = last + 8;
+    const uint32_t rec0 = SPRBUF[0];
+    if (SpriteBlurp && !(PPU[2] & 0x40) && (rec0 & 0xFFFF)) {
+        const uint8_t opaque = (uint8_t)(rec0 | rec0 >> 8);
+        sphitx = (int32_t)(rec0 >> 24);
+        sphitdata = (rec0 & 0x400000) ? ReverseBits(opaque) : opaque;
     }
     SpriteBlurp = 0;
     spork = 1;
@@ -1239,36 +1279,42 @@ static void RefreshSprites() {
 // Turns the drawn row into host-palette indices in one pass of W-byte
 // blocks, each a few wide steps: sprites in the blocks from `from` to `end`
 // first (which leaves those blocks of sprlinebuf clear), then greyscale
-// keeps the column bits (keep) and emphasis sets the high bits (set). A sprite pixel (bit 7 clear) shows when it is in front
-// (bit 6 clear) or the background there is backdrop (bit 6 set).
+// keeps the column bits (keep) and emphasis sets the high bits (set). A
+// sprite pixel (bit 7 clear) shows when it is in front (bit 6 clear) or the
+// background there is backdrop (bit 6 set).
 template <int32_t W>
 __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t keep, int8_t set, int32_t from,
                                                            int32_t end) {
     typedef int8_t Block __attribute__((vector_size(W)));
-    if (end <= from) {
-        for (int32_t x = 0; x < 256; x += W) {
-            Block px;
-            memcpy(&px, row + x, W);
-            px = (px & keep) | set;
-            memcpy(row + x, &px, W);
-        }
-        return;
-    }
-    for (int32_t x = 0; x < 256; x += W) {
-        Block px;
-        memcpy(&px, row + x, W);
-        if (x < end && x + W > from) {
-            Block spr;
-            memcpy(&spr, sprlinebuf + x, W);
-            // Bit 7 of spr | behind * 2 is set where the background shows.
-            const Block behind = spr & ~px;
-            const Block take = (spr | (behind + behind)) >= 0;
-            px = (spr & take) | (px & ~take);
-            memset(sprlinebuf + x, 0x80, W);
-        }
+    typedef uint8_t UBlock __attribute__((vector_size(W)));
+    auto finish = [row, keep, set](int32_t x, Block px) {
         px = (px & keep) | set;
         memcpy(row + x, &px, W);
+    };
+    auto plain = [row, finish](int32_t x) {
+        Block px;
+        memcpy(&px, row + x, W);
+        finish(x, px);
+    };
+    if (end <= from) {
+        for (int32_t x = 0; x < 256; x += W) plain(x);
+        return;
     }
+    const int32_t spritesFrom = from & -W, spritesEnd = end < 256 ? end : 256;
+    int32_t x = 0;
+    for (; x < spritesFrom; x += W) plain(x);
+    for (; x < spritesEnd; x += W) {
+        Block px, spr;
+        memcpy(&px, row + x, W);
+        memcpy(&spr, sprlinebuf + x, W);
+        // Bit 7 of spr | behind * 2 is set where the background shows; the
+        // doubling is done unsigned, where it may carry out.
+        const UBlock behind = (UBlock)(spr & ~px);
+        const Block take = (Block)((UBlock)spr | (behind + behind)) >= 0;
+        memset(sprlinebuf + x, 0x80, W);
+        finish(x, (spr & take) | (px & ~take));
+    }
+    for (; x < 256; x += W) plain(x);
 }
 
 static void MapRowNarrow(uint8_t* row, int8_t keep, int8_t set, int32_t from, int32_t end) {

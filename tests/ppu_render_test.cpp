@@ -522,6 +522,73 @@ TEST_F(PpuPicture, BusWatcherSeesEveryFetch) {
     EXPECT_EQ(calls, 84 + 1 + 240 * (34 * 3 + 16));
 }
 
+// A board that watches the bus sees, after 0x2000, the pattern address of
+// each sprite row fetched (the MMC2 latches switch on them): row 0 of the
+// top tile first, then down, or up when flipped vertically; an 8x16 sprite's
+// bottom tile follows 16 bytes on. The background draws tile 0 from the
+// second table, whose addresses these sprite rows never have.
+TEST_F(PpuPicture, SpriteFetchesTellTheBoardEachRowsAddress) {
+    struct Case {
+        const char* what;
+        uint8_t ctrl, tile, attributes;
+        uint32_t top;  // row 0 of the top tile
+        bool flipped;
+    };
+    const Case cases[] = {
+        {"8x8", 0x10, 0x12, 0x00, 0x0120, false},
+        {"8x8 flipped horizontally", 0x10, 0x12, 0x43, 0x0120, false},
+        {"8x8 flipped vertically, second table", 0x18, 0x12, 0x80, 0x1120, true},
+        {"8x16 from the second table", 0x30, 0x25, 0x00, 0x1240, false},
+        {"8x16 flipped vertically", 0x30, 0x24, 0xC0, 0x0240, true},
+    };
+    static std::vector<uint32_t> seen;
+    static uint32_t previous;
+    FillTable(0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memset(SPRAM, 0xFF, sizeof SPRAM);
+        Sprite(9, 99, c.tile, c.attributes, 60);
+        PPU[0] = c.ctrl;
+        PPU[1] = 0x1E;
+        seen.clear();
+        previous = 0;
+        PPU_hook = [](uint32_t a) {
+            if (previous == 0x2000 && a != 0 && a < 0x2000 && (a & ~7u) != 0x1000) seen.push_back(a);
+            previous = a;
+        };
+        StandInCpu::Frame();
+        PPU_hook = nullptr;
+        std::vector<uint32_t> expected;
+        for (uint32_t t = 0; t < ((c.ctrl & 0x20) ? 16u : 8u); t++) expected.push_back(c.top + t + (t & 8));
+        if (c.flipped) std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+// Both pattern bytes of a sprite row come from the page mapped when the
+// row's fetch began, even when the board switches it at that fetch: the new
+// page shows from the next row on.
+TEST_F(PpuPicture, BankSwitchedAtASpriteFetchShowsFromItsNextRow) {
+    uint8_t* chr = BareUnit::chr;
+    memset(chr + 0x40, 0xFF, 16);    // tile 4 of page 0: colour 3
+    memset(chr + 0x1040, 0xFF, 8);   // tile 4 of page 4: colour 1
+    memset(chr + 0x1048, 0x00, 8);
+    PALRAM[0x11] = 0x11;
+    PALRAM[0x12] = 0x12;
+    PALRAM[0x13] = 0x13;
+    FillTable(0, 0);
+    Sprite(0, 99, 4, 0, 60);
+    PPU[0] = 0x10;  // background from page 4 onwards, tile 0: blank
+    PPU[1] = 0x1E;
+    PPU_hook = [](uint32_t a) {
+        if (a == 0x40) setchr1(0, 4);
+    };
+    StandInCpu::Frame();
+    PPU_hook = nullptr;
+    EXPECT_EQ(Count(100, 0x93), 8);
+    for (int row = 101; row < 108; row++) EXPECT_EQ(Count(row, 0x91), 8) << row;
+}
+
 // A program polling 0x2002 every seven cycles, where no sprite 0 hit can
 // come: its reads only note how far the row may be drawn (statusOnly), or
 // each is followed by a catch-up, which draws the row two or three fetches

@@ -114,3 +114,7 @@ bool PPURender_WideRows(bool wanted);
 // Draws the background the wide way (SSSE3) when asked and the host has it,
 // else the portable way; tells which. The wide way is chosen at start.
 bool PPURender_UseWideFetch(bool wanted);
+// The wide way colours 32 pixels a step (AVX2) when asked and the host has
+// it, else 16; the result is the same. Tells which; choosing the wide way
+// again asks for 32.
+bool PPURender_UseWideColours(bool wanted);

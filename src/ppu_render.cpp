@@ -9,7 +9,7 @@
 #include <vector>
 
 #if defined(__x86_64__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #define ZAMO_WIDE_FETCH 1
 #endif
 
@@ -328,8 +328,14 @@ static LastPixelRows lastPixelRows;
 // The cached pixel values of row fineY of the 4 KB pattern table at host
 // address start, indexed by name byte, or null when the table is not all in
 // one CHR ROM chip.
-static const uint64_t* CachedPixelRows(const uint8_t* start, uint32_t fineY) {
+__attribute__((noinline)) static const uint64_t* NewPixelRows(const uint8_t* start, uint32_t fineY);
+static inline const uint64_t* CachedPixelRows(const uint8_t* start, uint32_t fineY) {
     if (start == lastPixelRows.table) return lastPixelRows.rows + fineY * lastPixelRows.tiles;
+    return NewPixelRows(start, fineY);
+}
+
+// The same for a table other than the last one asked for.
+static const uint64_t* NewPixelRows(const uint8_t* start, uint32_t fineY) {
     const int32_t c = RomChipOf(start);
     if (c < 0) return nullptr;
     const uint32_t offset = (uint32_t)(start - CHRptr[c]);
@@ -410,8 +416,11 @@ static inline bool PaletteUnchanged() {
 // holds the attributes of two column pairs (bits 0-1 the left pair's), and
 // pick gives .left and .right for them, once per attribute byte. Four
 // fetches that share an attribute byte go in one put4(dest, names, both).
-// Returns the address after the last fetch.
-template <typename DestAt, typename Pick, typename Put, typename Put4>
+// Returns the address after the last fetch. With kWholeGroups a run's last
+// columns, when fewer than four, still go in one put4, which then makes up
+// to three fetches past the end: for a destination with room for them,
+// which the next call overwrites before anything reads them.
+template <bool kWholeGroups, typename DestAt, typename Pick, typename Put, typename Put4>
 static inline uint32_t WalkFetches(uint32_t addr, int32_t from, int32_t end, DestAt destAt, Pick pick, Put put,
                                    Put4 put4) {
     for (int32_t x1 = from; x1 < end;) {
@@ -434,11 +443,13 @@ static inline uint32_t WalkFetches(uint32_t addr, int32_t from, int32_t end, Des
         uint32_t c = column;
         const uint32_t stop = column + (uint32_t)run;
         for (; (c & 3) && c < stop; c++) single(c);
-        for (; c + 4 <= stop; c += 4) {
+        for (; kWholeGroups ? c < stop : c + 4 <= stop; c += 4) {
             put4(dest, names + c, pick(((uint32_t)attributes[c >> 2] >> rowShift) & 0x0F));
             dest += 32;
         }
-        for (; c < stop; c++) single(c);
+        if (!kWholeGroups) {
+            for (; c < stop; c++) single(c);
+        }
         x1 += run;
         addr = stop == 32 ? (addr & ~0x1Fu) ^ 0x400 : addr + (uint32_t)run;
     }
@@ -510,7 +521,7 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
         auto bulk = [&](auto indexesOf) {
             auto walk = [&](int32_t start, int32_t end) {
                 if (end <= start) return;
-                st.addr = WalkFetches(
+                st.addr = WalkFetches<false>(
                     st.addr, start, end, tileAt,
                     [&qc](uint32_t both) { return QuadPair{qc.quad[both & 3], qc.quad[both >> 2]}; },
                     [&](uint8_t* dest, uint32_t name, const uint8_t(*quad)[4]) {
@@ -562,10 +573,11 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
 // The wide path's fetches: the values of their pixels (bits 0-1 the pattern,
 // bits 2-3 the attribute), eight a fetch, fetch x1 from byte (x1 + 1) * 8,
 // with a slot of zeros before fetch 0 (what the shifters take after a call
-// that made fetch 0 only) and 8 spare bytes for the last read.
+// that made fetch 0 only), and room for three fetches past fetch 33 (a
+// call's last group of four makes all four) and 8 spare bytes.
 // Screen pixel s of the row is the value of fetch (s + fine scroll) / 8,
 // coloured when it counts as drawn, with the palette in force then.
-alignas(16) static uint8_t fetchSlots[36 * 8];
+alignas(16) static uint8_t fetchSlots[39 * 8];
 static uint8_t* const fetchValues = fetchSlots + 8;
 
 // Byte k of kReverseBytes is byte 15 - k.
@@ -595,12 +607,12 @@ __attribute__((target("ssse3"))) static inline void Colour16(uint8_t* out, const
     _mm_storeu_si128((__m128i*)out, _mm_shuffle_epi8(colours, _mm_loadu_si128((const __m128i*)values)));
 }
 
-// The wide path: the fetches' values into fetchValues, then the pixels that
-// now count as drawn coloured from them. The shifters in st are read only
-// when the two fetches still in them are not in the values, and left as
-// they are: from then on the values hold the last two fetches.
-__attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
-                                                        uint32_t xoff, uint8_t* const* pages) {
+// The wide path's fetches: their values into fetchValues. The shifters in
+// st are read only when the two fetches still in them are not in the
+// values, and left as they are: from then on the values hold the last two
+// fetches. Plain SSE2, so that it goes inline into each colouring below.
+__attribute__((always_inline)) static inline void FetchValues(FetchState& st, int32_t from, int32_t to,
+                                                              uint32_t ptbase, uint8_t* const* pages) {
     auto store = [](int32_t x1, uint64_t values) { memcpy(fetchValues + x1 * 8, &values, 8); };
     // The values of the two fetches still in the shifters are there unless
     // another path drew since.
@@ -610,7 +622,7 @@ __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t f
         if (from >= 1) store(from - 1, PixelValues(p0 & 0xFF, p1 & 0xFF) | kAttributeBits[(at >> 2) & 3]);
     }
     auto fetch = [&](auto valuesOf) {
-        st.addr = WalkFetches(
+        st.addr = WalkFetches<true>(
             st.addr, from, to, [](int32_t x1) { return fetchValues + x1 * 8; },
             [](uint32_t both) -> const AttributePair& { return kAttributePairs.of[both]; },
             [&](uint8_t* dest, uint32_t name, const uint64_t* attribute) {
@@ -652,19 +664,18 @@ __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t f
     lookaheadAt = fetchValues;
     shiftersInValues = true;
     valuesTo = to;
-    const int32_t first = from < 2 ? 2 : from;
-    if (to <= first) return;
-    // Sixteen pixels a shuffle of the background colours, a pixel of value 0
-    // coming out as its palette's first colour + 0x40.
-    const __m128i colours = _mm_or_si128(_mm_loadu_si128((const __m128i*)PALRAM), _mm_set1_epi32(0x40));
-    const uint8_t* values = fetchValues + (first - 2) * 8 + xoff;
-    uint8_t* const out = st.out;
-    const int32_t count = (to - first) * 8;
-    int32_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        Colour16(out + i, values + i, colours);
-        Colour16(out + i + 16, values + i + 16, colours);
-    }
+}
+
+// The background colours for a shuffle: a pixel of value 0 comes out as its
+// palette's first colour + 0x40.
+__attribute__((target("ssse3"), always_inline)) static inline __m128i ShuffleColours() {
+    return _mm_or_si128(_mm_loadu_si128((const __m128i*)PALRAM), _mm_set1_epi32(0x40));
+}
+
+// The last 16 or fewer of count pixels (a multiple of 8), from i on.
+__attribute__((target("ssse3"), always_inline)) static inline void ColourTail(uint8_t* out, const uint8_t* values,
+                                                                             int32_t i, int32_t count,
+                                                                             __m128i colours) {
     if (i + 16 <= count) {
         Colour16(out + i, values + i, colours);
         i += 16;
@@ -672,13 +683,72 @@ __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t f
     if (i < count) {
         _mm_storel_epi64((__m128i*)(out + i), _mm_shuffle_epi8(colours, _mm_loadl_epi64((const __m128i*)(values + i))));
     }
+}
+
+// The values of the pixels drawn at fetch first on: those of the fetch two
+// back, shifted by the fine scroll.
+static inline const uint8_t* ValuesToColour(int32_t first, uint32_t xoff) {
+    return fetchValues + (first - 2) * 8 + xoff;
+}
+
+// The wide path: the fetches' values, then the pixels that now count as
+// drawn coloured from them, sixteen a shuffle.
+__attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
+                                                        uint32_t xoff, uint8_t* const* pages) {
+    FetchValues(st, from, to, ptbase, pages);
+    const int32_t first = from < 2 ? 2 : from;
+    if (to <= first) return;
+    const __m128i colours = ShuffleColours();
+    const uint8_t* values = ValuesToColour(first, xoff);
+    uint8_t* const out = st.out;
+    const int32_t count = (to - first) * 8;
+    int32_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        Colour16(out + i, values + i, colours);
+        Colour16(out + i + 16, values + i + 16, colours);
+    }
+    ColourTail(out, values, i, count, colours);
+    st.out = out + count;
+}
+
+// The same with AVX2, thirty-two pixels a shuffle (the same sixteen colours
+// in both halves).
+__attribute__((target("avx2"))) static void FetchWide32(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
+                                                         uint32_t xoff, uint8_t* const* pages) {
+    FetchValues(st, from, to, ptbase, pages);
+    const int32_t first = from < 2 ? 2 : from;
+    if (to <= first) return;
+    const __m128i colours = ShuffleColours();
+    const __m256i colours2 = _mm256_broadcastsi128_si256(colours);
+    const uint8_t* values = ValuesToColour(first, xoff);
+    uint8_t* const out = st.out;
+    const int32_t count = (to - first) * 8;
+    int32_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        _mm256_storeu_si256((__m256i*)(out + i),
+                            _mm256_shuffle_epi8(colours2, _mm256_loadu_si256((const __m256i*)(values + i))));
+    }
+    ColourTail(out, values, i, count, colours);
     st.out = out + count;
 }
 #endif
 
-// Whether the background goes the wide way: chosen at start from what the
-// host processor has, and switchable for tests.
+// Whether the background goes the wide way, and whether that colours 32
+// pixels a step: chosen at start from what the host processor has, and
+// switchable for tests.
 static bool wideFetch;
+static bool wideColours;
+
+bool PPURender_UseWideColours(bool wanted) {
+#ifdef ZAMO_WIDE_FETCH
+    __builtin_cpu_init();
+    wideColours = wanted && wideFetch && __builtin_cpu_supports("avx2");
+#else
+    (void)wanted;
+    wideColours = false;
+#endif
+    return wideColours;
+}
 
 bool PPURender_UseWideFetch(bool wanted) {
 #ifdef ZAMO_WIDE_FETCH
@@ -688,6 +758,7 @@ bool PPURender_UseWideFetch(bool wanted) {
     (void)wanted;
     wideFetch = false;
 #endif
+    PPURender_UseWideColours(true);
     return wideFetch;
 }
 
@@ -712,7 +783,7 @@ static inline void FetchBackground(FetchState& st, int32_t from, int32_t to, uin
                                    uint8_t* const* pages) {
 #ifdef ZAMO_WIDE_FETCH
     if (wideFetch) {
-        FetchWide(st, from, to, ptbase, xoff, pages);
+        (wideColours ? FetchWide32 : FetchWide)(st, from, to, ptbase, xoff, pages);
         return;
     }
 #endif

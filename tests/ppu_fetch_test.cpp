@@ -1,5 +1,6 @@
 // The background's two fetch paths, the wide one (SSSE3 shuffles over
-// cached pixel values) and the portable one, must draw the same frames.
+// cached pixel values, 16 or, with AVX2, 32 pixels a step) and the portable
+// one, must draw the same frames.
 // Random pictures are drawn both ways with the register changes and
 // catch-ups that move the row's state between calls: fine and coarse
 // scroll, address writes, the pattern table, rendering and clipping, the
@@ -67,9 +68,14 @@ void MapBanks(Chr chr, Random& random) {
     if (chr == Chr::RomWithHoles) VPage[random.Below(8)] = nullptr;
 }
 
-uint32_t DrawFrame(const FetchCase& c, bool wide) {
+// How the background is drawn: the portable way, or the wide way colouring
+// 16 or 32 pixels a step.
+enum class Way { Portable, Wide16, Wide32 };
+
+uint32_t DrawFrame(const FetchCase& c, Way way) {
     BareUnit::Setup(c.seed & 1);
-    PPURender_UseWideFetch(wide);
+    PPURender_UseWideFetch(way != Way::Portable);
+    PPURender_UseWideColours(way == Way::Wide32);
     Random random{c.seed};
     for (uint8_t& b : BareUnit::chr) b = (uint8_t)random();
     for (uint8_t& b : rom) b = (uint8_t)random();
@@ -169,10 +175,14 @@ struct PpuFetch : ::testing::Test {
 
 TEST_F(PpuFetch, WideAndPortablePathsDrawTheSameFrames) {
     if (!PPURender_UseWideFetch(true)) GTEST_SKIP() << "the host has no SSSE3";
+    const bool has32 = PPURender_UseWideColours(true);
     for (const FetchCase& c : FetchCases) {
         SCOPED_TRACE(c.name);
-        const uint32_t portable = DrawFrame(c, false);
-        EXPECT_EQ(DrawFrame(c, true), portable);
+        const uint32_t portable = DrawFrame(c, Way::Portable);
+        EXPECT_EQ(DrawFrame(c, Way::Wide16), portable) << "16 a step";
+        if (has32) {
+            EXPECT_EQ(DrawFrame(c, Way::Wide32), portable) << "32 a step";
+        }
     }
 }
 

@@ -151,7 +151,7 @@ CPU_INLINE uint32_t AbsAddr(Regs& r) {
         // Both bytes from one plain page: the same reads, looked up once.
         const uint32_t pc = r.PC;
         const uint8_t* base = ReadBase[pc >> 11];
-        if (base && (pc & 0x7FF) != 0x7FF) {
+        if (__builtin_expect(base && (pc & 0x7FF) != 0x7FF, 1)) {
             const uint32_t lo = base[pc], hi = base[pc + 1];
             X.dataBus = (uint8_t)hi;
             r.PC += 2;

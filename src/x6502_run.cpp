@@ -796,16 +796,21 @@ check:
         const uint16_t at = (uint16_t)(r.PC - 1);                                   \
         ChargeAndHandOver(s, kCycles[0x##n]);                                       \
         ExecuteOp<Pass::Normal, 0x##n>(r);                                          \
-        if (r.PC == at) {                                                           \
-            if (0x##n == 0x4C)                                                      \
-                SkipIdleRounds(s, r, at, 3, kCycles[0x##n], 0);                     \
-            else                                                                    \
-                SkipIdleRounds(s, r, at, 2, kCycles[0x##n],                         \
-                               (at >> 8) == ((at + 2) >> 8) ? 1 : 2);                \
-        } else if (0x##n != 0x4C && r.PC + 2 <= at && at - r.PC <= 16) {             \
-            SkipFlagRounds(s, r, at, kCycles[0x##n], flagLoop);                     \
-        } else if (0x##n == 0xD0 && r.PC + 1 == at) {                                \
-            SkipCountRounds(s, r, at, kCycles[0x##n]);                              \
+        /* How far back it went (forward: above 0xFFFF0000), so that one        \
+           compare passes over the branches that can close no loop. */             \
+        const uint32_t back = (uint32_t)(at - r.PC);                                \
+        if (back <= (0x##n == 0x4C ? 0u : 16u)) {                                   \
+            if (back == 0) {                                                        \
+                if (0x##n == 0x4C)                                                  \
+                    SkipIdleRounds(s, r, at, 3, kCycles[0x##n], 0);                 \
+                else                                                                \
+                    SkipIdleRounds(s, r, at, 2, kCycles[0x##n],                     \
+                                   (at >> 8) == ((at + 2) >> 8) ? 1 : 2);            \
+            } else if (back >= 2) {                                                 \
+                SkipFlagRounds(s, r, at, kCycles[0x##n], flagLoop);                 \
+            } else if (0x##n == 0xD0) {                                             \
+                SkipCountRounds(s, r, at, kCycles[0x##n]);                          \
+            }                                                                       \
         }                                                                           \
     } else {                                                                        \
         ChargeAndHandOver(s, kCycles[0x##n]);                                       \

@@ -177,6 +177,16 @@ TEST_F(IdleLoops, FlagLoopsChargedAtOnceAsRoundByRound) {
     EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(), [](const Snapshot& s) { return s.DMCSize > 0; }));
 }
 
+// Loops of one counting instruction: those closed by BNE are charged at
+// once, those closed by another branch, which leave before the count reaches
+// zero, round by round.
+TEST_F(IdleLoops, CountLoopsChargedAtOnceAsRoundByRound) {
+    std::vector<Snapshot> skipped;
+    ExpectSameAsRoundByRound("count_loops.bin", &skipped);
+    if (HasFatalFailure()) return;
+    EXPECT_GE(skipped.back().frames, 30);
+}
+
 // Waits with I clear in a jump to itself while the board's line counter
 // raises its interrupt between the frame loop's slices: each must be taken
 // where the rounds one by one take it.

@@ -70,6 +70,22 @@ static uint32_t ppulut1[256];
 static uint32_t ppulut2[256];
 static uint32_t ppulut3[128];
 
+// What the host processor has for the wide paths. Asked through
+// __builtin_cpu_init, as this may run before the constructors that set it up.
+#if defined(__x86_64__) || defined(__i386__)
+[[maybe_unused]] static bool HostHasSsse3() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+static bool HostHasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#else
+[[maybe_unused]] static bool HostHasSsse3() { return false; }
+static bool HostHasAvx2() { return false; }
+#endif
+
 static inline bool RenderingOn() { return (PPU[1] & 0x18) != 0; }
 static inline bool IsNSF() { return ZAMOGameInfo && ZAMOGameInfo->kind == GIT_NSF; }
 static inline bool MMC5Path() { return MMC5Hack.on && geniestage != 1; }
@@ -743,8 +759,7 @@ static bool wideColours;
 
 bool PPURender_UseWideColours(bool wanted) {
 #ifdef ZAMO_WIDE_FETCH
-    __builtin_cpu_init();
-    wideColours = wanted && wideFetch && __builtin_cpu_supports("avx2");
+    wideColours = wanted && wideFetch && HostHasAvx2();
 #else
     (void)wanted;
     wideColours = false;
@@ -754,8 +769,7 @@ bool PPURender_UseWideColours(bool wanted) {
 
 bool PPURender_UseWideFetch(bool wanted) {
 #ifdef ZAMO_WIDE_FETCH
-    __builtin_cpu_init();
-    wideFetch = wanted && __builtin_cpu_supports("ssse3");
+    wideFetch = wanted && HostHasSsse3();
 #else
     (void)wanted;
     wideFetch = false;
@@ -1327,18 +1341,9 @@ __attribute__((target("avx2"))) static void MapRowWide(uint8_t* row, int8_t keep
 }
 #endif
 
-static bool ChooseWideRows(bool wanted) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();  // may run before the constructors that set it up
-    return wanted && __builtin_cpu_supports("avx2");
-#else
-    (void)wanted;
-    return false;
-#endif
-}
-static bool wideRows = ChooseWideRows(true);
+static bool wideRows = HostHasAvx2();
 
-bool PPURender_WideRows(bool wanted) { return wideRows = ChooseWideRows(wanted); }
+bool PPURender_WideRows(bool wanted) { return wideRows = wanted && HostHasAvx2(); }
 
 // For each mask register value, the bits of a finished pixel that greyscale
 // keeps and those emphasis sets.

@@ -209,6 +209,15 @@ struct WaitRing {
 };
 WaitRing waitRing;
 
+// Records that the slice left the ring at time stamp end, in this frame and
+// over this map: what ResumeRing and the lean way check it by.
+CPU_INLINE void MarkRingEnd(WaitRing& w, bool armed, int32_t end) {
+    w.armed = armed;
+    w.endTimestamp = end;
+    w.frame = timestampbase;
+    w.mapChanges = readBaseChanges;
+}
+
 // Sets the ring's round of cycles, and what follows from it and the steps'
 // starts, the ring going on from its first step; false for a round longer
 // than the tables hold.
@@ -239,10 +248,7 @@ __attribute__((noinline)) void ArmIdleRing(WaitRing& w, const Regs& r, int32_t b
     w.steps = 1;
     w.status = w.counting = false;
     if (!SetRound(w, base + extra)) return;
-    w.armed = true;
-    w.endTimestamp = timestamp;
-    w.frame = timestampbase;
-    w.mapChanges = readBaseChanges;
+    MarkRingEnd(w, true, timestamp);
 }
 
 // A jump or taken branch that lands on itself (a program waiting for an
@@ -294,10 +300,7 @@ __attribute__((noinline)) void ArmCountRing(WaitRing& w, const Regs& r, uint32_t
     }
     if (!SetRound(w, kCycles[op] + kCycles[0xD0] + extra)) return;
     w.next = r.PC == target ? 0 : 1;
-    w.armed = true;
-    w.endTimestamp = timestamp;
-    w.frame = timestampbase;
-    w.mapChanges = readBaseChanges;
+    MarkRingEnd(w, true, timestamp);
 }
 
 CPU_INLINE bool SameRegs(const Regs& a, const Regs& b) { return memcmp(&a, &b, sizeof a) == 0; }
@@ -468,10 +471,7 @@ CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
     w.next = i;
     r = w.step[i].start;
     X.dataBus = leftOnBus >= 0 ? (uint8_t)leftOnBus : w.step[i].bus;
-    w.armed = goesOn && t >= s.stop;
-    w.endTimestamp = t;
-    w.frame = timestampbase;
-    w.mapChanges = readBaseChanges;
+    MarkRingEnd(w, goesOn && t >= s.stop, t);
     if (kStatus && statusRead) {
         PPUGenLatch = w.statusValue;
         vtoggle = 0;

@@ -38,6 +38,8 @@ fail() {
 launch() {
   local out=$1 err=$2 ready=$3 attempt
   shift 3
+  # A count of frames left by a program run before would not move.
+  rm -f "$tmp/ticks"
   for attempt in 1 2 3 4 5 6 7 8; do
     if [ "$err" = - ]; then
       "$@" <"${launch_stdin:-/dev/null}" >"$out" 2>&1 &

@@ -58,8 +58,27 @@ newest_window() {
   xdotool mousemove --window "$wid" 2 0
 }
 
-# Keys are held for a few frames, since the program polls the key state
-# once per frame. press KEY..., press_with MODIFIER KEY.
+# The traced program counts the frames of its host loop in this file (none
+# while it is not running frames, as in a key-binding dialogue).
+export ZAMO_TRACE_TICKS="$tmp/ticks"
+# after_frames N: waits until the program has gone through N more frames, or
+# has stopped running frames for 10 s (a menu), or has ended.
+after_frames() {
+  local from now waited=0
+  [ -s "$ZAMO_TRACE_TICKS" ] || return 0
+  from=$(cat "$ZAMO_TRACE_TICKS")
+  while [ "$waited" -lt 500 ]; do
+    now=$(cat "$ZAMO_TRACE_TICKS")
+    [ "$now" -ge "$((from + $1))" ] && return 0
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.02
+    waited=$((waited + 1))
+  done
+}
+
+# Keys are held until the program has seen them: it polls the key state once
+# per frame, so a key is held for two frames and let go for two more (and
+# for a short time at least). press KEY..., press_with MODIFIER KEY.
 # The pointer is put on the newest window first: the cheat menu and the
 # full-screen toggle open a new one, and keys go to the window under it.
 # point: that step alone.
@@ -77,16 +96,20 @@ press() {
     point
     xdotool keydown "$k"
     sleep 0.1
+    after_frames 2
     xdotool keyup "$k"
     sleep 0.08
+    after_frames 2
   done
 }
 press_with() {
   point
   xdotool keydown "$1" keydown "$2"
   sleep 0.1
+  after_frames 2
   xdotool keyup "$2" keyup "$1"
   sleep 0.08
+  after_frames 2
 }
 # traces ERR: the logged core calls and messages, without the frame clock
 # and pad lines.

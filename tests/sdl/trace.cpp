@@ -6,6 +6,9 @@
 //     game's kind, special hardware code and expansion-device wish;
 //   ZAMO_TRACE_PEEK=ADDR: the two work-RAM bytes at ADDR are logged after
 //     each frame in which they changed;
+//   ZAMO_TRACE_TICKS=FILE: the file holds the number of frames the host
+//     loop has gone through (frozen ones too), so that a test can wait for
+//     the program to see a key it pressed;
 //   ZAMO_TRACE_FREEZE=N: after frame N the picture stays as it is (no more
 //     frames are emulated) and ZAMO_TRACE_DUMP names a file that receives the
 //     frame buffer (256 x 240 bytes) and the host palette (256 x RGB).
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "driver.h"
 #include "memory.h"
@@ -54,6 +58,18 @@ void Dump(const uint8_t* frame) {
     }
     fclose(out);
     Log("dumped frame %ld", frames);
+}
+
+// Writes the count whole, through a file of its own moved over the last, so
+// that a reader never sees half of it.
+void WriteTicks(long ticks) {
+    static const char* path = getenv("ZAMO_TRACE_TICKS");
+    if (!path || !*path) return;
+    static const std::string next = std::string(path) + ".new";
+    FILE* out = fopen(next.c_str(), "w");
+    if (!out) return;
+    fprintf(out, "%ld\n", ticks);
+    if (fclose(out) == 0) rename(next.c_str(), path);
 }
 
 }  // namespace
@@ -96,6 +112,8 @@ void __wrap_ZAMOI_Emulate(uint8_t** frame, int32_t** sound, int32_t* count, int3
 void __wrap_ZAMOI_Emulate(uint8_t** frame, int32_t** sound, int32_t* count, int32_t skip) {
     static uint8_t* lastFrame;
     static long freezeAt = EnvNumber("ZAMO_TRACE_FREEZE", -1);
+    static long ticks;
+    WriteTicks(++ticks);
     if (frozen) {
         *frame = lastFrame;
         *sound = nullptr;

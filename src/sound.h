@@ -121,6 +121,24 @@ inline void ZAMO_SoundCPUStep(int32_t cycles) {
     ZAMO_SoundCPUHook(cycles);
 }
 
+// The normal interpreter hands the cycles of a run of instructions over at
+// once: while each hand-over would only wait in soundHanded, it notes the
+// time stamp of the last (cpuHandedAt), and soundHanded then lacks the cycles
+// from soundHandedAt to that. soundHandStop is the latest time stamp a
+// hand-over may reach and still only wait; none may while the board counts
+// cycles, so that each reaches its hook. Outside the normal interpreter the
+// two time stamps are equal.
+extern int32_t cpuHandedAt;
+extern int32_t soundHandedAt;
+extern int32_t soundHandStop;
+
+inline void ZAMO_SoundCatchUp(void) {
+    soundHanded += cpuHandedAt - soundHandedAt;
+    soundHandedAt = cpuHandedAt;
+}
+
+void ZAMO_SoundSetHandStop(void);
+
 // Takes the waiting cycles off fhcnt and DMCacc, for whoever reads them.
 void ZAMO_SoundSync(void);
 void FrameSoundUpdate(void);

@@ -737,6 +737,41 @@ void X6502_ForgetLoops(void) {
     countLoopAt = 0x10000;
 }
 
+// The hand-over of an instruction's base cycles, before it acts: while the
+// board has no cycle hook and the sound unit would only let the cycles wait,
+// the time stamp is noted for ZAMO_SoundCatchUp; else the cycles since the
+// last hand-over go to the hooks as ChargeAndHandOver hands them.
+__attribute__((noinline)) void HandOverEach(int32_t at) {
+    const int32_t handed = at - cpuHandedAt;
+    ZAMO_SoundCatchUp();
+    if (MapIRQHook) MapIRQHook(handed);
+    ZAMO_SoundCPUStep(handed);
+    cpuHandedAt = soundHandedAt = at;
+    ZAMO_SoundSetHandStop();
+}
+
+CPU_INLINE void HandOver(int32_t cycles) {
+    const int32_t at = timestamp + cycles;
+    timestamp = at;
+    if (__builtin_expect(at > soundHandStop, 0))
+        HandOverEach(at);
+    else
+        cpuHandedAt = at;
+}
+
+// What the slice and the waiting-loop helpers keep of the hand-overs
+// (s.handedAt, soundHanded) is brought up to date before they look and
+// taken back after.
+CPU_INLINE void LendHandOver(Slice& s) {
+    s.handedAt = cpuHandedAt;
+    ZAMO_SoundCatchUp();
+}
+
+CPU_INLINE void TakeHandOver(const Slice& s) {
+    cpuHandedAt = soundHandedAt = s.handedAt;
+    ZAMO_SoundSetHandStop();
+}
+
 // The normal interpreter dispatches through a table of labels, each ending in
 // its own copy of the loop head, so that the host predicts the jump to the
 // next opcode from the one before it. Each label is that opcode's ExecuteOp.
@@ -751,6 +786,7 @@ __attribute__((noinline)) void RunSlice(int32_t dots) {
     Slice s = BeginSlice(dots);
     Regs r = LoadRegs();
     ResumeRing(s, r);
+    TakeHandOver(s);
     uint8_t op;
     // A slice spent before its first instruction (most often by the ring)
     // ends as the check below would end it.
@@ -794,12 +830,13 @@ check:
     op_##n:                                                                         \
     if constexpr (MayLoopOnItself(0x##n)) {                                         \
         const uint16_t at = (uint16_t)(r.PC - 1);                                   \
-        ChargeAndHandOver(s, kCycles[0x##n]);                                       \
+        HandOver(kCycles[0x##n]);                                                   \
         ExecuteOp<Pass::Normal, 0x##n>(r);                                          \
         /* How far back it went (forward: above 0xFFFF0000), so that one        \
            compare passes over the branches that can close no loop. */             \
         const uint32_t back = (uint32_t)(at - r.PC);                                \
         if (back <= (0x##n == 0x4C ? 0u : 16u)) {                                   \
+            LendHandOver(s);                                                        \
             if (back == 0) {                                                        \
                 if (0x##n == 0x4C)                                                  \
                     SkipIdleRounds(s, r, at, 3, kCycles[0x##n], 0);                 \
@@ -811,9 +848,10 @@ check:
             } else if (0x##n == 0xD0) {                                             \
                 SkipCountRounds(s, r, at, kCycles[0x##n]);                          \
             }                                                                       \
+            TakeHandOver(s);                                                        \
         }                                                                           \
     } else {                                                                        \
-        ChargeAndHandOver(s, kCycles[0x##n]);                                       \
+        HandOver(kCycles[0x##n]);                                                   \
         ExecuteOp<Pass::Normal, 0x##n>(r);                                          \
         if constexpr (0x##n == 0x58 || 0x##n == 0x28 || 0x##n == 0x40) {             \
             if (X.interrupts) cpuStop = INT32_MIN;                                   \
@@ -825,6 +863,7 @@ check:
 #undef CPU_NEXT
 
 done:
+    LendHandOver(s);
     if (countLoopAt != 0x10000) {
         if ((uint32_t)(r.PC - countLoopAt) <= 1) ArmCountRing(waitRing, r, countLoopAt);
         countLoopAt = 0x10000;

@@ -695,15 +695,6 @@ static void SetHandedLimit(void) {
     ZAMO_SoundSetHandStop();
 }
 
-void ZAMO_SoundSetHandStop(void) {
-    if (MapIRQHook) {
-        soundHandStop = INT32_MIN;
-        return;
-    }
-    const int64_t stop = (int64_t)soundHandedAt + soundHandedLimit - soundHanded;
-    soundHandStop = (int32_t)std::clamp<int64_t>(stop, INT32_MIN, INT32_MAX);
-}
-
 static void FrameCounterStep(void) {
     if (fcnt == 0 && !(IRQFrameMode & 3)) {
         SIRQStat |= 0x40;

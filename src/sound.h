@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "state.h"
+#include "x6502.h"
 
 // An extra sound chip's entry points; a null hook is not present.
 struct ExpSoundHooks {
@@ -137,7 +138,10 @@ inline void ZAMO_SoundCatchUp(void) {
     soundHandedAt = cpuHandedAt;
 }
 
-void ZAMO_SoundSetHandStop(void);
+inline void ZAMO_SoundSetHandStop(void) {
+    const int64_t stop = (int64_t)soundHandedAt + soundHandedLimit - soundHanded;
+    soundHandStop = MapIRQHook ? INT32_MIN : stop > INT32_MAX ? INT32_MAX : stop < INT32_MIN ? INT32_MIN : (int32_t)stop;
+}
 
 // Takes the waiting cycles off fhcnt and DMCacc, for whoever reads them.
 void ZAMO_SoundSync(void);

@@ -24,8 +24,23 @@ CPU_INLINE bool MaySkipRounds(const Slice& s, int32_t extra, uint8_t p) {
     return timestamp - s.handedAt == extra && timestamp < s.stop && soundHandedLimit >= 0;
 }
 
+// While the slice runs, the hand-overs are kept in cpuHandedAt and lag in
+// soundHanded (see HandOver); what the slice and the waiting-loop helpers
+// keep of them (s.handedAt, soundHanded) is brought up to date before they
+// look, and taken back once they changed it.
+CPU_INLINE void LendHandOver(Slice& s) {
+    s.handedAt = cpuHandedAt;
+    ZAMO_SoundCatchUp();
+}
+
+CPU_INLINE void TakeHandOver(const Slice& s) {
+    cpuHandedAt = soundHandedAt = s.handedAt;
+    ZAMO_SoundSetHandStop();
+}
+
 // Charges up to rounds rounds of round cycles, each handed over at its
-// start, as many as the sound unit takes before it has work to do.
+// start, as many as the sound unit takes before it has work to do (the
+// stop for the hand-overs stays where it was).
 CPU_INLINE void ChargeRounds(Slice& s, int32_t round, int32_t rounds) {
     const int32_t soundRounds = (soundHandedLimit - soundHanded) / round;
     if (soundRounds < rounds) rounds = soundRounds;
@@ -33,6 +48,7 @@ CPU_INLINE void ChargeRounds(Slice& s, int32_t round, int32_t rounds) {
     timestamp += rounds * round;
     soundHanded += round * rounds;
     s.handedAt += round * rounds;
+    cpuHandedAt = soundHandedAt = s.handedAt;
 }
 
 // A few instructions in cartridge ROM that read zero page, immediates or
@@ -136,6 +152,7 @@ CPU_INLINE void SkipCountRounds(Slice& s, Regs& r, uint32_t at, int32_t base) {
     countLoopAt = target;
     const uint8_t count = onX ? r.X : r.Y;
     const int32_t extra = ((at + 2) ^ target) & 0xFF00 ? 2 : 1;
+    LendHandOver(s);
     if (!MaySkipRounds(s, extra, r.P)) return;
     const int32_t round = kCycles[op] + base + extra;
     // The rounds before the one that reaches zero.
@@ -263,6 +280,7 @@ CPU_INLINE void SkipIdleRounds(Slice& s, const Regs& r, uint32_t at, uint32_t le
                                int32_t extra) {
     const uint32_t last = ((at + length - 1) & 0xFFFF) >> 11;
     if (!ReadBase[at >> 11] || !ReadBase[last]) return;
+    LendHandOver(s);
     if (!MaySkipRounds(s, extra, r.P)) return;
     const int32_t round = base + extra;  // cycles per round, all handed at its start
     // One instruction a round: the slice ends after the round that reaches it.
@@ -681,6 +699,7 @@ CPU_INLINE bool RunLeanSlice(int32_t dots) {
 // ring ran, leaving the loop at another step.
 __attribute__((noinline)) bool SkipFlagRound(Slice& s, Regs& r, uint32_t at, int32_t base,
                                              FlagLoop& last) {
+    LendHandOver(s);
     const int32_t extra = ((at + 2) ^ r.PC) & 0xFF00 ? 2 : 1;
     if (last.roundAt != at || last.roundTarget != r.PC || last.roundChanges != readBaseChanges) {
         last.roundAt = at;
@@ -696,6 +715,7 @@ __attribute__((noinline)) bool SkipFlagRound(Slice& s, Regs& r, uint32_t at, int
         return false;
     if (RingStop(s.stop, waitRing).stop <= timestamp + round) return false;
     RunRing(s, r, waitRing);
+    TakeHandOver(s);
     return true;
 }
 
@@ -757,19 +777,6 @@ CPU_INLINE void HandOver(int32_t cycles) {
         HandOverEach(at);
     else
         cpuHandedAt = at;
-}
-
-// What the slice and the waiting-loop helpers keep of the hand-overs
-// (s.handedAt, soundHanded) is brought up to date before they look and
-// taken back after.
-CPU_INLINE void LendHandOver(Slice& s) {
-    s.handedAt = cpuHandedAt;
-    ZAMO_SoundCatchUp();
-}
-
-CPU_INLINE void TakeHandOver(const Slice& s) {
-    cpuHandedAt = soundHandedAt = s.handedAt;
-    ZAMO_SoundSetHandStop();
 }
 
 // The normal interpreter dispatches through a table of labels, each ending in
@@ -836,7 +843,6 @@ check:
            compare passes over the branches that can close no loop. */             \
         const uint32_t back = (uint32_t)(at - r.PC);                                \
         if (back <= (0x##n == 0x4C ? 0u : 16u)) {                                   \
-            LendHandOver(s);                                                        \
             if (back == 0) {                                                        \
                 if (0x##n == 0x4C)                                                  \
                     SkipIdleRounds(s, r, at, 3, kCycles[0x##n], 0);                 \
@@ -848,7 +854,6 @@ check:
             } else if (0x##n == 0xD0) {                                             \
                 SkipCountRounds(s, r, at, kCycles[0x##n]);                          \
             }                                                                       \
-            TakeHandOver(s);                                                        \
         }                                                                           \
     } else {                                                                        \
         HandOver(kCycles[0x##n]);                                                   \

@@ -339,7 +339,8 @@ CPU_INLINE void Branch(Regs& r, bool taken) {
     int8_t offset = (int8_t)Rd<M>(r.PC);
     uint16_t next = r.PC + 1;
     uint16_t target = next + offset;
-    Charge<M>(((next ^ target) & 0xFF00) ? 2 : 1);
+    // A page crossed (by at most one page either way) flips bit 8.
+    Charge<M>(1 + (((next ^ target) >> 8) & 1));
     r.PC = target;
 }
 

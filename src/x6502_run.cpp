@@ -152,6 +152,7 @@ CPU_INLINE void SkipCountRounds(Slice& s, Regs& r, uint32_t at, int32_t base) {
     countLoopAt = target;
     const uint8_t count = onX ? r.X : r.Y;
     const int32_t extra = ((at + 2) ^ target) & 0xFF00 ? 2 : 1;
+    if (MapIRQHook) return;
     LendHandOver(s);
     if (!MaySkipRounds(s, extra, r.P)) return;
     const int32_t round = kCycles[op] + base + extra;
@@ -279,7 +280,7 @@ __attribute__((noinline)) void ArmIdleRing(WaitRing& w, const Regs& r, int32_t b
 CPU_INLINE void SkipIdleRounds(Slice& s, const Regs& r, uint32_t at, uint32_t length, int32_t base,
                                int32_t extra) {
     const uint32_t last = ((at + length - 1) & 0xFFFF) >> 11;
-    if (!ReadBase[at >> 11] || !ReadBase[last]) return;
+    if (!ReadBase[at >> 11] || !ReadBase[last] || MapIRQHook) return;
     LendHandOver(s);
     if (!MaySkipRounds(s, extra, r.P)) return;
     const int32_t round = base + extra;  // cycles per round, all handed at its start
@@ -773,10 +774,19 @@ __attribute__((noinline)) void HandOverEach(int32_t at) {
 CPU_INLINE void HandOver(int32_t cycles) {
     const int32_t at = timestamp + cycles;
     timestamp = at;
-    if (__builtin_expect(at > soundHandStop, 0))
-        HandOverEach(at);
-    else
+    if (__builtin_expect(at <= soundHandStop, 1)) {
         cpuHandedAt = at;
+    } else if (MapIRQHook) {
+        // A board that counts cycles is handed every instruction's here, in
+        // line: the stop then stays below any time stamp, so that soundHanded
+        // lacks none.
+        const int32_t handed = at - cpuHandedAt;
+        MapIRQHook(handed);
+        ZAMO_SoundCPUStep(handed);
+        cpuHandedAt = soundHandedAt = at;
+    } else {
+        HandOverEach(at);
+    }
 }
 
 // The normal interpreter dispatches through a table of labels, each ending in

@@ -765,7 +765,6 @@ void X6502_ForgetLoops(void) {
 __attribute__((noinline)) void HandOverEach(int32_t at) {
     const int32_t handed = at - cpuHandedAt;
     ZAMO_SoundCatchUp();
-    if (MapIRQHook) MapIRQHook(handed);
     ZAMO_SoundCPUStep(handed);
     cpuHandedAt = soundHandedAt = at;
     ZAMO_SoundSetHandStop();
@@ -777,13 +776,13 @@ CPU_INLINE void HandOver(int32_t cycles) {
     if (__builtin_expect(at <= soundHandStop, 1)) {
         cpuHandedAt = at;
     } else if (MapIRQHook) {
-        // A board that counts cycles is handed every instruction's here, in
+        // A board that counts cycles is handed every instruction's, here in
         // line: the stop then stays below any time stamp, so that soundHanded
-        // lacks none.
+        // lacks none of the earlier ones.
         const int32_t handed = at - cpuHandedAt;
+        cpuHandedAt = soundHandedAt = at;
         MapIRQHook(handed);
         ZAMO_SoundCPUStep(handed);
-        cpuHandedAt = soundHandedAt = at;
     } else {
         HandOverEach(at);
     }

@@ -13,6 +13,25 @@ namespace {
 // The jumps and branches, which may close a waiting loop.
 constexpr bool MayLoopOnItself(uint8_t op) { return op == 0x4C || (op & 0x1F) == 0x10; }
 
+// The opcodes that change neither P nor anything else through the waiting-
+// loop helpers: the stores, the pushes, JSR, RTS, JMP indirect, TXS, the
+// operations that do nothing and the jams.
+struct OpcodeSet {
+    bool of[256];
+};
+constexpr OpcodeSet MakeLeavesP() {
+    OpcodeSet t{};
+    for (uint8_t op : {0x81, 0x85, 0x8D, 0x91, 0x95, 0x99, 0x9D, 0x84, 0x8C, 0x94, 0x86, 0x8E, 0x96,  // stores
+                       0x83, 0x87, 0x8F, 0x97, 0x93, 0x9F, 0x9B, 0x9C, 0x9E,                    // SAX, SH*
+                       0x48, 0x08, 0x20, 0x60, 0x6C, 0x9A,
+                       0xEA, 0x1A, 0x3A, 0x5A, 0x7A, 0xDA, 0xFA, 0x80, 0x82, 0x89, 0xC2, 0xE2, 0x04, 0x44,
+                       0x64, 0x14, 0x34, 0x54, 0x74, 0xD4, 0xF4, 0x0C, 0x1C, 0x3C, 0x5C, 0x7C, 0xDC, 0xFC,
+                       0x02, 0x12, 0x22, 0x32, 0x42, 0x52, 0x62, 0x72, 0x92, 0xB2, 0xD2, 0xF2})
+        t.of[op] = true;
+    return t;
+}
+constexpr OpcodeSet kLeavesP = MakeLeavesP();
+
 // Whether rounds may be charged at once now: no board hook counts cycles, no
 // interrupt can be entered, the cycles since the last hand-over are only the
 // loop's last instruction's own (no DMA) and the slice is not spent.
@@ -814,15 +833,17 @@ __attribute__((noinline)) void RunSlice(int32_t dots) {
     // instructions that clear I while one is held off.
     cpuStop = CheckStop(s, r);
 
-#define CPU_NEXT()                                  \
+// After an opcode that leaves P as it found it (kLeavesP), prevP already
+// holds P.
+#define CPU_NEXT(leavesP)                           \
     do {                                            \
         if (timestamp >= cpuStop) goto check;       \
-        r.prevP = r.P;                              \
+        if constexpr (!(leavesP)) r.prevP = r.P;    \
         op = Rd<Pass::Normal>(r.PC++);              \
         goto* labels[op];                           \
     } while (0)
 
-    CPU_NEXT();
+    CPU_NEXT(false);
 
 check:
     if (SliceSpent(s)) goto done;
@@ -871,7 +892,7 @@ check:
             if (X.interrupts) cpuStop = INT32_MIN;                                   \
         }                                                                           \
     }                                                                               \
-    CPU_NEXT();
+    CPU_NEXT(kLeavesP.of[0x##n]);
     CPU_ALL_OPCODES(CPU_OPCODE_BODY)
 #undef CPU_OPCODE_BODY
 #undef CPU_NEXT

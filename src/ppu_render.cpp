@@ -1291,33 +1291,32 @@ static void RefreshSprites() {
 }
 
 // Turns the drawn row into host-palette indices in one pass of W-byte
-// blocks, each a few wide steps: sprites in the blocks from `from` to `end`
-// first (which leaves those blocks of sprlinebuf clear), then greyscale
-// keeps the column bits (keep) and emphasis sets the high bits (set). A
-// sprite pixel (bit 7 clear) shows when it is in front (bit 6 clear) or the
-// background there is backdrop (bit 6 set).
+// blocks, each a few wide steps: sprites first when the row takes them
+// (which leaves sprlinebuf's first 256 bytes clear), then greyscale keeps
+// the column bits (keep) and emphasis sets the high bits (set). A sprite
+// pixel (bit 7 clear) shows when it is in front (bit 6 clear) or the
+// background there is backdrop (bit 6 set). Outside the span the sprites
+// drew, sprlinebuf holds 0x80, which leaves the background as it is; so
+// every block takes the same steps, whatever the span.
 template <int32_t W>
-__attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t keep, int8_t set, int32_t from,
-                                                           int32_t end) {
+__attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t keep, int8_t set, bool sprites) {
     typedef int8_t Block __attribute__((vector_size(W)));
     typedef uint8_t UBlock __attribute__((vector_size(W)));
     auto finish = [row, keep, set](int32_t x, Block px) {
         px = (px & keep) | set;
         memcpy(row + x, &px, W);
     };
-    auto plain = [row, finish](int32_t x) {
-        Block px;
-        memcpy(&px, row + x, W);
-        finish(x, px);
-    };
-    if (end <= from) {
-        for (int32_t x = 0; x < 256; x += W) plain(x);
+    if (!sprites) {
+#pragma GCC unroll 16
+        for (int32_t x = 0; x < 256; x += W) {
+            Block px;
+            memcpy(&px, row + x, W);
+            finish(x, px);
+        }
         return;
     }
-    const int32_t spritesFrom = from & -W, spritesEnd = end < 256 ? end : 256;
-    int32_t x = 0;
-    for (; x < spritesFrom; x += W) plain(x);
-    for (; x < spritesEnd; x += W) {
+#pragma GCC unroll 16
+    for (int32_t x = 0; x < 256; x += W) {
         Block px, spr;
         memcpy(&px, row + x, W);
         memcpy(&spr, sprlinebuf + x, W);
@@ -1328,16 +1327,14 @@ __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t 
         memset(sprlinebuf + x, 0x80, W);
         finish(x, (spr & take) | (px & ~take));
     }
-    for (; x < 256; x += W) plain(x);
 }
 
-static void MapRowNarrow(uint8_t* row, int8_t keep, int8_t set, int32_t from, int32_t end) {
-    MapRowIn<16>(row, keep, set, from, end);
+static void MapRowNarrow(uint8_t* row, int8_t keep, int8_t set, bool sprites) {
+    MapRowIn<16>(row, keep, set, sprites);
 }
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) static void MapRowWide(uint8_t* row, int8_t keep, int8_t set, int32_t from,
-                                                       int32_t end) {
-    MapRowIn<32>(row, keep, set, from, end);
+__attribute__((target("avx2"))) static void MapRowWide(uint8_t* row, int8_t keep, int8_t set, bool sprites) {
+    MapRowIn<32>(row, keep, set, sprites);
 }
 #endif
 
@@ -1368,29 +1365,28 @@ static constexpr RowBitsTable kRowBits = MakeRowBits();
 // Finishes the drawn row: hidden layers, sprites, greyscale and emphasis.
 static void FinishRow(uint8_t* row) {
     if (rendis & 2) memset(row, PALRAM[0] | 0x40, 256);
-    int32_t from = 256, end = 0;  // the span that takes sprites
+    bool sprites = false;
     if ((PPU[1] & 0x10) && spork) {
         spork = 0;
         if (!(rendis & 1)) {
-            from = sprFirstX;
-            end = sprEndX;
+            sprites = sprEndX > sprFirstX;
             // The left column's sprite pixels are dropped here rather than
             // masked in every block: the row's sprites are used up.
-            if (!(PPU[1] & 0x04) && from < 8) memset(sprlinebuf + from, 0x80, 8 - from);
+            if (!(PPU[1] & 0x04) && sprFirstX < 8) memset(sprlinebuf + sprFirstX, 0x80, 8 - sprFirstX);
         }
     }
     const RowBits bits = kRowBits.of[PPU[1]];
 #if defined(__x86_64__) || defined(__i386__)
     if (wideRows) {
-        MapRowWide(row, bits.keep, bits.set, from, end);
+        MapRowWide(row, bits.keep, bits.set, sprites);
     } else {
-        MapRowNarrow(row, bits.keep, bits.set, from, end);
+        MapRowNarrow(row, bits.keep, bits.set, sprites);
     }
 #else
-    MapRowNarrow(row, bits.keep, bits.set, from, end);
+    MapRowNarrow(row, bits.keep, bits.set, sprites);
 #endif
     // What is left to clear is what the sprites drew past the right edge.
-    if (end > from) {
+    if (sprites) {
         sprFirstX = 256;
         if (sprEndX <= 256) sprEndX = 0;
     }

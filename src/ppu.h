@@ -107,7 +107,10 @@ void B4014(uint32_t A, uint8_t V);
 // Shared by the register side and the renderer of this module.
 extern const uint8_t ppuZeroBlock[0x2000];  // what a page or slot without memory reads
 void PPURender_Reset(void);                 // forgets the row being drawn and the sprite rows
-void PPURender_SpriteRamChanged(void);      // sprite RAM was written through 0x2004
+// Set when sprite RAM was written through 0x2004 and the renderer's sprite
+// rows must be built again; a store, as a sprite DMA writes 256 bytes.
+extern bool spriteRowsStale;
+inline void PPURender_SpriteRamChanged(void) { spriteRowsStale = true; }
 // Rows are finished 32 bytes a step where the host has the instructions for
 // it, else 16; the result is the same. Tells whether the wide way is in use.
 bool PPURender_WideRows(bool wanted);

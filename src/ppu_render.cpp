@@ -1099,9 +1099,7 @@ static inline uint8_t ReverseBits(uint8_t b) {
 // Only the picture's rows ask, so rows from 240 on stay empty.
 static uint64_t spriteRows[256];
 static uint32_t spriteRowsHeight;
-static bool spriteRowsStale = true;
-
-void PPURender_SpriteRamChanged(void) { spriteRowsStale = true; }
+bool spriteRowsStale = true;
 
 static void BuildSpriteRows(uint32_t height) {
     // A sprite's bit flips on at its first row and off after its last; the

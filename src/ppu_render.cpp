@@ -1095,13 +1095,37 @@ static inline uint8_t ReverseBits(uint8_t b) {
 }
 
 // Bit n of spriteRows[line] is set when sprite n is in range for the row
-// after `line`; rebuilt whenever sprite RAM or the sprite height changed.
+// after `line`; rebuilt whenever a sprite's Y or the sprite height changed.
 // Only the picture's rows ask, so rows from 240 on stay empty.
 static uint64_t spriteRows[256];
 static uint32_t spriteRowsHeight;
 bool spriteRowsStale = true;
+// Sprite RAM as the rows were built from it; only its Y bytes, 0 and 4 of
+// every eight, count.
+static uint8_t spriteRowsFrom[256];
+static const uint64_t kSpriteYBytes = [] {
+    static constexpr uint8_t bytes[8] = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
+    uint64_t mask;
+    memcpy(&mask, bytes, 8);
+    return mask;
+}();
+
+// Whether a sprite's Y is not what the rows were built from: with the
+// height, the Ys alone decide them, and a game's sprite DMA often writes
+// the same Ys again.
+static bool SpriteYsChanged() {
+    uint64_t changed = 0;
+    for (uint32_t k = 0; k < 256; k += 8) {
+        uint64_t now, then;
+        memcpy(&now, SPRAM + k, 8);
+        memcpy(&then, spriteRowsFrom + k, 8);
+        changed |= (now ^ then) & kSpriteYBytes;
+    }
+    return changed != 0;
+}
 
 static void BuildSpriteRows(uint32_t height) {
+    memcpy(spriteRowsFrom, SPRAM, sizeof spriteRowsFrom);
     // A sprite's bit flips on at its first row and off after its last; the
     // running XOR of the flips is the set of sprites in range.
     uint64_t flips[241] = {};
@@ -1203,7 +1227,10 @@ static void FetchSpriteData() {
     SpriteBlurp = 0;
     const bool tall = (PPU[0] & 0x20) != 0;
     const uint32_t height = tall ? 16 : 8;
-    if (spriteRowsStale || spriteRowsHeight != height) BuildSpriteRows(height);
+    if (spriteRowsStale || spriteRowsHeight != height) {
+        if (spriteRowsHeight != height || SpriteYsChanged()) BuildSpriteRows(height);
+        spriteRowsStale = false;
+    }
     const uint64_t inRange = spriteRows[scanline & 0xFF];
     if (!inRange && !PPU_hook) return;
     const uint32_t tableBase = (!tall && (PPU[0] & 0x08)) ? 0x1000 : 0;

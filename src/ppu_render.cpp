@@ -938,8 +938,10 @@ static bool QuickCatchUp(int32_t to) {
 }
 
 // Draws the current row's background from firsttile up to tile lasttile, that of
-// dot lastpixel.
-static void DrawTo(int32_t lastpixel, int32_t lasttile) {
+// dot lastpixel. Built into the frame loop's catch-up at the row's end, where
+// the dot is known, as well as standing alone for the catch-ups of the CPU's
+// reads and writes.
+__attribute__((always_inline)) static inline void DrawToIn(int32_t lastpixel, int32_t lasttile) {
     if (!wideFetch) {
         SyncShifters();
         if (QuickCatchUp(lasttile)) return;
@@ -1007,6 +1009,8 @@ static void DrawTo(int32_t lastpixel, int32_t lasttile) {
         InputScanlineHook(Plinef, spork ? sprlinebuf : nullptr, linestartts, pixelsDrawn);
 }
 
+static void DrawTo(int32_t lastpixel, int32_t lasttile) { DrawToIn(lastpixel, lasttile); }
+
 // Draws the current row's background up to dot lastpixel; most calls find
 // nothing to do.
 static inline void RefreshLine(int32_t lastpixel) {
@@ -1014,6 +1018,11 @@ static inline void RefreshLine(int32_t lastpixel) {
     int32_t lasttile = lastpixel >> 3;
     if (lasttile > 34) lasttile = 34;
     if (lasttile > firsttile) DrawTo(lastpixel, lasttile);
+}
+
+// The catch-up at the row's end, after its last fetch.
+static inline void RefreshRowEnd() {
+    if (!norecurse && firsttile < 34) DrawToIn(272, 34);
 }
 
 void ZAMOPPU_LineUpdate(void) {
@@ -1426,7 +1435,7 @@ static void DrawRows() {
         deempcnt[deemp & 7]++;
         if (MMC5Hack.on && RenderingOn() && MMC5Hack.hb) MMC5Hack.hb(scanline);
         X6502_Run(256);
-        RefreshLine(272);
+        RefreshRowEnd();
         if (tofix) {
             VerticalStep();
             tofix = 0;

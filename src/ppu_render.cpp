@@ -1055,7 +1055,7 @@ void ZAMOPPU_CatchUpStatusReads(void) {
     if (Pline && !zamoindbg && statusReadLeft) RefreshLine(DotAt(statusReadAt));
 }
 
-static void SetupRow(int32_t row) {
+__attribute__((always_inline)) static inline void SetupRow(int32_t row) {
     if (InputScanlineHook) InputScanlineHook(nullptr, nullptr, 0, 0);
     tofix = 0;
     Plinef = Pline = XBuf + 256 * row;

@@ -1289,13 +1289,12 @@ static void RefreshSprites() {
     for (int32_t x = sprFirstX; x < sprEndX; x += 16) {
         memcpy(sprlinebuf + (x < (int32_t)sizeof sprlinebuf - 16 ? x : (int32_t)sizeof sprlinebuf - 16), clear, 16);
     }
-    int32_t first = 256, last = -8;
+    int32_t last = -8;
     const SpriteColours* colours = CurrentSpriteColours();
     for (int32_t n = numsprites - 1; n >= 0; n--) {
         const uint32_t rec = SPRBUF[n];
         if (!(rec & 0xFFFF)) continue;
         const int32_t x = (int32_t)(rec >> 24);
-        first = x < first ? x : first;
         last = x > last ? x : last;
         // Byte k of the eight is screen pixel x + k: the planes as byte
         // masks pick colour 1, 2 or 3 in every byte at once, and the opaque
@@ -1312,7 +1311,9 @@ static void RefreshSprites() {
         line = (line & ~(plane0 | plane1)) | pixels;
         memcpy(sprlinebuf + x, &line, 8);
     }
-    sprFirstX = first;
+    // The span starts at the row's left edge: the row is finished in the
+    // same steps for every block, so only its end is worth knowing.
+    sprFirstX = last < 0 ? 256 : 0;
     sprEndX = last + 8;
     const uint32_t rec0 = SPRBUF[0];
     if (SpriteBlurp && !(PPU[2] & 0x40) && (rec0 & 0xFFFF)) {

@@ -295,10 +295,10 @@ TEST_F(PpuPicture, SpriteZeroBelowTheLastRowGivesNoHitOnTheNextFrame) {
     }
 }
 
-// Which rows a sprite is on follows from the Ys alone: frames that change
-// only other bytes, or write the same Ys again, draw from the rows found
-// before, and a Y changed at either place in sprite RAM's eight-byte words,
-// directly between frames or through 0x2004 within one, moves its sprite.
+// Which rows a sprite is on follows from its Y alone: a sprite whose other
+// bytes change, or whose Y is written again unchanged, stays on its rows,
+// and a Y changed at either place in sprite RAM's eight-byte words, directly
+// between frames or through 0x2004 within one, moves its sprite.
 TEST_F(PpuPicture, SpritesFollowTheirYWhicheverBytesChanged) {
     struct Step {
         const char* what;

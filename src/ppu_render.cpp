@@ -352,6 +352,12 @@ static inline const uint64_t* CachedPixelRows(const uint8_t* start, uint32_t fin
     return NewPixelRows(start, fineY);
 }
 
+#ifdef ZAMO_WIDE_FETCH
+static void ForgetKeptRows();
+#else
+static void ForgetKeptRows() {}
+#endif
+
 // The same for a table other than the last one asked for.
 static const uint64_t* NewPixelRows(const uint8_t* start, uint32_t fineY) {
     const int32_t c = RomChipOf(start);
@@ -362,6 +368,9 @@ static const uint64_t* NewPixelRows(const uint8_t* start, uint32_t fineY) {
     PixelRowCache& cache = pixelRowCaches[c];
     if (cache.chip != CHRptr[c] || cache.size != CHRsize[c]) {
         const uint8_t* data = CHRptr[c];
+        // The kept rows name their table rows by where they are, which the
+        // new chip's may be.
+        ForgetKeptRows();
         cache.of.resize((size_t)tiles * 8);
         for (uint32_t t = 0; t < tiles; t++) {
             const uint8_t* tile = data + t * 16;
@@ -378,6 +387,7 @@ static void ForgetPatternCaches() {
     quadIndexCache = {};
     for (PixelRowCache& cache : pixelRowCaches) cache = {};
     lastPixelRows = {};
+    ForgetKeptRows();
 }
 
 // The plain path's fetched tiles, unshifted, eight colours per fetch; the
@@ -625,12 +635,135 @@ __attribute__((target("ssse3"))) static inline void Colour16(uint8_t* out, const
     _mm_storeu_si128((__m128i*)out, _mm_shuffle_epi8(colours, _mm_loadu_si128((const __m128i*)values)));
 }
 
+// Whole rows fetched from a table in one piece of CHR ROM, one record for
+// each row of the name tables (fine Y, coarse Y, upper or lower table), so
+// that a picture scrolled up or down finds its rows too: what the row read
+// (its first address, its table row, and the names and attributes of both
+// name tables it reads, whole rows of them) and the values it left in
+// fetchValues. A row that reads the same again gets the same values, copied
+// instead of fetched. The bytes themselves are compared, so that no way of
+// writing a name table has to tell the cache.
+constexpr int32_t kRowFetches = 34;
+// A row's last group of four fetches goes past fetch 33 by up to three.
+constexpr int32_t kMostRowFetches = kRowFetches + 3;
+struct KeptRow {
+    const uint64_t* rows;  // the table row of the pixel-row cache; null when none is kept
+    uint32_t addr, ptbase;
+    uint32_t endAddr;  // the address after the row's last fetch
+    int32_t written;   // fetches the row wrote, kRowFetches to kMostRowFetches
+    alignas(16) uint8_t names[2][32];
+    alignas(16) uint8_t attributes[2][16];  // 8 bytes each, then zeros
+    alignas(16) uint8_t values[kMostRowFetches * 8];
+};
+static KeptRow keptRows[512];
+static inline KeptRow& KeptRowOf(uint32_t addr) { return keptRows[((addr >> 5) & 0x1F) | ((addr >> 6) & 0x1E0)]; }
+
+static void ForgetKeptRows() {
+    for (KeptRow& kept : keptRows) kept.rows = nullptr;
+}
+
+// The two name tables a row from name-table address addr reads, its own first.
+static inline const uint8_t* SlotOfRow(uint32_t addr, uint32_t which) {
+    const uint8_t* slot = vnapage[((addr >> 10) & 3) ^ which];
+    return slot ? slot : ppuZeroBlock;
+}
+
+// Whether the names and attributes a row from addr reads in slot which are
+// those kept; 0xFFFF when they are.
+static inline uint32_t SameRowBytes(const KeptRow& kept, uint32_t addr, uint32_t which) {
+    const uint8_t* slot = SlotOfRow(addr, which);
+    const uint8_t* names = slot + (addr & 0x3E0);
+    const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)names),
+                                     _mm_load_si128((const __m128i*)kept.names[which]));
+    const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(names + 16)),
+                                     _mm_load_si128((const __m128i*)(kept.names[which] + 16)));
+    const __m128i c = _mm_cmpeq_epi8(_mm_loadl_epi64((const __m128i*)(slot + 0x3C0 + ((addr >> 4) & 0x38))),
+                                     _mm_load_si128((const __m128i*)kept.attributes[which]));
+    return (uint32_t)_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(a, b), c));
+}
+
+// Puts the kept values of a row into fetchValues when the row reads what the
+// kept one did, and tells whether it could.
+static inline bool CopyKeptRow(FetchState& st, const KeptRow& kept, uint32_t ptbase, const uint64_t* rows) {
+    if (kept.rows != rows || kept.addr != st.addr || kept.ptbase != ptbase) return false;
+    if ((SameRowBytes(kept, st.addr, 0) & SameRowBytes(kept, st.addr, 1)) != 0xFFFF) return false;
+    // Unrolled, as a few moves cost less than a string copy.
+#pragma GCC unroll 17
+    for (int32_t i = 0; i < kRowFetches * 8; i += 16) {
+        _mm_storeu_si128((__m128i*)(fetchValues + i), _mm_load_si128((const __m128i*)(kept.values + i)));
+    }
+#pragma GCC unroll 3
+    for (int32_t x1 = kRowFetches; x1 < kMostRowFetches; x1++) {
+        if (x1 < kept.written) {
+            _mm_storel_epi64((__m128i*)(fetchValues + x1 * 8), _mm_loadl_epi64((const __m128i*)(kept.values + x1 * 8)));
+        }
+    }
+    st.addr = kept.endAddr;
+    return true;
+}
+
+__attribute__((noinline)) static void KeepRow(KeptRow& kept, uint32_t addr, uint32_t endAddr, uint32_t ptbase,
+                                              const uint64_t* rows) {
+    kept.rows = rows;
+    kept.addr = addr;
+    kept.ptbase = ptbase;
+    kept.endAddr = endAddr;
+    // The last run of fetches starts at a column of four and ends before
+    // endAddr's column; its last group goes on to the next column of four.
+    kept.written = kRowFetches + (int32_t)((0u - endAddr) & 3);
+    for (uint32_t which = 0; which < 2; which++) {
+        const uint8_t* slot = SlotOfRow(addr, which);
+        memcpy(kept.names[which], slot + (addr & 0x3E0), 32);
+        memcpy(kept.attributes[which], slot + 0x3C0 + ((addr >> 4) & 0x38), 8);
+    }
+    memcpy(kept.values, fetchValues, sizeof kept.values);
+}
+
+// A row may come from the kept ones when it is fetched whole in one call,
+// with no board or input hook about.
+static inline bool RowMayBeKept(int32_t from, int32_t to) {
+    return from == 0 && to == kRowFetches && !InputScanlineHook && !MMC5Path();
+}
+
+// The pattern table the fetches read: its first page, whether it is mapped
+// in one piece (the same base for its four pages), and then, when that piece
+// is CHR ROM, its cached pixel rows for the fine Y of ptbase.
+struct WideTable {
+    const uint8_t* whole;
+    bool onePiece;
+    const uint64_t* rows;
+};
+
+static inline WideTable WideTableOf(uint32_t ptbase, uint8_t* const* pages) {
+    uint8_t* const* four = pages + ((ptbase >> 10) & 4);
+    const uint8_t* whole = four[0] ? four[0] : ppuZeroBlock;
+    const bool onePiece = four[1] == four[0] && four[2] == four[0] && four[3] == four[0];
+    return {whole, onePiece, onePiece ? CachedPixelRows(whole + (ptbase & 0x1000), ptbase & 7) : nullptr};
+}
+
+// From now on the values hold the last two fetches, those before fetch to.
+static inline void ValuesHoldShifters(int32_t to) {
+    lookaheadAt = fetchValues;
+    shiftersInValues = true;
+    valuesTo = to;
+}
+
+// A call that fetches a whole row reading what the kept one of its name-table
+// row read takes the kept values; tells whether this one did.
+static inline bool FetchKeptRow(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint8_t* const* pages) {
+    if (!RowMayBeKept(from, to)) return false;
+    const WideTable table = WideTableOf(ptbase, pages);
+    if (!table.rows || !CopyKeptRow(st, KeptRowOf(st.addr), ptbase, table.rows)) return false;
+    ValuesHoldShifters(to);
+    return true;
+}
+
 // The wide path's fetches: their values into fetchValues. The shifters in
 // st are read only when the two fetches still in them are not in the
 // values, and left as they are: from then on the values hold the last two
-// fetches. Plain SSE2, so that it goes inline into each colouring below.
-__attribute__((always_inline)) static inline void FetchValues(FetchState& st, int32_t from, int32_t to,
-                                                              uint32_t ptbase, uint8_t* const* pages) {
+// fetches. A whole row from CHR ROM is kept for its name-table row.
+__attribute__((noinline)) static void FetchValues(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
+                                                  uint8_t* const* pages) {
     auto store = [](int32_t x1, uint64_t values) { memcpy(fetchValues + x1 * 8, &values, 8); };
     // The values of the two fetches still in the shifters are there unless
     // another path drew since.
@@ -660,28 +793,26 @@ __attribute__((always_inline)) static inline void FetchValues(FetchState& st, in
     // A table in one piece (the same base for its four pages) needs no page
     // lookup per fetch, and one in CHR ROM reads its tile rows' values ready
     // made.
-    uint8_t* const* four = pages + ((ptbase >> 10) & 4);
-    const uint8_t* whole = four[0] ? four[0] : ppuZeroBlock;
-    const bool onePiece = four[1] == four[0] && four[2] == four[0] && four[3] == four[0];
-    const uint64_t* rows = onePiece ? CachedPixelRows(whole + (ptbase & 0x1000), ptbase & 7) : nullptr;
-    if (rows) {
+    const WideTable table = WideTableOf(ptbase, pages);
+    const uint8_t* whole = table.whole;
+    if (const uint64_t* rows = table.rows) {
+        const uint32_t addr = st.addr;
         fetch([rows](uint32_t name) { return rows[name]; });
-    } else if (onePiece) {
+        if (RowMayBeKept(from, to)) KeepRow(KeptRowOf(addr), addr, st.addr, ptbase, rows);
+    } else if (table.onePiece) {
         fetch([whole, ptbase](uint32_t name) {
             const uint32_t p = (name << 4) + ptbase;
             return PixelValues(whole[p], whole[p + 8]);
         });
     } else {
-        const PatternTable table = TableOf(ptbase, pages);
-        fetch([&table, ptbase](uint32_t name) {
+        const PatternTable scattered = TableOf(ptbase, pages);
+        fetch([&scattered, ptbase](uint32_t name) {
             const uint32_t p = (name << 4) + ptbase;
-            const uint8_t* page = table.page[(p >> 10) & 3];
+            const uint8_t* page = scattered.page[(p >> 10) & 3];
             return PixelValues(page[p], page[p + 8]);
         });
     }
-    lookaheadAt = fetchValues;
-    shiftersInValues = true;
-    valuesTo = to;
+    ValuesHoldShifters(to);
 }
 
 // The background colours for a shuffle: a pixel of value 0 comes out as its
@@ -713,7 +844,7 @@ static inline const uint8_t* ValuesToColour(int32_t first, uint32_t xoff) {
 // drawn coloured from them, sixteen a shuffle.
 __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                         uint32_t xoff, uint8_t* const* pages) {
-    FetchValues(st, from, to, ptbase, pages);
+    if (!FetchKeptRow(st, from, to, ptbase, pages)) FetchValues(st, from, to, ptbase, pages);
     const int32_t first = from < 2 ? 2 : from;
     if (to <= first) return;
     const __m128i colours = ShuffleColours();
@@ -733,7 +864,7 @@ __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t f
 // in both halves).
 __attribute__((target("avx2"))) static void FetchWide32(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                          uint32_t xoff, uint8_t* const* pages) {
-    FetchValues(st, from, to, ptbase, pages);
+    if (!FetchKeptRow(st, from, to, ptbase, pages)) FetchValues(st, from, to, ptbase, pages);
     const int32_t first = from < 2 ? 2 : from;
     if (to <= first) return;
     const __m128i colours = ShuffleColours();

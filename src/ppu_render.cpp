@@ -608,41 +608,14 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
 alignas(16) static uint8_t fetchSlots[39 * 8];
 static uint8_t* const fetchValues = fetchSlots + 8;
 
-// Byte k of kReverseBytes is byte 15 - k.
-static constexpr uint8_t kReverseBytes[16] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
-
-// Set while the last two fetches are only in the values, those before
-// fetch valuesTo, not in the shifters and the attribute latch: the wide path
-// keeps them there, and SyncShifters brings them over before any other path
-// draws (in this row or, after rendering was off, in a later one).
-static bool shiftersInValues;
-static int32_t valuesTo;
-
-__attribute__((target("ssse3"))) static void ShiftersFromValues() {
-    shiftersInValues = false;
-    // Only their low 16 and 4 bits are ever used: reversed, the sixteen
-    // bytes' bit 0 and bit 1 are plane 0 and plane 1 of both fetches, the
-    // older one in the high byte.
-    const uint8_t* last = fetchValues + (valuesTo - 2) * 8;
-    const __m128i reversed = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)last),
-                                              _mm_loadu_si128((const __m128i*)kReverseBytes));
-    pshift[0] = (uint32_t)_mm_movemask_epi8(_mm_slli_epi16(reversed, 7));
-    pshift[1] = (uint32_t)_mm_movemask_epi8(_mm_slli_epi16(reversed, 6));
-    atlatch = ((uint32_t)last[0] >> 2 & 3) | ((uint32_t)last[8] & 0x0C);
-}
-
-__attribute__((target("ssse3"))) static inline void Colour16(uint8_t* out, const uint8_t* values, __m128i colours) {
-    _mm_storeu_si128((__m128i*)out, _mm_shuffle_epi8(colours, _mm_loadu_si128((const __m128i*)values)));
-}
-
 // Whole rows fetched from a table in one piece of CHR ROM, one record for
 // each row of the name tables (fine Y, coarse Y, upper or lower table), so
 // that a picture scrolled up or down finds its rows too: what the row read
 // (its first address, its table row, and the names and attributes of both
 // name tables it reads, whole rows of them) and the values it left in
-// fetchValues. A row that reads the same again gets the same values, copied
-// instead of fetched. The bytes themselves are compared, so that no way of
-// writing a name table has to tell the cache.
+// fetchValues. A row that reads the same again takes the same values
+// instead of fetching them. The bytes themselves are compared, so that no
+// way of writing a name table has to tell the cache.
 constexpr int32_t kRowFetches = 34;
 // A row's last group of four fetches goes past fetch 33 by up to three.
 constexpr int32_t kMostRowFetches = kRowFetches + 3;
@@ -682,25 +655,41 @@ static inline uint32_t SameRowBytes(const KeptRow& kept, uint32_t addr, uint32_t
     return (uint32_t)_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(a, b), c));
 }
 
-// Puts the kept values of a row into fetchValues when the row reads what the
-// kept one did, and tells whether it could.
-static inline bool CopyKeptRow(FetchState& st, const KeptRow& kept, uint32_t ptbase, const uint64_t* rows) {
+// When not null, fetches 0 to valuesKept->written - 1 of fetchValues are
+// those kept there: a row taken from the kept ones is coloured from them,
+// and they are copied over only before anything else reads or writes
+// fetchValues.
+static const KeptRow* valuesKept;
+
+// Copies fetches from to to - 1 of the kept values into fetchValues.
+static inline void CopyKeptValues(const KeptRow& kept, int32_t from, int32_t to) {
+    for (int32_t x1 = from; x1 < to; x1++) memcpy(fetchValues + x1 * 8, kept.values + x1 * 8, 8);
+}
+
+// Makes fetchValues hold all its fetches itself.
+__attribute__((noinline)) static void BringKeptValues() {
+    CopyKeptValues(*valuesKept, 0, valuesKept->written);
+    valuesKept = nullptr;
+}
+
+static inline void OwnValues() {
+    if (valuesKept) BringKeptValues();
+}
+
+// Takes the kept values of a row for fetchValues when the row reads what
+// the kept one did, and tells whether it could.
+static inline bool TakeKeptRow(FetchState& st, const KeptRow& kept, uint32_t ptbase, const uint64_t* rows) {
     if (kept.rows != rows || kept.addr != st.addr || kept.ptbase != ptbase) return false;
     if ((SameRowBytes(kept, st.addr, 0) & SameRowBytes(kept, st.addr, 1)) != 0xFFFF) return false;
-    // Unrolled, as a few moves cost less than a string copy.
-#pragma GCC unroll 17
-    for (int32_t i = 0; i < kRowFetches * 8; i += 16) {
-        _mm_storeu_si128((__m128i*)(fetchValues + i), _mm_load_si128((const __m128i*)(kept.values + i)));
-    }
-#pragma GCC unroll 3
-    for (int32_t x1 = kRowFetches; x1 < kMostRowFetches; x1++) {
-        if (x1 < kept.written) {
-            _mm_storel_epi64((__m128i*)(fetchValues + x1 * 8), _mm_loadl_epi64((const __m128i*)(kept.values + x1 * 8)));
-        }
-    }
+    // Fetches the last kept row wrote past this one's stay as they were.
+    if (valuesKept && valuesKept->written > kept.written) CopyKeptValues(*valuesKept, kept.written, valuesKept->written);
+    valuesKept = &kept;
     st.addr = kept.endAddr;
     return true;
 }
+
+// The values a call's pixels are coloured from.
+static inline const uint8_t* ValuesNow() { return valuesKept ? valuesKept->values : fetchValues; }
 
 __attribute__((noinline)) static void KeepRow(KeptRow& kept, uint32_t addr, uint32_t endAddr, uint32_t ptbase,
                                               const uint64_t* rows) {
@@ -717,6 +706,34 @@ __attribute__((noinline)) static void KeepRow(KeptRow& kept, uint32_t addr, uint
         memcpy(kept.attributes[which], slot + 0x3C0 + ((addr >> 4) & 0x38), 8);
     }
     memcpy(kept.values, fetchValues, sizeof kept.values);
+}
+
+// Byte k of kReverseBytes is byte 15 - k.
+static constexpr uint8_t kReverseBytes[16] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+
+// Set while the last two fetches are only in the values, those before
+// fetch valuesTo, not in the shifters and the attribute latch: the wide path
+// keeps them there, and SyncShifters brings them over before any other path
+// draws (in this row or, after rendering was off, in a later one).
+static bool shiftersInValues;
+static int32_t valuesTo;
+
+__attribute__((target("ssse3"))) static void ShiftersFromValues() {
+    OwnValues();
+    shiftersInValues = false;
+    // Only their low 16 and 4 bits are ever used: reversed, the sixteen
+    // bytes' bit 0 and bit 1 are plane 0 and plane 1 of both fetches, the
+    // older one in the high byte.
+    const uint8_t* last = fetchValues + (valuesTo - 2) * 8;
+    const __m128i reversed = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)last),
+                                              _mm_loadu_si128((const __m128i*)kReverseBytes));
+    pshift[0] = (uint32_t)_mm_movemask_epi8(_mm_slli_epi16(reversed, 7));
+    pshift[1] = (uint32_t)_mm_movemask_epi8(_mm_slli_epi16(reversed, 6));
+    atlatch = ((uint32_t)last[0] >> 2 & 3) | ((uint32_t)last[8] & 0x0C);
+}
+
+__attribute__((target("ssse3"))) static inline void Colour16(uint8_t* out, const uint8_t* values, __m128i colours) {
+    _mm_storeu_si128((__m128i*)out, _mm_shuffle_epi8(colours, _mm_loadu_si128((const __m128i*)values)));
 }
 
 // A row may come from the kept ones when it is fetched whole in one call,
@@ -753,7 +770,7 @@ static inline void ValuesHoldShifters(int32_t to) {
 static inline bool FetchKeptRow(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint8_t* const* pages) {
     if (!RowMayBeKept(from, to)) return false;
     const WideTable table = WideTableOf(ptbase, pages);
-    if (!table.rows || !CopyKeptRow(st, KeptRowOf(st.addr), ptbase, table.rows)) return false;
+    if (!table.rows || !TakeKeptRow(st, KeptRowOf(st.addr), ptbase, table.rows)) return false;
     ValuesHoldShifters(to);
     return true;
 }
@@ -764,6 +781,7 @@ static inline bool FetchKeptRow(FetchState& st, int32_t from, int32_t to, uint32
 // fetches. A whole row from CHR ROM is kept for its name-table row.
 __attribute__((noinline)) static void FetchValues(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                   uint8_t* const* pages) {
+    OwnValues();
     auto store = [](int32_t x1, uint64_t values) { memcpy(fetchValues + x1 * 8, &values, 8); };
     // The values of the two fetches still in the shifters are there unless
     // another path drew since.
@@ -837,7 +855,7 @@ __attribute__((target("ssse3"), always_inline)) static inline void ColourTail(ui
 // The values of the pixels drawn at fetch first on: those of the fetch two
 // back, shifted by the fine scroll.
 static inline const uint8_t* ValuesToColour(int32_t first, uint32_t xoff) {
-    return fetchValues + (first - 2) * 8 + xoff;
+    return ValuesNow() + (first - 2) * 8 + xoff;
 }
 
 // The wide path: the fetches' values, then the pixels that now count as

@@ -628,8 +628,11 @@ struct KeptRow {
     alignas(16) uint8_t attributes[2][16];  // 8 bytes each, then zeros
     alignas(16) uint8_t values[kMostRowFetches * 8];
 };
+// In the order rows are drawn: fine Y, then coarse Y, then the table.
 static KeptRow keptRows[512];
-static inline KeptRow& KeptRowOf(uint32_t addr) { return keptRows[((addr >> 5) & 0x1F) | ((addr >> 6) & 0x1E0)]; }
+static inline KeptRow& KeptRowOf(uint32_t addr) {
+    return keptRows[((addr >> 12) & 7) | ((addr >> 2) & 0xF8) | ((addr >> 3) & 0x100)];
+}
 
 static void ForgetKeptRows() {
     for (KeptRow& kept : keptRows) kept.rows = nullptr;

@@ -5,7 +5,9 @@
 // catch-ups that move the row's state between calls: fine and coarse
 // scroll, address writes, the pattern table, rendering and clipping, the
 // palette under sprites, bank switches and CHR RAM writes, and a bus watcher that takes
-// the row over to the hooked path and hands it back.
+// the row over to the hooked path and hands it back. Pictures drawn again
+// after one change each show that the wide way takes a row from what it kept
+// of it only when the row reads just what it read then.
 #include <gtest/gtest.h>
 
 #include <algorithm>

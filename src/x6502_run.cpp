@@ -170,6 +170,9 @@ struct LoopStep {
     uint8_t op;
     bool reads;       // whether it reads after the hand-over (all but NOP, CLC, SEC)
     uint8_t startsAt; // cycles from the round's first step to this one's start
+    // In a ring that reads the status register: the cycles from this step's
+    // start to the end of the first read's step at or after it.
+    uint8_t readAfter;
 };
 // The longest round a ring may have: 16 bytes of two-cycle instructions and
 // a branch that crosses a page.
@@ -235,6 +238,11 @@ bool SetRound(WaitRing& w, int32_t round) {
         w.stepFrom[c] = (uint8_t)(i < w.steps ? i : 0);
         w.stepStartFrom[c] = (uint8_t)(i < w.steps ? w.step[i].startsAt : round);
     }
+    if (w.status) {
+        for (uint32_t j = 0; j < w.steps; j++)
+            w.step[j].readAfter =
+                (uint8_t)(w.statusReadAt - w.step[j].startsAt + (w.statusStep < j ? round : 0));
+    }
     return true;
 }
 
@@ -244,7 +252,7 @@ bool SetRound(WaitRing& w, int32_t round) {
 // take the lean way.
 __attribute__((noinline)) void ArmIdleRing(WaitRing& w, const Regs& r, int32_t base, int32_t extra) {
     w.step[0] = LoopStep{r, (uint8_t)base, (uint8_t)extra, X.dataBus, (uint8_t)extra,
-                         ReadBase[r.PC >> 11][r.PC], true, 0};
+                         ReadBase[r.PC >> 11][r.PC], true, 0, 0};
     w.steps = 1;
     w.status = w.counting = false;
     if (!SetRound(w, base + extra)) return;
@@ -283,9 +291,9 @@ __attribute__((noinline)) void ArmCountRing(WaitRing& w, const Regs& r, uint32_t
     const uint8_t extra = ((at + 2) ^ target) & 0xFF00 ? 2 : 1;
     Regs start = r;
     start.PC = (uint16_t)target;
-    w.step[0] = LoopStep{start, kCycles[op], 0, ReadBase[operand >> 11][operand], extra, op, false, 0};
+    w.step[0] = LoopStep{start, kCycles[op], 0, ReadBase[operand >> 11][operand], extra, op, false, 0, 0};
     start.PC = (uint16_t)at;
-    w.step[1] = LoopStep{start, kCycles[0xD0], extra, op, 0, 0xD0, true, kCycles[op]};
+    w.step[1] = LoopStep{start, kCycles[0xD0], extra, op, 0, 0xD0, true, kCycles[op], 0};
     w.steps = 2;
     w.status = false;
     w.counting = true;
@@ -347,7 +355,8 @@ bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t r
             w.statusStep = n;
             w.statusReadAt = (int32_t)cycles + kCycles[op];
         }
-        w.step[n++] = LoopStep{t, kCycles[op], 0, busBefore, pending, op, kPureLengths.of[op] > 1, (uint8_t)cycles};
+        w.step[n++] =
+            LoopStep{t, kCycles[op], 0, busBefore, pending, op, kPureLengths.of[op] > 1, (uint8_t)cycles, 0};
         cycles += kCycles[op];
         t.prevP = t.P;
         X.dataBus = op;
@@ -359,7 +368,7 @@ bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t r
     zamoindbg = debugging;
     X.dataBus = bus;
     const uint8_t branch = ReadBase[at >> 11][at];
-    w.step[n++] = LoopStep{t, kCycles[branch], (uint8_t)extra, busBefore, 0, branch, true, (uint8_t)cycles};
+    w.step[n++] = LoopStep{t, kCycles[branch], (uint8_t)extra, busBefore, 0, branch, true, (uint8_t)cycles, 0};
     w.steps = n;
     if (!SetRound(w, round)) return false;
     // After the branch: the registers the round started from, the flags at
@@ -603,12 +612,9 @@ __attribute__((noinline)) void RunLeanStatusSlice(WaitRing& w, const LoopStep& f
     const int32_t handed = HandedAfter(from, to, e.ran);
     if (handed > soundHandedLimit) return RunSlice(dots);
     // The reads: in the steps over the register that start in the slice,
-    // one a round, from the first to the last.
-    const uint32_t readStep = w.statusStep;
-    const int32_t readCycles = w.step[readStep].cycles, readAt = w.step[readStep].startsAt;
-    const int32_t lastRead =
-        e.end - to.startsAt + readAt - (readStep >= e.next ? w.round : 0) + readCycles;
-    const int32_t firstRead = timestamp - from.startsAt + readAt + (readStep < w.next ? w.round : 0) + readCycles;
+    // one a round, from the first to the last (the one before the end's step).
+    const int32_t firstRead = timestamp + from.readAfter;
+    const int32_t lastRead = e.end + to.readAfter - w.round;
     // While the slice runs the record holds the budget it began with.
     X.budget = budget;
     int32_t deferred = INT32_MIN;  // a read whose catch-up is still due
@@ -655,9 +661,10 @@ CPU_INLINE bool RunLeanSlice(int32_t dots) {
     WaitRing& w = waitRing;
     if (!w.armed) return false;
     const LoopStep& from = w.step[w.next];
+    // A sound unit with work at the next hand-over (a limit below zero) is
+    // caught with the other hand-overs: no slice hands over fewer than none.
     if (timestamp != w.endTimestamp || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
-        X.dataBus != from.bus || X.pendingCycles != from.pending || MapIRQHook ||
-        (X.interrupts & w.blockingRequests) || soundHandedLimit < 0)
+        X.dataBus != from.bus || X.pendingCycles != from.pending || MapIRQHook || (X.interrupts & w.blockingRequests))
         return false;
     // The budget's whole cycles, rounded up: a sixteenth, then a third.
     const uint32_t cycles = (uint32_t)((((uint32_t)budget + 47) >> 4) * 0xAAAAAAABull >> 33);

@@ -1526,19 +1526,15 @@ int32_t ZAMOPPU_Loop(void) {
 // pixels than two. The frame loop changes what this looks at (the row, the
 // sprite 0 check, the flags) only between slices, so the answer holds to
 // the slice's end at most. The time stamp itself when a read may differ now.
-int32_t ZAMOPPU_StatusSteadyUntil(int32_t* deferUntil) {
-    *deferUntil = timestamp;
-    if (zamoindbg || FetchesWatched()) return timestamp;
-    *deferUntil = INT32_MAX;
-    if (!Pline) return INT32_MAX;
-    if (timestamp * 48 < linestartts) {
-        *deferUntil = timestamp;
-        return timestamp;
-    }
+StatusSteadiness ZAMOPPU_StatusSteadyUntil(void) {
+    if (zamoindbg || FetchesWatched()) return {timestamp, timestamp};
+    if (!Pline) return {INT32_MAX, INT32_MAX};
+    if (timestamp * 48 < linestartts) return {timestamp, timestamp};
     const int32_t dotCycles = PAL ? 15 : 16;
     auto dotTime = [dotCycles](int32_t dot) { return (linestartts + dot * dotCycles + 47) / 48; };
+    if (sphitx == 256) return {INT32_MAX, dotTime(268)};
     // The first catch-up that checks pixel sphitx ends on tile (sphitx + 16) / 8 + 1.
-    const int32_t hitDot = sphitx == 256 ? INT32_MAX : ((sphitx + 16) / 8 + 1) * 8;
-    *deferUntil = dotTime(hitDot < 268 ? hitDot : 268);
-    return hitDot == INT32_MAX ? INT32_MAX : dotTime(hitDot);
+    const int32_t hitDot = ((sphitx + 16) / 8 + 1) * 8;
+    const int32_t hitAt = dotTime(hitDot);
+    return {hitAt, hitDot < 268 ? hitAt : dotTime(268)};
 }

@@ -391,13 +391,14 @@ struct RingBounds {
 // earlier so that every read the ring stands for (at most 4 cycles into its
 // step, and a sample fetch's 4 more) comes before the picture unit may change
 // what it reads.
-CPU_INLINE RingBounds RingStop(int32_t stop, const WaitRing& w) {
-    if (!w.status) return {stop, INT32_MAX};
+CPU_INLINE RingBounds StatusRingStop(int32_t stop, const WaitRing& w) {
     // A read clears the vertical blank flag, so the next one would differ.
     if ((PPU[2] & 0x80) || (uint8_t)(PPU[2] | (PPUGenLatch & 0x1F)) != w.statusValue) return {INT32_MIN, 0};
-    int32_t deferUntil;
-    const int32_t steady = ZAMOPPU_StatusSteadyUntil(&deferUntil);
-    return {steady - 8 < stop ? steady - 8 : stop, deferUntil};
+    const StatusSteadiness steady = ZAMOPPU_StatusSteadyUntil();
+    return {steady.until - 8 < stop ? steady.until - 8 : stop, steady.deferUntil};
+}
+CPU_INLINE RingBounds RingStop(int32_t stop, const WaitRing& w) {
+    return w.status ? StatusRingStop(stop, w) : RingBounds{stop, INT32_MAX};
 }
 
 // Runs the ring from its next step until b.stop. Where the sound unit has
@@ -489,7 +490,7 @@ CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
 }
 
 __attribute__((noinline)) void RunStatusRing(Slice& s, Regs& r, WaitRing& w) {
-    const RingBounds b = RingStop(s.stop, w);
+    const RingBounds b = StatusRingStop(s.stop, w);
     if (b.stop > timestamp) RunRingOf<true>(s, r, w, b);
 }
 
@@ -605,7 +606,7 @@ __attribute__((noinline)) void RunLeanCountSlice(WaitRing& w, const LoopStep& fr
 __attribute__((noinline)) void RunLeanStatusSlice(WaitRing& w, const LoopStep& from, int32_t budget,
                                                   uint32_t cycles, int32_t dots) {
     if (!RecordHolds(from.start)) return RunSlice(dots);
-    const RingBounds bounds = RingStop(timestamp + (int32_t)cycles, w);
+    const RingBounds bounds = StatusRingStop(timestamp + (int32_t)cycles, w);
     if (bounds.stop < timestamp + (int32_t)cycles) return RunSlice(dots);
     const RingEnd e = RingEndAfter(w, from, cycles);
     const LoopStep& to = w.step[e.next];

@@ -291,6 +291,20 @@ __attribute__((noinline)) void ArmCountRing(WaitRing& w, const Regs& r, uint32_t
     const uint8_t extra = ((at + 2) ^ target) & 0xFF00 ? 2 : 1;
     Regs start = r;
     start.PC = (uint16_t)target;
+    // The same loop over the same map with the same other registers, as
+    // the ring still holds it: only where it goes on changes.
+    if (w.counting && w.step[0].start.PC == target && w.mapChanges == readBaseChanges) {
+        Regs base = start;
+        base.P &= ~(N_FLAG | Z_FLAG);
+        base.prevP = base.P;
+        uint64_t bytes;
+        memcpy(&bytes, &base, sizeof base);
+        if ((bytes & ~(0xFFull << w.countShift)) == w.countBase[0]) {
+            w.next = r.PC == target ? 0 : 1;
+            MarkRingEnd(w, true, timestamp);
+            return;
+        }
+    }
     w.step[0] = LoopStep{start, kCycles[op], 0, ReadBase[operand >> 11][operand], extra, op, false, 0, 0};
     start.PC = (uint16_t)at;
     w.step[1] = LoopStep{start, kCycles[0xD0], extra, op, 0, 0xD0, true, kCycles[op], 0};
@@ -742,6 +756,7 @@ CPU_INLINE int32_t CheckStop(const Slice& s, const Regs& r) {
 void X6502_ForgetLoops(void) {
     flagLoop = kNoFlagLoop;
     waitRing.armed = false;
+    waitRing.counting = false;
     countLoopAt = 0x10000;
 }
 

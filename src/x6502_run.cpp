@@ -597,19 +597,29 @@ __attribute__((noinline)) void RunLeanCountSlice(WaitRing& w, const LoopStep& fr
     memcpy(&held, &X.PC, sizeof held);
     const uint8_t count = (uint8_t)(held >> w.countShift);
     if (held != CountRegs(w, w.next, count) || (w.next == 1 && count == 0)) return RunSlice(dots);
-    const RingEnd e = RingEndAfter(w, from, cycles);
-    const int32_t handed = HandedAfter(from, w.step[e.next], e.ran);
+    // RingEndAfter, keeping the whole rounds and the rest.
+    const uint32_t into = (uint32_t)from.startsAt + cycles;
+    const uint32_t rounds = (uint32_t)((into * w.roundInverse) >> 32);
+    const uint32_t rest = into - rounds * (uint32_t)w.round;
+    const uint32_t next = w.stepFrom[rest];
+    const int32_t ran = (int32_t)(rounds * (uint32_t)w.round + w.stepStartFrom[rest] - from.startsAt);
+    const LoopStep& to = w.step[next];
+    const int32_t handed = HandedAfter(from, to, ran);
     if (handed > soundHandedLimit) return RunSlice(dots);
-    // The counting steps that start before the end, one a round from the
-    // first at or after the time stamp; none may reach zero.
-    const int32_t firstCount = w.next == 0 ? timestamp : timestamp - from.startsAt + w.round;
-    const uint32_t counted =
-        e.end > firstCount ? (uint32_t)(((uint64_t)(e.end - firstCount + w.round - 1) * w.roundInverse) >> 32) : 0;
+    // The counting steps that start in the slice, one a round (the counting
+    // instruction starts each round): one for each round begun before the
+    // end, less the one begun before the slice when it began at the BNE.
+    const uint32_t counted = rounds + (rest != 0) - w.next;
     const uint32_t toZero = w.countBack == 1 ? (count ? count : 256u) : 256u - count;
     if (counted >= toZero) return RunSlice(dots);
-    X.budget = budget - 48 * e.ran;
-    LeaveRing(w, e, handed);
-    const uint64_t after = CountRegs(w, e.next, (uint8_t)(count - counted * w.countBack));
+    X.budget = budget - 48 * ran;
+    X.pendingCycles = to.pending;
+    timestamp += ran;
+    soundHanded = handed;
+    X.dataBus = to.bus;
+    w.next = next;
+    w.endTimestamp = timestamp;
+    const uint64_t after = CountRegs(w, next, (uint8_t)(count - counted * w.countBack));
     memcpy(&X.PC, &after, sizeof after);
 }
 

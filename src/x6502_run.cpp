@@ -177,6 +177,9 @@ struct LoopStep {
 // The longest round a ring may have: 16 bytes of two-cycle instructions and
 // a branch that crosses a page.
 constexpr int32_t kMaxRound = 36;
+// A ring's end while it is not armed: no time stamp the lean way takes (it
+// leaves those below zero to the interpreter).
+constexpr int32_t kNoRing = INT32_MIN;
 struct WaitRing {
     LoopStep step[17];  // at most 16 bytes of one-byte instructions and the branch
     uint32_t steps;
@@ -204,9 +207,8 @@ struct WaitRing {
     // The interrupt requests that may be entered in the ring: its
     // instructions leave the I flag as it is.
     uint32_t blockingRequests;
-    bool armed;
-    // When the slice that armed it ended.
-    int32_t endTimestamp;
+    // When the slice that armed it ended; kNoRing while it is not armed.
+    int32_t endTimestamp = kNoRing;
     uint64_t frame;
     uint32_t mapChanges;
 };
@@ -215,8 +217,7 @@ WaitRing waitRing;
 // Records that the slice left the ring at time stamp end, in this frame and
 // over this map: what ResumeRing and the lean way check it by.
 CPU_INLINE void MarkRingEnd(WaitRing& w, bool armed, int32_t end) {
-    w.armed = armed;
-    w.endTimestamp = end;
+    w.endTimestamp = armed ? end : kNoRing;
     w.frame = timestampbase;
     w.mapChanges = readBaseChanges;
 }
@@ -521,11 +522,12 @@ void RunRing(Slice& s, Regs& r, WaitRing& w) {
 CPU_INLINE void ResumeRing(Slice& s, Regs& r) {
     WaitRing& w = waitRing;
     // A slice too short for an instruction leaves everything as it was.
-    if (!w.armed || SliceSpent(s)) return;
-    w.armed = false;
+    if (w.endTimestamp == kNoRing || SliceSpent(s)) return;
+    const int32_t end = w.endTimestamp;
+    w.endTimestamp = kNoRing;
     if (w.counting) return;
     const LoopStep& step = w.step[w.next];
-    if (timestamp != w.endTimestamp || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
+    if (timestamp != end || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
         !SameRegs(r, step.start) || X.dataBus != step.bus)
         return;
     if (MaySkipRounds(s, step.pending, r.P)) RunRing(s, r, w);
@@ -676,7 +678,7 @@ __attribute__((noinline)) void RunLeanStatusSlice(WaitRing& w, const LoopStep& f
 CPU_INLINE bool RunLeanSlice(int32_t dots) {
     constexpr int64_t kLeanBudget = 1 << 26;
     const int64_t wide = (int64_t)X.budget + (int64_t)dots * (PAL ? 15 : 16);
-    if ((uint64_t)(wide + kLeanBudget) > 2 * kLeanBudget || timestamp > INT32_MAX - (1 << 24)) return false;
+    if ((uint64_t)(wide + kLeanBudget) > 2 * kLeanBudget || (uint32_t)timestamp > INT32_MAX - (1 << 24)) return false;
     const int32_t budget = (int32_t)wide;
     if (budget <= 0) {
         X.budget = budget;
@@ -684,7 +686,6 @@ CPU_INLINE bool RunLeanSlice(int32_t dots) {
         return true;
     }
     WaitRing& w = waitRing;
-    if (!w.armed) return false;
     const LoopStep& from = w.step[w.next];
     // A sound unit with work at the next hand-over (a limit below zero) is
     // caught with the other hand-overs: no slice hands over fewer than none.
@@ -765,7 +766,7 @@ CPU_INLINE int32_t CheckStop(const Slice& s, const Regs& r) {
 
 void X6502_ForgetLoops(void) {
     flagLoop = kNoFlagLoop;
-    waitRing.armed = false;
+    waitRing.endTimestamp = kNoRing;
     waitRing.counting = false;
     countLoopAt = 0x10000;
 }

@@ -625,15 +625,32 @@ __attribute__((noinline)) void RunLeanCountSlice(WaitRing& w, const LoopStep& fr
     memcpy(&X.PC, &after, sizeof after);
 }
 
+// The reads from firstRead to lastRead, one a round, of a ring that reads
+// the status register, the last at or after deferUntil: from there on each
+// read catches up, the last read before it first. While they run the record
+// holds the budget the slice began with.
+__attribute__((noinline)) void CatchUpRingReads(const WaitRing& w, int32_t firstRead, int32_t lastRead,
+                                                int32_t deferUntil, int32_t budget) {
+    X.budget = budget;
+    int32_t read = firstRead;
+    if (firstRead < deferUntil) {
+        read += (deferUntil - firstRead + w.round - 1) / w.round * w.round;
+        ZAMOPPU_StatusRead(read - w.round);
+    }
+    for (; read <= lastRead; read += w.round) ZAMOPPU_StatusRead(read);
+}
+
 // A ring that reads the status register goes the lean way (RunLeanSlice)
 // while the picture unit stays steady to the slice's end; the reads it
 // stands for leave their catch-ups as RunRingOf leaves them. Else the slice
 // is run by the interpreter.
-__attribute__((noinline)) void RunLeanStatusSlice(WaitRing& w, const LoopStep& from, int32_t budget,
-                                                  uint32_t cycles, int32_t dots) {
-    if (!RecordHolds(from.start)) return RunSlice(dots);
+__attribute__((noinline)) void RunLeanStatusSlice(int32_t budget, uint32_t cycles, int32_t dots) {
+    WaitRing& w = waitRing;
+    // The picture unit first, while little else is at hand.
     const RingBounds bounds = StatusRingStop(timestamp + (int32_t)cycles, w);
     if (bounds.stop < timestamp + (int32_t)cycles) return RunSlice(dots);
+    const LoopStep& from = w.step[w.next];
+    if (!RecordHolds(from.start)) return RunSlice(dots);
     const RingEnd e = RingEndAfter(w, from, cycles);
     const LoopStep& to = w.step[e.next];
     const int32_t handed = HandedAfter(from, to, e.ran);
@@ -642,30 +659,21 @@ __attribute__((noinline)) void RunLeanStatusSlice(WaitRing& w, const LoopStep& f
     // one a round, from the first to the last (the one before the end's step).
     const int32_t firstRead = timestamp + from.readAfter;
     const int32_t lastRead = e.end + to.readAfter - w.round;
-    // While the slice runs the record holds the budget it began with.
-    X.budget = budget;
-    int32_t deferred = INT32_MIN;  // a read whose catch-up is still due
-    if (lastRead >= firstRead) {
-        deferred = lastRead;
-        // From deferUntil on, each read catches up, the last read before it
-        // first.
-        if (lastRead >= bounds.deferUntil) {
-            int32_t read = firstRead;
-            if (firstRead < bounds.deferUntil) {
-                read += (bounds.deferUntil - firstRead + w.round - 1) / w.round * w.round;
-                ZAMOPPU_StatusRead(read - w.round);
-            }
-            for (; read <= lastRead; read += w.round) ZAMOPPU_StatusRead(read);
-            deferred = INT32_MIN;
-        }
+    if (lastRead < firstRead) {
+        X.budget = budget - 48 * e.ran;
+        LeaveRing(w, e, handed);
+        return;
     }
-    LeaveRing(w, e, handed);
-    if (lastRead >= firstRead) {
-        PPUGenLatch = w.statusValue;
-        vtoggle = 0;
-        if (deferred != INT32_MIN) ZAMOPPU_StatusRead(deferred);
-    }
+    const bool deferred = lastRead < bounds.deferUntil;
+    if (!deferred) CatchUpRingReads(w, firstRead, lastRead, bounds.deferUntil, budget);
+    // No hook can look at the budget during the last read's catch-up: with
+    // one the picture unit is never steady.
     X.budget = budget - 48 * e.ran;
+    LeaveRing(w, e, handed);
+    PPUGenLatch = w.statusValue;
+    vtoggle = 0;
+    // The last read, whose catch-up is still due.
+    if (deferred) ZAMOPPU_StatusRead(lastRead);
 }
 
 // Most slices in a frame where the program waits either are spent before
@@ -698,7 +706,7 @@ CPU_INLINE bool RunLeanSlice(int32_t dots) {
         if (w.counting)
             RunLeanCountSlice(w, from, budget, cycles, dots);
         else
-            RunLeanStatusSlice(w, from, budget, cycles, dots);
+            RunLeanStatusSlice(budget, cycles, dots);
         return true;
     }
     if (!RecordHolds(from.start)) return false;

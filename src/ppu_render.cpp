@@ -1516,8 +1516,8 @@ int32_t ZAMOPPU_Loop(void) {
     return 1;
 }
 
-// The time stamp before which a read of 0x2002 returns what it returns now,
-// and in *deferUntil the one before which its catch-up of the row may be left
+// The time stamp before which a read of 0x2002 returns what it returns now (until),
+// and the one (deferUntil) before which its catch-up of the row may be left
 // to one later catch-up, which then draws the same. Both need that no hook
 // follows the drawing. Without a row being drawn nothing changes; on a row,
 // the sprite 0 hit can come only once a catch-up draws past sprite 0's X,

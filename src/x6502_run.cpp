@@ -171,7 +171,7 @@ struct LoopStep {
     bool reads;       // whether it reads after the hand-over (all but NOP, CLC, SEC)
     uint8_t startsAt; // cycles from the round's first step to this one's start
     // In a ring that reads the status register: the cycles from this step's
-    // start to the end of the first read's step at or after it.
+    // start to the read of the first step at or after it that reads it.
     uint8_t readAfter;
 };
 // The longest round a ring may have: 16 bytes of two-cycle instructions and

@@ -1699,8 +1699,8 @@ int32_t ZAMOPPU_Loop(void) {
     return 1;
 }
 
-// The time stamp before which a read of 0x2002 returns what it returns now,
-// and in *deferUntil the one before which its catch-up of the row may be left
+// The time stamp before which a read of 0x2002 returns what it returns now (until),
+// and the one (deferUntil) before which its catch-up of the row may be left
 // to one later catch-up, which then draws the same. Both need that no hook
 // follows the drawing. Without a row being drawn nothing changes; on a row,
 // the sprite 0 hit can come only once a catch-up draws past sprite 0's X,
@@ -1709,19 +1709,15 @@ int32_t ZAMOPPU_Loop(void) {
 // pixels than two. The frame loop changes what this looks at (the row, the
 // sprite 0 check, the flags) only between slices, so the answer holds to
 // the slice's end at most. The time stamp itself when a read may differ now.
-int32_t ZAMOPPU_StatusSteadyUntil(int32_t* deferUntil) {
-    *deferUntil = timestamp;
-    if (zamoindbg || FetchesWatched()) return timestamp;
-    *deferUntil = INT32_MAX;
-    if (!Pline) return INT32_MAX;
-    if (timestamp * 48 < linestartts) {
-        *deferUntil = timestamp;
-        return timestamp;
-    }
+StatusSteadiness ZAMOPPU_StatusSteadyUntil(void) {
+    if (zamoindbg || FetchesWatched()) return {timestamp, timestamp};
+    if (!Pline) return {INT32_MAX, INT32_MAX};
+    if (timestamp * 48 < linestartts) return {timestamp, timestamp};
     const int32_t dotCycles = PAL ? 15 : 16;
     auto dotTime = [dotCycles](int32_t dot) { return (linestartts + dot * dotCycles + 47) / 48; };
+    if (sphitx == 256) return {INT32_MAX, dotTime(268)};
     // The first catch-up that checks pixel sphitx ends on tile (sphitx + 16) / 8 + 1.
-    const int32_t hitDot = sphitx == 256 ? INT32_MAX : ((sphitx + 16) / 8 + 1) * 8;
-    *deferUntil = dotTime(hitDot < 268 ? hitDot : 268);
-    return hitDot == INT32_MAX ? INT32_MAX : dotTime(hitDot);
+    const int32_t hitDot = ((sphitx + 16) / 8 + 1) * 8;
+    const int32_t hitAt = dotTime(hitDot);
+    return {hitAt, hitDot < 268 ? hitAt : dotTime(268)};
 }

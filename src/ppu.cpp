@@ -137,9 +137,8 @@ void B2003(uint32_t, uint8_t V) {
     PPUSPL = V & 7;
 }
 
-void B2004(uint32_t, uint8_t V) {
-    PPUGenLatch = V;
-    PPURender_SpriteRamChanged();
+// A byte through 0x2004 into sprite RAM, the write position moving on.
+static inline void StoreSpriteByte(uint8_t V) {
     if (PPUSPL < 8) {
         SPRAM[PPUSPL] = V;
     } else if (PPU[3] >= 8) {
@@ -147,6 +146,12 @@ void B2004(uint32_t, uint8_t V) {
     }
     PPU[3]++;
     PPUSPL++;
+}
+
+void B2004(uint32_t, uint8_t V) {
+    PPUGenLatch = V;
+    PPURender_SpriteRamChanged();
+    StoreSpriteByte(V);
 }
 
 void B2005(uint32_t, uint8_t V) {
@@ -196,9 +201,22 @@ void B2007(uint32_t, uint8_t V) {
     if (PPU_hook) PPU_hook(RefreshAddr & 0x3FFF);
 }
 
+// A page of sprite DMA: 256 reads, each followed by a write to 0x2004. From a
+// page that reads straight from memory into sprite RAM through its own port
+// nothing in between can tell the 512 cycles apart, so they are charged at
+// once and the bytes stored as the port would store them.
 void B4014(uint32_t, uint8_t V) {
-    uint32_t source = V << 8;
-    for (uint32_t i = 0; i < 256; i++) X6502_DMW(0x2004, X6502_DMR(source + i));
+    const uint32_t source = V << 8;
+    const uint8_t* const base = ReadBase[source >> 11];
+    if (!base || BWrite[0x2004] != B2004) {
+        for (uint32_t i = 0; i < 256; i++) X6502_DMW(0x2004, X6502_DMR(source + i));
+        return;
+    }
+    X6502_DMACycles(512);
+    const uint8_t* const bytes = base + source;
+    for (uint32_t i = 0; i < 256; i++) StoreSpriteByte(bytes[i]);
+    X.dataBus = PPUGenLatch = bytes[255];
+    PPURender_SpriteRamChanged();
 }
 
 void ZAMOPPU_Reset(void) {

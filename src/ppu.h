@@ -80,10 +80,13 @@ void ZAMOPPU_CatchUpStatusReads(void);
 void ZAMOPPU_SaveState(void);
 void ZAMOPPU_LoadState(int32_t version);
 int32_t ZAMOPPU_Loop(void);
-// The time stamp before which reads of 0x2002 return the same, and in
-// *deferUntil the one before which their catch-ups of the row may be left to
-// one later catch-up (both within the current slice).
-int32_t ZAMOPPU_StatusSteadyUntil(int32_t* deferUntil);
+// The time stamp before which reads of 0x2002 return the same (until), and
+// the one before which their catch-ups of the row may be left to one later
+// catch-up (deferUntil), both within the current slice.
+struct StatusSteadiness {
+    int32_t until, deferUntil;
+};
+StatusSteadiness ZAMOPPU_StatusSteadyUntil(void);
 
 void ZAMOI_SetRenderDisable(int32_t sprites, int32_t bg);
 void ZAMOI_DisableSpriteLimitation(int32_t on);
@@ -107,7 +110,10 @@ void B4014(uint32_t A, uint8_t V);
 // Shared by the register side and the renderer of this module.
 extern const uint8_t ppuZeroBlock[0x2000];  // what a page or slot without memory reads
 void PPURender_Reset(void);                 // forgets the row being drawn and the sprite rows
-void PPURender_SpriteRamChanged(void);      // sprite RAM was written through 0x2004
+// Set when sprite RAM was written through 0x2004 and the renderer's sprite
+// rows must be built again; a store, as a sprite DMA writes 256 bytes.
+extern bool spriteRowsStale;
+inline void PPURender_SpriteRamChanged(void) { spriteRowsStale = true; }
 // Rows are finished 32 bytes a step where the host has the instructions for
 // it, else 16; the result is the same. Tells whether the wide way is in use.
 bool PPURender_WideRows(bool wanted);

@@ -352,6 +352,12 @@ static inline const uint64_t* CachedPixelRows(const uint8_t* start, uint32_t fin
     return NewPixelRows(start, fineY);
 }
 
+#ifdef ZAMO_WIDE_FETCH
+static void ForgetKeptRows();
+#else
+static void ForgetKeptRows() {}
+#endif
+
 // The same for a table other than the last one asked for.
 static const uint64_t* NewPixelRows(const uint8_t* start, uint32_t fineY) {
     const int32_t c = RomChipOf(start);
@@ -362,6 +368,9 @@ static const uint64_t* NewPixelRows(const uint8_t* start, uint32_t fineY) {
     PixelRowCache& cache = pixelRowCaches[c];
     if (cache.chip != CHRptr[c] || cache.size != CHRsize[c]) {
         const uint8_t* data = CHRptr[c];
+        // The kept rows name their table rows by where they are, which the
+        // new chip's may be.
+        ForgetKeptRows();
         cache.of.resize((size_t)tiles * 8);
         for (uint32_t t = 0; t < tiles; t++) {
             const uint8_t* tile = data + t * 16;
@@ -378,6 +387,7 @@ static void ForgetPatternCaches() {
     quadIndexCache = {};
     for (PixelRowCache& cache : pixelRowCaches) cache = {};
     lastPixelRows = {};
+    ForgetKeptRows();
 }
 
 // The plain path's fetched tiles, unshifted, eight colours per fetch; the
@@ -598,6 +608,109 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
 alignas(16) static uint8_t fetchSlots[39 * 8];
 static uint8_t* const fetchValues = fetchSlots + 8;
 
+// Whole rows fetched from a table in one piece of CHR ROM, one record for
+// each row of the name tables (fine Y, coarse Y, upper or lower table), so
+// that a picture scrolled up or down finds its rows too: what the row read
+// (its first address, its table row, and the names and attributes of both
+// name tables it reads, whole rows of them) and the values it left in
+// fetchValues. A row that reads the same again takes the same values
+// instead of fetching them. The bytes themselves are compared, so that no
+// way of writing a name table has to tell the cache.
+constexpr int32_t kRowFetches = 34;
+// A row's last group of four fetches goes past fetch 33 by up to three.
+constexpr int32_t kMostRowFetches = kRowFetches + 3;
+struct KeptRow {
+    const uint64_t* rows;  // the table row of the pixel-row cache; null when none is kept
+    uint32_t addr, ptbase;
+    uint32_t endAddr;  // the address after the row's last fetch
+    int32_t written;   // fetches the row wrote, kRowFetches to kMostRowFetches
+    alignas(16) uint8_t names[2][32];
+    alignas(16) uint8_t attributes[2][16];  // 8 bytes each, then zeros
+    alignas(16) uint8_t values[kMostRowFetches * 8];
+};
+// In the order rows are drawn: fine Y, then coarse Y, then the table.
+static KeptRow keptRows[512];
+static inline KeptRow& KeptRowOf(uint32_t addr) {
+    return keptRows[((addr >> 12) & 7) | ((addr >> 2) & 0xF8) | ((addr >> 3) & 0x100)];
+}
+
+static void ForgetKeptRows() {
+    for (KeptRow& kept : keptRows) kept.rows = nullptr;
+}
+
+// The two name tables a row from name-table address addr reads, its own first.
+static inline const uint8_t* SlotOfRow(uint32_t addr, uint32_t which) {
+    const uint8_t* slot = vnapage[((addr >> 10) & 3) ^ which];
+    return slot ? slot : ppuZeroBlock;
+}
+
+// Whether the names and attributes a row from addr reads in slot which are
+// those kept; 0xFFFF when they are.
+static inline uint32_t SameRowBytes(const KeptRow& kept, uint32_t addr, uint32_t which) {
+    const uint8_t* slot = SlotOfRow(addr, which);
+    const uint8_t* names = slot + (addr & 0x3E0);
+    const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)names),
+                                     _mm_load_si128((const __m128i*)kept.names[which]));
+    const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(names + 16)),
+                                     _mm_load_si128((const __m128i*)(kept.names[which] + 16)));
+    const __m128i c = _mm_cmpeq_epi8(_mm_loadl_epi64((const __m128i*)(slot + 0x3C0 + ((addr >> 4) & 0x38))),
+                                     _mm_load_si128((const __m128i*)kept.attributes[which]));
+    return (uint32_t)_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(a, b), c));
+}
+
+// When not null, fetches 0 to valuesKept->written - 1 of fetchValues are
+// those kept there: a row taken from the kept ones is coloured from them,
+// and they are copied over only before anything else reads or writes
+// fetchValues.
+static const KeptRow* valuesKept;
+
+// Copies fetches from to to - 1 of the kept values into fetchValues.
+static inline void CopyKeptValues(const KeptRow& kept, int32_t from, int32_t to) {
+    for (int32_t x1 = from; x1 < to; x1++) memcpy(fetchValues + x1 * 8, kept.values + x1 * 8, 8);
+}
+
+// Makes fetchValues hold all its fetches itself.
+__attribute__((noinline)) static void BringKeptValues() {
+    CopyKeptValues(*valuesKept, 0, valuesKept->written);
+    valuesKept = nullptr;
+}
+
+static inline void OwnValues() {
+    if (valuesKept) BringKeptValues();
+}
+
+// Takes the kept values of a row for fetchValues when the row reads what
+// the kept one did, and tells whether it could.
+static inline bool TakeKeptRow(FetchState& st, const KeptRow& kept, uint32_t ptbase, const uint64_t* rows) {
+    if (kept.rows != rows || kept.addr != st.addr || kept.ptbase != ptbase) return false;
+    if ((SameRowBytes(kept, st.addr, 0) & SameRowBytes(kept, st.addr, 1)) != 0xFFFF) return false;
+    // Fetches the last kept row wrote past this one's stay as they were.
+    if (valuesKept && valuesKept->written > kept.written) CopyKeptValues(*valuesKept, kept.written, valuesKept->written);
+    valuesKept = &kept;
+    st.addr = kept.endAddr;
+    return true;
+}
+
+// The values a call's pixels are coloured from.
+static inline const uint8_t* ValuesNow() { return valuesKept ? valuesKept->values : fetchValues; }
+
+__attribute__((noinline)) static void KeepRow(KeptRow& kept, uint32_t addr, uint32_t endAddr, uint32_t ptbase,
+                                              const uint64_t* rows) {
+    kept.rows = rows;
+    kept.addr = addr;
+    kept.ptbase = ptbase;
+    kept.endAddr = endAddr;
+    // The last run of fetches starts at a column of four and ends before
+    // endAddr's column; its last group goes on to the next column of four.
+    kept.written = kRowFetches + (int32_t)((0u - endAddr) & 3);
+    for (uint32_t which = 0; which < 2; which++) {
+        const uint8_t* slot = SlotOfRow(addr, which);
+        memcpy(kept.names[which], slot + (addr & 0x3E0), 32);
+        memcpy(kept.attributes[which], slot + 0x3C0 + ((addr >> 4) & 0x38), 8);
+    }
+    memcpy(kept.values, fetchValues, sizeof kept.values);
+}
+
 // Byte k of kReverseBytes is byte 15 - k.
 static constexpr uint8_t kReverseBytes[16] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
 
@@ -609,6 +722,7 @@ static bool shiftersInValues;
 static int32_t valuesTo;
 
 __attribute__((target("ssse3"))) static void ShiftersFromValues() {
+    OwnValues();
     shiftersInValues = false;
     // Only their low 16 and 4 bits are ever used: reversed, the sixteen
     // bytes' bit 0 and bit 1 are plane 0 and plane 1 of both fetches, the
@@ -625,12 +739,52 @@ __attribute__((target("ssse3"))) static inline void Colour16(uint8_t* out, const
     _mm_storeu_si128((__m128i*)out, _mm_shuffle_epi8(colours, _mm_loadu_si128((const __m128i*)values)));
 }
 
+// A row may come from the kept ones when it is fetched whole in one call,
+// with no board or input hook about.
+static inline bool RowMayBeKept(int32_t from, int32_t to) {
+    return from == 0 && to == kRowFetches && !InputScanlineHook && !MMC5Path();
+}
+
+// The pattern table the fetches read: its first page, whether it is mapped
+// in one piece (the same base for its four pages), and then, when that piece
+// is CHR ROM, its cached pixel rows for the fine Y of ptbase.
+struct WideTable {
+    const uint8_t* whole;
+    bool onePiece;
+    const uint64_t* rows;
+};
+
+static inline WideTable WideTableOf(uint32_t ptbase, uint8_t* const* pages) {
+    uint8_t* const* four = pages + ((ptbase >> 10) & 4);
+    const uint8_t* whole = four[0] ? four[0] : ppuZeroBlock;
+    const bool onePiece = four[1] == four[0] && four[2] == four[0] && four[3] == four[0];
+    return {whole, onePiece, onePiece ? CachedPixelRows(whole + (ptbase & 0x1000), ptbase & 7) : nullptr};
+}
+
+// From now on the values hold the last two fetches, those before fetch to.
+static inline void ValuesHoldShifters(int32_t to) {
+    lookaheadAt = fetchValues;
+    shiftersInValues = true;
+    valuesTo = to;
+}
+
+// A call that fetches a whole row reading what the kept one of its name-table
+// row read takes the kept values; tells whether this one did.
+static inline bool FetchKeptRow(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint8_t* const* pages) {
+    if (!RowMayBeKept(from, to)) return false;
+    const WideTable table = WideTableOf(ptbase, pages);
+    if (!table.rows || !TakeKeptRow(st, KeptRowOf(st.addr), ptbase, table.rows)) return false;
+    ValuesHoldShifters(to);
+    return true;
+}
+
 // The wide path's fetches: their values into fetchValues. The shifters in
 // st are read only when the two fetches still in them are not in the
 // values, and left as they are: from then on the values hold the last two
-// fetches. Plain SSE2, so that it goes inline into each colouring below.
-__attribute__((always_inline)) static inline void FetchValues(FetchState& st, int32_t from, int32_t to,
-                                                              uint32_t ptbase, uint8_t* const* pages) {
+// fetches. A whole row from CHR ROM is kept for its name-table row.
+__attribute__((noinline)) static void FetchValues(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
+                                                  uint8_t* const* pages) {
+    OwnValues();
     auto store = [](int32_t x1, uint64_t values) { memcpy(fetchValues + x1 * 8, &values, 8); };
     // The values of the two fetches still in the shifters are there unless
     // another path drew since.
@@ -660,28 +814,26 @@ __attribute__((always_inline)) static inline void FetchValues(FetchState& st, in
     // A table in one piece (the same base for its four pages) needs no page
     // lookup per fetch, and one in CHR ROM reads its tile rows' values ready
     // made.
-    uint8_t* const* four = pages + ((ptbase >> 10) & 4);
-    const uint8_t* whole = four[0] ? four[0] : ppuZeroBlock;
-    const bool onePiece = four[1] == four[0] && four[2] == four[0] && four[3] == four[0];
-    const uint64_t* rows = onePiece ? CachedPixelRows(whole + (ptbase & 0x1000), ptbase & 7) : nullptr;
-    if (rows) {
+    const WideTable table = WideTableOf(ptbase, pages);
+    const uint8_t* whole = table.whole;
+    if (const uint64_t* rows = table.rows) {
+        const uint32_t addr = st.addr;
         fetch([rows](uint32_t name) { return rows[name]; });
-    } else if (onePiece) {
+        if (RowMayBeKept(from, to)) KeepRow(KeptRowOf(addr), addr, st.addr, ptbase, rows);
+    } else if (table.onePiece) {
         fetch([whole, ptbase](uint32_t name) {
             const uint32_t p = (name << 4) + ptbase;
             return PixelValues(whole[p], whole[p + 8]);
         });
     } else {
-        const PatternTable table = TableOf(ptbase, pages);
-        fetch([&table, ptbase](uint32_t name) {
+        const PatternTable scattered = TableOf(ptbase, pages);
+        fetch([&scattered, ptbase](uint32_t name) {
             const uint32_t p = (name << 4) + ptbase;
-            const uint8_t* page = table.page[(p >> 10) & 3];
+            const uint8_t* page = scattered.page[(p >> 10) & 3];
             return PixelValues(page[p], page[p + 8]);
         });
     }
-    lookaheadAt = fetchValues;
-    shiftersInValues = true;
-    valuesTo = to;
+    ValuesHoldShifters(to);
 }
 
 // The background colours for a shuffle: a pixel of value 0 comes out as its
@@ -706,14 +858,14 @@ __attribute__((target("ssse3"), always_inline)) static inline void ColourTail(ui
 // The values of the pixels drawn at fetch first on: those of the fetch two
 // back, shifted by the fine scroll.
 static inline const uint8_t* ValuesToColour(int32_t first, uint32_t xoff) {
-    return fetchValues + (first - 2) * 8 + xoff;
+    return ValuesNow() + (first - 2) * 8 + xoff;
 }
 
 // The wide path: the fetches' values, then the pixels that now count as
 // drawn coloured from them, sixteen a shuffle.
 __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                         uint32_t xoff, uint8_t* const* pages) {
-    FetchValues(st, from, to, ptbase, pages);
+    if (!FetchKeptRow(st, from, to, ptbase, pages)) FetchValues(st, from, to, ptbase, pages);
     const int32_t first = from < 2 ? 2 : from;
     if (to <= first) return;
     const __m128i colours = ShuffleColours();
@@ -733,7 +885,7 @@ __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t f
 // in both halves).
 __attribute__((target("avx2"))) static void FetchWide32(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                          uint32_t xoff, uint8_t* const* pages) {
-    FetchValues(st, from, to, ptbase, pages);
+    if (!FetchKeptRow(st, from, to, ptbase, pages)) FetchValues(st, from, to, ptbase, pages);
     const int32_t first = from < 2 ? 2 : from;
     if (to <= first) return;
     const __m128i colours = ShuffleColours();
@@ -938,8 +1090,10 @@ static bool QuickCatchUp(int32_t to) {
 }
 
 // Draws the current row's background from firsttile up to tile lasttile, that of
-// dot lastpixel.
-static void DrawTo(int32_t lastpixel, int32_t lasttile) {
+// dot lastpixel. Built into the frame loop's catch-up at the row's end, where
+// the dot is known, as well as standing alone for the catch-ups of the CPU's
+// reads and writes.
+__attribute__((always_inline)) static inline void DrawToIn(int32_t lastpixel, int32_t lasttile) {
     if (!wideFetch) {
         SyncShifters();
         if (QuickCatchUp(lasttile)) return;
@@ -1007,6 +1161,8 @@ static void DrawTo(int32_t lastpixel, int32_t lasttile) {
         InputScanlineHook(Plinef, spork ? sprlinebuf : nullptr, linestartts, pixelsDrawn);
 }
 
+static void DrawTo(int32_t lastpixel, int32_t lasttile) { DrawToIn(lastpixel, lasttile); }
+
 // Draws the current row's background up to dot lastpixel; most calls find
 // nothing to do.
 static inline void RefreshLine(int32_t lastpixel) {
@@ -1014,6 +1170,11 @@ static inline void RefreshLine(int32_t lastpixel) {
     int32_t lasttile = lastpixel >> 3;
     if (lasttile > 34) lasttile = 34;
     if (lasttile > firsttile) DrawTo(lastpixel, lasttile);
+}
+
+// The catch-up at the row's end, after its last fetch.
+static inline void RefreshRowEnd() {
+    if (!norecurse && firsttile < 34) DrawToIn(272, 34);
 }
 
 void ZAMOPPU_LineUpdate(void) {
@@ -1046,7 +1207,7 @@ void ZAMOPPU_CatchUpStatusReads(void) {
     if (Pline && !zamoindbg && statusReadLeft) RefreshLine(DotAt(statusReadAt));
 }
 
-static void SetupRow(int32_t row) {
+__attribute__((always_inline)) static inline void SetupRow(int32_t row) {
     if (InputScanlineHook) InputScanlineHook(nullptr, nullptr, 0, 0);
     tofix = 0;
     Plinef = Pline = XBuf + 256 * row;
@@ -1095,15 +1256,37 @@ static inline uint8_t ReverseBits(uint8_t b) {
 }
 
 // Bit n of spriteRows[line] is set when sprite n is in range for the row
-// after `line`; rebuilt whenever sprite RAM or the sprite height changed.
+// after `line`; rebuilt whenever a sprite's Y or the sprite height changed.
 // Only the picture's rows ask, so rows from 240 on stay empty.
 static uint64_t spriteRows[256];
 static uint32_t spriteRowsHeight;
-static bool spriteRowsStale = true;
+bool spriteRowsStale = true;
+// Sprite RAM as the rows were built from it; only its Y bytes, 0 and 4 of
+// every eight, count.
+static uint8_t spriteRowsFrom[256];
+static const uint64_t kSpriteYBytes = [] {
+    static constexpr uint8_t bytes[8] = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
+    uint64_t mask;
+    memcpy(&mask, bytes, 8);
+    return mask;
+}();
 
-void PPURender_SpriteRamChanged(void) { spriteRowsStale = true; }
+// Whether a sprite's Y is not what the rows were built from: with the
+// height, the Ys alone decide them, and a game's sprite DMA often writes
+// the same Ys again.
+static bool SpriteYsChanged() {
+    uint64_t changed = 0;
+    for (uint32_t k = 0; k < 256; k += 8) {
+        uint64_t now, then;
+        memcpy(&now, SPRAM + k, 8);
+        memcpy(&then, spriteRowsFrom + k, 8);
+        changed |= (now ^ then) & kSpriteYBytes;
+    }
+    return changed != 0;
+}
 
 static void BuildSpriteRows(uint32_t height) {
+    memcpy(spriteRowsFrom, SPRAM, sizeof spriteRowsFrom);
     // A sprite's bit flips on at its first row and off after its last; the
     // running XOR of the flips is the set of sprites in range.
     uint64_t flips[241] = {};
@@ -1205,7 +1388,10 @@ static void FetchSpriteData() {
     SpriteBlurp = 0;
     const bool tall = (PPU[0] & 0x20) != 0;
     const uint32_t height = tall ? 16 : 8;
-    if (spriteRowsStale || spriteRowsHeight != height) BuildSpriteRows(height);
+    if (spriteRowsStale || spriteRowsHeight != height) {
+        if (spriteRowsHeight != height || SpriteYsChanged()) BuildSpriteRows(height);
+        spriteRowsStale = false;
+    }
     const uint64_t inRange = spriteRows[scanline & 0xFF];
     if (!inRange && !PPU_hook) return;
     const uint32_t tableBase = (!tall && (PPU[0] & 0x08)) ? 0x1000 : 0;
@@ -1255,13 +1441,12 @@ static void RefreshSprites() {
     for (int32_t x = sprFirstX; x < sprEndX; x += 16) {
         memcpy(sprlinebuf + (x < (int32_t)sizeof sprlinebuf - 16 ? x : (int32_t)sizeof sprlinebuf - 16), clear, 16);
     }
-    int32_t first = 256, last = -8;
+    int32_t last = -8;
     const SpriteColours* colours = CurrentSpriteColours();
     for (int32_t n = numsprites - 1; n >= 0; n--) {
         const uint32_t rec = SPRBUF[n];
         if (!(rec & 0xFFFF)) continue;
         const int32_t x = (int32_t)(rec >> 24);
-        first = x < first ? x : first;
         last = x > last ? x : last;
         // Byte k of the eight is screen pixel x + k: the planes as byte
         // masks pick colour 1, 2 or 3 in every byte at once, and the opaque
@@ -1278,7 +1463,9 @@ static void RefreshSprites() {
         line = (line & ~(plane0 | plane1)) | pixels;
         memcpy(sprlinebuf + x, &line, 8);
     }
-    sprFirstX = first;
+    // The span starts at the row's left edge: the row is finished in the
+    // same steps for every block, so only its end is worth knowing.
+    sprFirstX = last < 0 ? 256 : 0;
     sprEndX = last + 8;
     const uint32_t rec0 = SPRBUF[0];
     if (SpriteBlurp && !(PPU[2] & 0x40) && (rec0 & 0xFFFF)) {
@@ -1291,33 +1478,32 @@ static void RefreshSprites() {
 }
 
 // Turns the drawn row into host-palette indices in one pass of W-byte
-// blocks, each a few wide steps: sprites in the blocks from `from` to `end`
-// first (which leaves those blocks of sprlinebuf clear), then greyscale
-// keeps the column bits (keep) and emphasis sets the high bits (set). A
-// sprite pixel (bit 7 clear) shows when it is in front (bit 6 clear) or the
-// background there is backdrop (bit 6 set).
+// blocks, each a few wide steps: sprites first when the row takes them
+// (which leaves sprlinebuf's first 256 bytes clear), then greyscale keeps
+// the column bits (keep) and emphasis sets the high bits (set). A sprite
+// pixel (bit 7 clear) shows when it is in front (bit 6 clear) or the
+// background there is backdrop (bit 6 set). Outside the span the sprites
+// drew, sprlinebuf holds 0x80, which leaves the background as it is; so
+// every block takes the same steps, whatever the span.
 template <int32_t W>
-__attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t keep, int8_t set, int32_t from,
-                                                           int32_t end) {
+__attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t keep, int8_t set, bool sprites) {
     typedef int8_t Block __attribute__((vector_size(W)));
     typedef uint8_t UBlock __attribute__((vector_size(W)));
     auto finish = [row, keep, set](int32_t x, Block px) {
         px = (px & keep) | set;
         memcpy(row + x, &px, W);
     };
-    auto plain = [row, finish](int32_t x) {
-        Block px;
-        memcpy(&px, row + x, W);
-        finish(x, px);
-    };
-    if (end <= from) {
-        for (int32_t x = 0; x < 256; x += W) plain(x);
+    if (!sprites) {
+#pragma GCC unroll 16
+        for (int32_t x = 0; x < 256; x += W) {
+            Block px;
+            memcpy(&px, row + x, W);
+            finish(x, px);
+        }
         return;
     }
-    const int32_t spritesFrom = from & -W, spritesEnd = end < 256 ? end : 256;
-    int32_t x = 0;
-    for (; x < spritesFrom; x += W) plain(x);
-    for (; x < spritesEnd; x += W) {
+#pragma GCC unroll 16
+    for (int32_t x = 0; x < 256; x += W) {
         Block px, spr;
         memcpy(&px, row + x, W);
         memcpy(&spr, sprlinebuf + x, W);
@@ -1328,16 +1514,14 @@ __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t 
         memset(sprlinebuf + x, 0x80, W);
         finish(x, (spr & take) | (px & ~take));
     }
-    for (; x < 256; x += W) plain(x);
 }
 
-static void MapRowNarrow(uint8_t* row, int8_t keep, int8_t set, int32_t from, int32_t end) {
-    MapRowIn<16>(row, keep, set, from, end);
+static void MapRowNarrow(uint8_t* row, int8_t keep, int8_t set, bool sprites) {
+    MapRowIn<16>(row, keep, set, sprites);
 }
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) static void MapRowWide(uint8_t* row, int8_t keep, int8_t set, int32_t from,
-                                                       int32_t end) {
-    MapRowIn<32>(row, keep, set, from, end);
+__attribute__((target("avx2"))) static void MapRowWide(uint8_t* row, int8_t keep, int8_t set, bool sprites) {
+    MapRowIn<32>(row, keep, set, sprites);
 }
 #endif
 
@@ -1368,29 +1552,28 @@ static constexpr RowBitsTable kRowBits = MakeRowBits();
 // Finishes the drawn row: hidden layers, sprites, greyscale and emphasis.
 static void FinishRow(uint8_t* row) {
     if (rendis & 2) memset(row, PALRAM[0] | 0x40, 256);
-    int32_t from = 256, end = 0;  // the span that takes sprites
+    bool sprites = false;
     if ((PPU[1] & 0x10) && spork) {
         spork = 0;
         if (!(rendis & 1)) {
-            from = sprFirstX;
-            end = sprEndX;
+            sprites = sprEndX > sprFirstX;
             // The left column's sprite pixels are dropped here rather than
             // masked in every block: the row's sprites are used up.
-            if (!(PPU[1] & 0x04) && from < 8) memset(sprlinebuf + from, 0x80, 8 - from);
+            if (!(PPU[1] & 0x04) && sprFirstX < 8) memset(sprlinebuf + sprFirstX, 0x80, 8 - sprFirstX);
         }
     }
     const RowBits bits = kRowBits.of[PPU[1]];
 #if defined(__x86_64__) || defined(__i386__)
     if (wideRows) {
-        MapRowWide(row, bits.keep, bits.set, from, end);
+        MapRowWide(row, bits.keep, bits.set, sprites);
     } else {
-        MapRowNarrow(row, bits.keep, bits.set, from, end);
+        MapRowNarrow(row, bits.keep, bits.set, sprites);
     }
 #else
-    MapRowNarrow(row, bits.keep, bits.set, from, end);
+    MapRowNarrow(row, bits.keep, bits.set, sprites);
 #endif
     // What is left to clear is what the sprites drew past the right edge.
-    if (end > from) {
+    if (sprites) {
         sprFirstX = 256;
         if (sprEndX <= 256) sprEndX = 0;
     }
@@ -1405,7 +1588,7 @@ static void DrawRows() {
         deempcnt[deemp & 7]++;
         if (MMC5Hack.on && RenderingOn() && MMC5Hack.hb) MMC5Hack.hb(scanline);
         X6502_Run(256);
-        RefreshLine(272);
+        RefreshRowEnd();
         if (tofix) {
             VerticalStep();
             tofix = 0;
@@ -1516,8 +1699,8 @@ int32_t ZAMOPPU_Loop(void) {
     return 1;
 }
 
-// The time stamp before which a read of 0x2002 returns what it returns now,
-// and in *deferUntil the one before which its catch-up of the row may be left
+// The time stamp before which a read of 0x2002 returns what it returns now (until),
+// and the one (deferUntil) before which its catch-up of the row may be left
 // to one later catch-up, which then draws the same. Both need that no hook
 // follows the drawing. Without a row being drawn nothing changes; on a row,
 // the sprite 0 hit can come only once a catch-up draws past sprite 0's X,
@@ -1526,19 +1709,15 @@ int32_t ZAMOPPU_Loop(void) {
 // pixels than two. The frame loop changes what this looks at (the row, the
 // sprite 0 check, the flags) only between slices, so the answer holds to
 // the slice's end at most. The time stamp itself when a read may differ now.
-int32_t ZAMOPPU_StatusSteadyUntil(int32_t* deferUntil) {
-    *deferUntil = timestamp;
-    if (zamoindbg || FetchesWatched()) return timestamp;
-    *deferUntil = INT32_MAX;
-    if (!Pline) return INT32_MAX;
-    if (timestamp * 48 < linestartts) {
-        *deferUntil = timestamp;
-        return timestamp;
-    }
+StatusSteadiness ZAMOPPU_StatusSteadyUntil(void) {
+    if (zamoindbg || FetchesWatched()) return {timestamp, timestamp};
+    if (!Pline) return {INT32_MAX, INT32_MAX};
+    if (timestamp * 48 < linestartts) return {timestamp, timestamp};
     const int32_t dotCycles = PAL ? 15 : 16;
     auto dotTime = [dotCycles](int32_t dot) { return (linestartts + dot * dotCycles + 47) / 48; };
+    if (sphitx == 256) return {INT32_MAX, dotTime(268)};
     // The first catch-up that checks pixel sphitx ends on tile (sphitx + 16) / 8 + 1.
-    const int32_t hitDot = sphitx == 256 ? INT32_MAX : ((sphitx + 16) / 8 + 1) * 8;
-    *deferUntil = dotTime(hitDot < 268 ? hitDot : 268);
-    return hitDot == INT32_MAX ? INT32_MAX : dotTime(hitDot);
+    const int32_t hitDot = ((sphitx + 16) / 8 + 1) * 8;
+    const int32_t hitAt = dotTime(hitDot);
+    return {hitAt, hitDot < 268 ? hitAt : dotTime(268)};
 }

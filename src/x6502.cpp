@@ -44,11 +44,11 @@ int32_t cpuStop;
 namespace {
 
 // DMA outside a slice charges the record itself.
-void ChargeDMA(void) {
-    timestamp++;
+void ChargeDMA(int32_t cycles = 1) {
+    timestamp += cycles;
     if (!cpuSliceRunning) {
-        X.budget -= 48;
-        X.pendingCycles++;
+        X.budget -= 48 * cycles;
+        X.pendingCycles += cycles;
     }
 }
 
@@ -121,6 +121,8 @@ void X6502_DMW(uint32_t address, uint8_t value) {
     address &= 0xFFFF;
     BWrite[address](address, value);
 }
+
+void X6502_DMACycles(int32_t cycles) { ChargeDMA(cycles); }
 
 void X6502_Init(void) {
     memset(&X, 0, sizeof X);

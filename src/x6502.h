@@ -54,6 +54,9 @@ void TriggerNMI(void);
 void TriggerNMI2(void);
 uint8_t X6502_DMR(uint32_t address);
 void X6502_DMW(uint32_t address, uint8_t value);
+// Charges cycles of DMA at once, as that many X6502_DMR and X6502_DMW calls
+// would charge them.
+void X6502_DMACycles(int32_t cycles);
 void X6502_Init(void);
 void X6502_Power(void);
 void X6502_Reset(void);

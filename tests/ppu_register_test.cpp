@@ -8,6 +8,9 @@
 
 #include "ppu_scene.h"
 
+// Set while the processor runs a slice (DMA then charges the time stamp alone).
+extern bool cpuSliceRunning;
+
 namespace {
 
 using ppuscene::BareUnit;
@@ -213,14 +216,65 @@ TEST_F(PpuRegisters, SpriteAddressQuirkKeepsTheFirstEightBytes) {
     EXPECT_EQ(PPU[3], 0x0C);
 }
 
+// Work RAM read through a handler of its own, so that ReadBase leaves the
+// page to the handlers.
+uint8_t RamThroughHandler(uint32_t address) { return RAM[address & 0x7FF]; }
+
 TEST_F(PpuRegisters, SpriteDmaCopiesThePageIn512Cycles) {
-    for (int i = 0; i < 256; i++) RAM[0x300 + i] = (uint8_t)(i ^ 0xA5);
-    timestamp = 100;
-    BareUnit::Write(0x4014, 0x03);
-    EXPECT_EQ(timestamp, 612);
-    for (int i = 0; i < 256; i++) ASSERT_EQ(SPRAM[i], (uint8_t)(i ^ 0xA5)) << i;
-    EXPECT_EQ(PPU[3], 0);
-    timestamp = 0;
+    // The same page copied from plain work RAM and from a page read through
+    // handlers (one read and one port write a cycle each), from several
+    // sprite RAM addresses (below 8 the first eight bytes take the writes
+    // that fall there), inside and outside a slice.
+    struct Run {
+        uint8_t spram[256];
+        uint8_t oamAddress, spl, latch, bus;
+        int32_t timestamp, budget, pending;
+    };
+    auto dma = [](bool plain, uint8_t address, bool inSlice) {
+        SetReadHandler(0x0300, 0x03FF, plain ? ARAML : RamThroughHandler);
+        EXPECT_EQ(ReadBase[0] != nullptr, plain);
+        for (int i = 0; i < 256; i++) RAM[0x300 + i] = (uint8_t)(i ^ 0xA5);
+        memset(SPRAM, 0x11, 256);
+        BareUnit::Write(0x2003, address);
+        timestamp = 100;
+        X.budget = 4800;
+        X.pendingCycles = 3;
+        cpuSliceRunning = inSlice;
+        BareUnit::Write(0x4014, 0x03);
+        cpuSliceRunning = false;
+        Run r;
+        memcpy(r.spram, SPRAM, 256);
+        r.oamAddress = PPU[3];
+        r.spl = PPUSPL;
+        r.latch = PPUGenLatch;
+        r.bus = X.dataBus;
+        r.timestamp = timestamp;
+        r.budget = X.budget;
+        r.pending = X.pendingCycles;
+        timestamp = 0;
+        return r;
+    };
+    for (uint8_t address : {0x00, 0x05, 0x83}) {
+        for (bool inSlice : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "from 0x2003 = " << (int)address << (inSlice ? ", in a slice" : ""));
+            const Run fast = dma(true, address, inSlice), slow = dma(false, address, inSlice);
+            EXPECT_EQ(memcmp(fast.spram, slow.spram, 256), 0);
+            EXPECT_EQ(fast.oamAddress, slow.oamAddress);
+            EXPECT_EQ(fast.spl, slow.spl);
+            EXPECT_EQ(fast.latch, slow.latch);
+            EXPECT_EQ(fast.bus, slow.bus);
+            EXPECT_EQ(fast.timestamp, 612);
+            EXPECT_EQ(slow.timestamp, 612);
+            EXPECT_EQ(fast.budget, slow.budget);
+            EXPECT_EQ(fast.pending, slow.pending);
+            EXPECT_EQ(fast.budget, inSlice ? 4800 : 4800 - 512 * 48);
+            if (address == 0) {
+                for (int i = 0; i < 256; i++) ASSERT_EQ(fast.spram[i], (uint8_t)(i ^ 0xA5)) << i;
+                EXPECT_EQ(fast.oamAddress, 0);
+            }
+        }
+    }
+    SetReadHandler(0x0300, 0x03FF, ARAML);
 }
 
 TEST_F(PpuRegisters, EnablingNmiDuringVblankDelaysItOneInstruction) {

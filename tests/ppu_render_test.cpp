@@ -295,6 +295,61 @@ TEST_F(PpuPicture, SpriteZeroBelowTheLastRowGivesNoHitOnTheNextFrame) {
     }
 }
 
+// Which rows a sprite is on follows from its Y alone: a sprite whose other
+// bytes change, or whose Y is written again unchanged, stays on its rows,
+// and a Y changed at either place in sprite RAM's eight-byte words, directly
+// between frames or through 0x2004 within one, moves its sprite.
+TEST_F(PpuPicture, SpritesFollowTheirYWhicheverBytesChanged) {
+    struct Step {
+        const char* what;
+        int sprite, byte;
+        uint8_t value;
+        bool midFrame;  // written through 0x2003/0x2004 on row 30
+    };
+    const Step steps[] = {
+        {"both placed", -1, 0, 0, false},
+        {"sprite 2 moved sideways", 2, 3, 100, false},
+        {"sprite 3 given another palette", 3, 2, 1, false},
+        {"sprite 2 moved down", 2, 0, 79, false},
+        {"sprite 3 moved up", 3, 0, 19, false},
+        {"sprite 3's Y written again", 3, 0, 19, false},
+        {"sprite 1 brought in mid-frame", 1, 0, 139, true},
+    };
+    FillTable(0, 0);
+    PPU[1] = 0x1E;
+    Sprite(1, 0xFF, 4, 0, 150);
+    Sprite(2, 49, 4, 0, 40);
+    Sprite(3, 109, 4, 0, 60);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.midFrame) {
+            const int sprite = step.sprite;
+            const uint8_t value = step.value;
+            StandInCpu::Start({{CycleAt(30, 100), [sprite, value] {
+                                    BareUnit::Write(0x2003, (uint8_t)(4 * sprite));
+                                    BareUnit::Write(0x2004, value);
+                                }}});
+        } else {
+            if (step.sprite >= 0) SPRAM[4 * step.sprite + step.byte] = step.value;
+            StandInCpu::Start();
+        }
+        memset(XBuf, 0, 256 * 240);
+        StandInCpu::Frame();
+        int shown = 0;
+        for (int n = 1; n < 4; n++) {
+            const int y = SPRAM[4 * n], x = SPRAM[4 * n + 3];
+            if (y >= 239) continue;
+            const uint8_t colour = (SPRAM[4 * n + 2] & 3) == 1 ? Spr1 : Spr0;
+            for (int row = y + 1; row < y + 9; row++) EXPECT_EQ(Count(row, colour), 8) << "sprite " << n;
+            EXPECT_EQ(Px(y + 1, x), colour) << "sprite " << n;
+            shown += 64;
+        }
+        int total = 0;
+        for (int row = 0; row < 240; row++) total += Count(row, Spr0) + Count(row, Spr1);
+        EXPECT_EQ(total, shown);
+    }
+}
+
 // Random sprites (every attribute, X near both edges, rows full past the
 // limit) over a random background, under the switches that change how they
 // are found and how a row is finished: the pattern table, tall sprites, the

@@ -686,27 +686,42 @@ CPU_INLINE void Execute(Regs& r, uint8_t op) {
 // stop, the first cycle at which the budget (1/48 cycles) is spent; cycles
 // charged after the time stamp reached handedAt have not yet been handed to
 // the board and the sound unit. X.budget and X.pendingCycles follow from the
-// time stamp when the slice ends.
+// time stamp when the slice ends: the budget from budgetAtZero, what it would
+// be at time stamp zero (wrapping, like the time stamp's difference).
 struct Slice {
-    int32_t start, stop, budget, handedAt;
+    int32_t stop, handedAt;
+    uint32_t budgetAtZero;
 };
 
-// Adds a slice to the budget. A restored state may carry any counts, so both
-// counters are held to a sane range here, once per slice, where arithmetic on
-// them cannot overflow for the rest of the slice.
-CPU_INLINE Slice BeginSlice(int32_t dots) {
-    cpuSliceRunning = true;
-    constexpr int64_t kLimit = 1 << 28;
-    int64_t budget = (int64_t)X.budget + (int64_t)dots * (PAL ? 15 : 16);
-    X.budget = (int32_t)(budget < -kLimit ? -kLimit : budget > kLimit ? kLimit : budget);
-    if (X.pendingCycles < 0 || X.pendingCycles > kMaxPendingCycles) X.pendingCycles = 0;
-    int64_t stop = (int64_t)timestamp + (X.budget > 0 ? (X.budget + 47) / 48 : 0);
-    if (stop > INT32_MAX - (1 << 20)) stop = INT32_MAX - (1 << 20);
-    return Slice{timestamp, (int32_t)stop, X.budget, timestamp - X.pendingCycles};
+// The budget with a slice of dots added, before it is held to its range.
+CPU_INLINE int64_t SliceBudget(int32_t dots) { return (int64_t)X.budget + (int64_t)dots * (PAL ? 15 : 16); }
+
+// A restored state may carry any counts, so the budget is held to a range
+// where arithmetic on it cannot overflow for the rest of the slice.
+constexpr int64_t kBudgetLimit = 1 << 28;
+CPU_INLINE int32_t HeldBudget(int64_t budget) {
+    return (int32_t)(budget < -kBudgetLimit ? -kBudgetLimit : budget > kBudgetLimit ? kBudgetLimit : budget);
 }
 
+// Begins a slice whose budget, the slice's dots added, is budget (within
+// kBudgetLimit). The cycles not yet handed over are held to their range
+// here too, once per slice; the stop stays below the time stamps that could
+// overflow.
+CPU_INLINE Slice BeginSliceAt(int32_t budget) {
+    cpuSliceRunning = true;
+    X.budget = budget;
+    if ((uint32_t)X.pendingCycles > (uint32_t)kMaxPendingCycles) X.pendingCycles = 0;
+    constexpr int32_t kStopLimit = INT32_MAX - (1 << 20);
+    const int32_t cycles = budget > 0 ? (budget + 47) / 48 : 0;
+    const int32_t stop = timestamp > kStopLimit - cycles ? kStopLimit : timestamp + cycles;
+    return Slice{stop, timestamp - X.pendingCycles, (uint32_t)budget + 48u * (uint32_t)timestamp};
+}
+
+// Adds a slice of dots to the budget and begins it.
+CPU_INLINE Slice BeginSlice(int32_t dots) { return BeginSliceAt(HeldBudget(SliceBudget(dots))); }
+
 CPU_INLINE void SyncSlice(const Slice& s) {
-    X.budget = s.budget - 48 * (timestamp - s.start);
+    X.budget = (int32_t)(s.budgetAtZero - 48u * (uint32_t)timestamp);
     X.pendingCycles = timestamp - s.handedAt;
 }
 

@@ -617,7 +617,7 @@ CPU_INLINE int32_t HandedAfter(const LoopStep& from, const LoopStep& to, int32_t
     return soundHanded + ran + from.pending - to.pending;
 }
 
-void RunSlice(int32_t dots);
+void RunSlice(int32_t budget);
 
 // The registers of a counting ring at step (0: the counting instruction, 1:
 // the BNE) with count in its register, as the eight bytes of Regs. At the
@@ -632,11 +632,11 @@ CPU_INLINE uint64_t CountRegs(const WaitRing& w, uint32_t step, uint8_t count) {
 // A counting ring goes the lean way (RunLeanSlice) while every BNE on the
 // way is taken; else the slice is run by the interpreter.
 __attribute__((noinline)) void RunLeanCountSlice(WaitRing& w, const LoopStep& from, int32_t budget,
-                                                 uint32_t cycles, int32_t dots) {
+                                                 uint32_t cycles) {
     uint64_t held;
     memcpy(&held, &X.PC, sizeof held);
     const uint8_t count = (uint8_t)(held >> w.countShift);
-    if (held != CountRegs(w, w.next, count) || (w.next == 1 && count == 0)) return RunSlice(dots);
+    if (held != CountRegs(w, w.next, count) || (w.next == 1 && count == 0)) return RunSlice(budget);
     // RingEndAfter, keeping the whole rounds and the rest.
     const uint32_t into = (uint32_t)from.startsAt + cycles;
     const uint32_t rounds = (uint32_t)((into * w.roundInverse) >> 32);
@@ -645,13 +645,13 @@ __attribute__((noinline)) void RunLeanCountSlice(WaitRing& w, const LoopStep& fr
     const int32_t ran = (int32_t)(rounds * (uint32_t)w.round + w.stepStartFrom[rest] - from.startsAt);
     const LoopStep& to = w.step[next];
     const int32_t handed = HandedAfter(from, to, ran);
-    if (handed > soundHandedLimit) return RunSlice(dots);
+    if (handed > soundHandedLimit) return RunSlice(budget);
     // The counting steps that start in the slice, one a round (the counting
     // instruction starts each round): one for each round begun before the
     // end, less the one begun before the slice when it began at the BNE.
     const uint32_t counted = rounds + (rest != 0) - w.next;
     const uint32_t toZero = w.countBack == 1 ? (count ? count : 256u) : 256u - count;
-    if (counted >= toZero) return RunSlice(dots);
+    if (counted >= toZero) return RunSlice(budget);
     X.budget = budget - 48 * ran;
     X.pendingCycles = to.pending;
     timestamp += ran;
@@ -682,17 +682,17 @@ __attribute__((noinline)) void CatchUpRingReads(const WaitRing& w, int32_t first
 // while the picture unit stays steady to the slice's end; the reads it
 // stands for leave their catch-ups as RunRingOf leaves them. Else the slice
 // is run by the interpreter.
-__attribute__((noinline)) void RunLeanStatusSlice(int32_t budget, uint32_t cycles, int32_t dots) {
+__attribute__((noinline)) void RunLeanStatusSlice(int32_t budget, uint32_t cycles) {
     WaitRing& w = waitRing;
     // The picture unit first, while little else is at hand.
     const RingBounds bounds = StatusRingStop(timestamp + (int32_t)cycles, w);
-    if (bounds.stop < timestamp + (int32_t)cycles) return RunSlice(dots);
+    if (bounds.stop < timestamp + (int32_t)cycles) return RunSlice(budget);
     const LoopStep& from = w.step[w.next];
-    if (!RecordHolds(from.start)) return RunSlice(dots);
+    if (!RecordHolds(from.start)) return RunSlice(budget);
     const RingEnd e = RingEndAfter(w, from, cycles);
     const LoopStep& to = w.step[e.next];
     const int32_t handed = HandedAfter(from, to, e.ran);
-    if (handed > soundHandedLimit) return RunSlice(dots);
+    if (handed > soundHandedLimit) return RunSlice(budget);
     // The reads: in the steps over the register that start in the slice,
     // one a round, from the first to the last (the one before the end's step).
     const int32_t firstRead = timestamp + from.readAfter;
@@ -718,14 +718,13 @@ __attribute__((noinline)) void RunLeanStatusSlice(int32_t budget, uint32_t cycle
 // their first instruction or go round the armed ring to their end, the sound
 // unit staying idle. Those are run here as the interpreter's way through
 // BeginSlice, ResumeRing, RunRing and EndSlice would run them, with the ring's
-// end worked out from the table of its steps' starts. False, nothing changed,
-// for any other slice, and for counts outside the range where the clamps of
-// BeginSlice leave them as they are.
-CPU_INLINE bool RunLeanSlice(int32_t dots) {
-    constexpr int64_t kLeanBudget = 1 << 26;
-    const int64_t wide = (int64_t)X.budget + (int64_t)dots * (PAL ? 15 : 16);
-    if ((uint64_t)(wide + kLeanBudget) > 2 * kLeanBudget || (uint32_t)timestamp > INT32_MAX - (1 << 24)) return false;
-    const int32_t budget = (int32_t)wide;
+// end worked out from the table of its steps' starts. budget: the slice's
+// dots added, within kLeanBudget, the time stamp within kLeanTimestamp (where
+// the clamps of BeginSliceAt leave the counts as they are). False, nothing
+// changed, for any other slice.
+constexpr int64_t kLeanBudget = 1 << 26;
+constexpr uint32_t kLeanTimestamp = INT32_MAX - (1 << 24);
+CPU_INLINE bool RunLeanSlice(int32_t budget) {
     if (budget <= 0) {
         X.budget = budget;
         if ((uint32_t)X.pendingCycles > (uint32_t)kMaxPendingCycles) X.pendingCycles = 0;
@@ -742,9 +741,9 @@ CPU_INLINE bool RunLeanSlice(int32_t dots) {
     const uint32_t cycles = (uint32_t)((((uint32_t)budget + 47) >> 4) * 0xAAAAAAABull >> 33);
     if (!w.plain) {
         if (w.counting)
-            RunLeanCountSlice(w, from, budget, cycles, dots);
+            RunLeanCountSlice(w, from, budget, cycles);
         else
-            RunLeanStatusSlice(budget, cycles, dots);
+            RunLeanStatusSlice(budget, cycles);
         return true;
     }
     if (!RecordHolds(from.start)) return false;
@@ -855,12 +854,12 @@ CPU_INLINE void HandOver(int32_t cycles) {
 // Apart from the lean way in, which has a function of its own so that it
 // does not pay for the interpreter's registers.
 namespace {
-__attribute__((noinline)) void RunSlice(int32_t dots) {
+__attribute__((noinline)) void RunSlice(int32_t budget) {
 #define CPU_LABEL_ADDRESS(n) &&op_##n,
     static void* const labels[256] = {CPU_ALL_OPCODES(CPU_LABEL_ADDRESS)};
 #undef CPU_LABEL_ADDRESS
 
-    Slice s = BeginSlice(dots);
+    Slice s = BeginSliceAt(budget);
     Regs r = LoadRegs();
     ResumeRing(s, r);
     TakeHandOver(s);
@@ -950,8 +949,14 @@ done:
 }
 }  // namespace
 
+// The budget is worked out once here for both ways; only counts from a state
+// can lie outside the lean way's range, and they are held to theirs.
 void X6502_RunNormal(int32_t dots) {
-    if (!RunLeanSlice(dots)) RunSlice(dots);
+    const int64_t wide = SliceBudget(dots);
+    if ((uint64_t)(wide + kLeanBudget) > 2 * kLeanBudget || (uint32_t)timestamp > kLeanTimestamp)
+        return RunSlice(HeldBudget(wide));
+    const int32_t budget = (int32_t)wide;
+    if (!RunLeanSlice(budget)) RunSlice(budget);
 }
 
 #undef CPU_ALL_OPCODES

@@ -175,6 +175,18 @@ TEST_F(CpuCycles, CountsFromARestoredStateAreHeldToARange) {
     EXPECT_EQ(timestamp, 0);
     EXPECT_EQ(X.budget, -(1 << 28));
 
+    // A time stamp near the top of its range: the slice stops where later
+    // time stamps could overflow, the budget keeping what was not run.
+    constexpr int32_t kStopLimit = INT32_MAX - (1 << 20);
+    cputest::StartAt(0x8000);
+    timestamp = kStopLimit - 9;
+    X6502_Run(341);
+    EXPECT_EQ(timestamp, kStopLimit + 1);
+    EXPECT_EQ(X.budget, 5456 - 5 * 96);
+    X6502_Run(341);
+    EXPECT_EQ(timestamp, kStopLimit + 1) << "nothing starts past the limit";
+    EXPECT_EQ(X.budget, 2 * 5456 - 5 * 96);
+
     cputest::StartAt(0x8000);
     X.pendingCycles = -9;
     MapIRQHook = RecordHandOver;

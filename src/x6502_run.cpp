@@ -617,7 +617,7 @@ CPU_INLINE int32_t HandedAfter(const LoopStep& from, const LoopStep& to, int32_t
     return soundHanded + ran + from.pending - to.pending;
 }
 
-void RunSlice(int32_t budget);
+void RunSlice(int64_t budget);
 
 // The registers of a counting ring at step (0: the counting instruction, 1:
 // the BNE) with count in its register, as the eight bytes of Regs. At the
@@ -852,14 +852,16 @@ CPU_INLINE void HandOver(int32_t cycles) {
 // its own copy of the loop head, so that the host predicts the jump to the
 // next opcode from the one before it. Each label is that opcode's ExecuteOp.
 // Apart from the lean way in, which has a function of its own so that it
-// does not pay for the interpreter's registers.
+// does not pay for the interpreter's registers. budget: the slice's dots
+// added, within kBudgetLimit; 64 bits wide only so that X6502_RunNormal hands
+// on the value it tested as it holds it.
 namespace {
-__attribute__((noinline)) void RunSlice(int32_t budget) {
+__attribute__((noinline)) void RunSlice(int64_t budget) {
 #define CPU_LABEL_ADDRESS(n) &&op_##n,
     static void* const labels[256] = {CPU_ALL_OPCODES(CPU_LABEL_ADDRESS)};
 #undef CPU_LABEL_ADDRESS
 
-    Slice s = BeginSliceAt(budget);
+    Slice s = BeginSliceAt((int32_t)budget);
     Regs r = LoadRegs();
     ResumeRing(s, r);
     TakeHandOver(s);
@@ -939,11 +941,13 @@ check:
 #undef CPU_NEXT
 
 done:
-    LendHandOver(s);
     if (countLoopAt != 0x10000) {
         if ((uint32_t)(r.PC - countLoopAt) <= 1) ArmCountRing(waitRing, r, countLoopAt);
         countLoopAt = 0x10000;
     }
+    // After the last call, so that the slice's own copy of the hand-over
+    // need not be kept.
+    LendHandOver(s);
     StoreRegs(r);
     EndSlice(s);
 }
@@ -955,8 +959,7 @@ void X6502_RunNormal(int32_t dots) {
     const int64_t wide = SliceBudget(dots);
     if ((uint64_t)(wide + kLeanBudget) > 2 * kLeanBudget || (uint32_t)timestamp > kLeanTimestamp)
         return RunSlice(HeldBudget(wide));
-    const int32_t budget = (int32_t)wide;
-    if (!RunLeanSlice(budget)) RunSlice(budget);
+    if (!RunLeanSlice((int32_t)wide)) RunSlice(wide);
 }
 
 #undef CPU_ALL_OPCODES

@@ -125,9 +125,11 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
         const int64_t ino = (int64_t)x * v;
         const int64_t move1 = scale(ino - a1, kShift1, m1);
         a1 += move1;
-        const int64_t move2 = scale(ino - a1 - a2, kShift2, m2);
+        const int64_t gap2 = ino - a1 - a2;
+        const int64_t move2 = scale(gap2, kShift2, m2);
         a2 += move2;
-        out[i] = limit((a1 + a2 - ino) >> 16);
+        // a1 + a2 - ino, from what the second stage already holds
+        out[i] = limit((move2 - gap2) >> 16);
         return (move1 | move2) != 0;
     };
     int32_t i = 0, x = 0;

@@ -80,10 +80,13 @@ void ZAMOPPU_CatchUpStatusReads(void);
 void ZAMOPPU_SaveState(void);
 void ZAMOPPU_LoadState(int32_t version);
 int32_t ZAMOPPU_Loop(void);
-// The time stamp before which reads of 0x2002 return the same, and in
-// *deferUntil the one before which their catch-ups of the row may be left to
-// one later catch-up (both within the current slice).
-int32_t ZAMOPPU_StatusSteadyUntil(int32_t* deferUntil);
+// The time stamp before which reads of 0x2002 return the same (until), and
+// the one before which their catch-ups of the row may be left to one later
+// catch-up (deferUntil), both within the current slice.
+struct StatusSteadiness {
+    int32_t until, deferUntil;
+};
+StatusSteadiness ZAMOPPU_StatusSteadyUntil(void);
 
 void ZAMOI_SetRenderDisable(int32_t sprites, int32_t bg);
 void ZAMOI_DisableSpriteLimitation(int32_t on);

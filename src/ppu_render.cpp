@@ -352,6 +352,12 @@ static inline const uint64_t* CachedPixelRows(const uint8_t* start, uint32_t fin
     return NewPixelRows(start, fineY);
 }
 
+#ifdef ZAMO_WIDE_FETCH
+static void ForgetKeptRows();
+#else
+static void ForgetKeptRows() {}
+#endif
+
 // The same for a table other than the last one asked for.
 static const uint64_t* NewPixelRows(const uint8_t* start, uint32_t fineY) {
     const int32_t c = RomChipOf(start);
@@ -362,6 +368,9 @@ static const uint64_t* NewPixelRows(const uint8_t* start, uint32_t fineY) {
     PixelRowCache& cache = pixelRowCaches[c];
     if (cache.chip != CHRptr[c] || cache.size != CHRsize[c]) {
         const uint8_t* data = CHRptr[c];
+        // The kept rows name their table rows by where they are, which the
+        // new chip's may be.
+        ForgetKeptRows();
         cache.of.resize((size_t)tiles * 8);
         for (uint32_t t = 0; t < tiles; t++) {
             const uint8_t* tile = data + t * 16;
@@ -378,6 +387,7 @@ static void ForgetPatternCaches() {
     quadIndexCache = {};
     for (PixelRowCache& cache : pixelRowCaches) cache = {};
     lastPixelRows = {};
+    ForgetKeptRows();
 }
 
 // The plain path's fetched tiles, unshifted, eight colours per fetch; the
@@ -598,6 +608,109 @@ static void FetchPlain(FetchState& st, int32_t from, int32_t to, uint32_t ptbase
 alignas(16) static uint8_t fetchSlots[39 * 8];
 static uint8_t* const fetchValues = fetchSlots + 8;
 
+// Whole rows fetched from a table in one piece of CHR ROM, one record for
+// each row of the name tables (fine Y, coarse Y, upper or lower table), so
+// that a picture scrolled up or down finds its rows too: what the row read
+// (its first address, its table row, and the names and attributes of both
+// name tables it reads, whole rows of them) and the values it left in
+// fetchValues. A row that reads the same again takes the same values
+// instead of fetching them. The bytes themselves are compared, so that no
+// way of writing a name table has to tell the cache.
+constexpr int32_t kRowFetches = 34;
+// A row's last group of four fetches goes past fetch 33 by up to three.
+constexpr int32_t kMostRowFetches = kRowFetches + 3;
+struct KeptRow {
+    const uint64_t* rows;  // the table row of the pixel-row cache; null when none is kept
+    uint32_t addr, ptbase;
+    uint32_t endAddr;  // the address after the row's last fetch
+    int32_t written;   // fetches the row wrote, kRowFetches to kMostRowFetches
+    alignas(16) uint8_t names[2][32];
+    alignas(16) uint8_t attributes[2][16];  // 8 bytes each, then zeros
+    alignas(16) uint8_t values[kMostRowFetches * 8];
+};
+// In the order rows are drawn: fine Y, then coarse Y, then the table.
+static KeptRow keptRows[512];
+static inline KeptRow& KeptRowOf(uint32_t addr) {
+    return keptRows[((addr >> 12) & 7) | ((addr >> 2) & 0xF8) | ((addr >> 3) & 0x100)];
+}
+
+static void ForgetKeptRows() {
+    for (KeptRow& kept : keptRows) kept.rows = nullptr;
+}
+
+// The two name tables a row from name-table address addr reads, its own first.
+static inline const uint8_t* SlotOfRow(uint32_t addr, uint32_t which) {
+    const uint8_t* slot = vnapage[((addr >> 10) & 3) ^ which];
+    return slot ? slot : ppuZeroBlock;
+}
+
+// Whether the names and attributes a row from addr reads in slot which are
+// those kept; 0xFFFF when they are.
+static inline uint32_t SameRowBytes(const KeptRow& kept, uint32_t addr, uint32_t which) {
+    const uint8_t* slot = SlotOfRow(addr, which);
+    const uint8_t* names = slot + (addr & 0x3E0);
+    const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)names),
+                                     _mm_load_si128((const __m128i*)kept.names[which]));
+    const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(names + 16)),
+                                     _mm_load_si128((const __m128i*)(kept.names[which] + 16)));
+    const __m128i c = _mm_cmpeq_epi8(_mm_loadl_epi64((const __m128i*)(slot + 0x3C0 + ((addr >> 4) & 0x38))),
+                                     _mm_load_si128((const __m128i*)kept.attributes[which]));
+    return (uint32_t)_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(a, b), c));
+}
+
+// When not null, fetches 0 to valuesKept->written - 1 of fetchValues are
+// those kept there: a row taken from the kept ones is coloured from them,
+// and they are copied over only before anything else reads or writes
+// fetchValues.
+static const KeptRow* valuesKept;
+
+// Copies fetches from to to - 1 of the kept values into fetchValues.
+static inline void CopyKeptValues(const KeptRow& kept, int32_t from, int32_t to) {
+    for (int32_t x1 = from; x1 < to; x1++) memcpy(fetchValues + x1 * 8, kept.values + x1 * 8, 8);
+}
+
+// Makes fetchValues hold all its fetches itself.
+__attribute__((noinline)) static void BringKeptValues() {
+    CopyKeptValues(*valuesKept, 0, valuesKept->written);
+    valuesKept = nullptr;
+}
+
+static inline void OwnValues() {
+    if (valuesKept) BringKeptValues();
+}
+
+// Takes the kept values of a row for fetchValues when the row reads what
+// the kept one did, and tells whether it could.
+static inline bool TakeKeptRow(FetchState& st, const KeptRow& kept, uint32_t ptbase, const uint64_t* rows) {
+    if (kept.rows != rows || kept.addr != st.addr || kept.ptbase != ptbase) return false;
+    if ((SameRowBytes(kept, st.addr, 0) & SameRowBytes(kept, st.addr, 1)) != 0xFFFF) return false;
+    // Fetches the last kept row wrote past this one's stay as they were.
+    if (valuesKept && valuesKept->written > kept.written) CopyKeptValues(*valuesKept, kept.written, valuesKept->written);
+    valuesKept = &kept;
+    st.addr = kept.endAddr;
+    return true;
+}
+
+// The values a call's pixels are coloured from.
+static inline const uint8_t* ValuesNow() { return valuesKept ? valuesKept->values : fetchValues; }
+
+__attribute__((noinline)) static void KeepRow(KeptRow& kept, uint32_t addr, uint32_t endAddr, uint32_t ptbase,
+                                              const uint64_t* rows) {
+    kept.rows = rows;
+    kept.addr = addr;
+    kept.ptbase = ptbase;
+    kept.endAddr = endAddr;
+    // The last run of fetches starts at a column of four and ends before
+    // endAddr's column; its last group goes on to the next column of four.
+    kept.written = kRowFetches + (int32_t)((0u - endAddr) & 3);
+    for (uint32_t which = 0; which < 2; which++) {
+        const uint8_t* slot = SlotOfRow(addr, which);
+        memcpy(kept.names[which], slot + (addr & 0x3E0), 32);
+        memcpy(kept.attributes[which], slot + 0x3C0 + ((addr >> 4) & 0x38), 8);
+    }
+    memcpy(kept.values, fetchValues, sizeof kept.values);
+}
+
 // Byte k of kReverseBytes is byte 15 - k.
 static constexpr uint8_t kReverseBytes[16] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
 
@@ -609,6 +722,7 @@ static bool shiftersInValues;
 static int32_t valuesTo;
 
 __attribute__((target("ssse3"))) static void ShiftersFromValues() {
+    OwnValues();
     shiftersInValues = false;
     // Only their low 16 and 4 bits are ever used: reversed, the sixteen
     // bytes' bit 0 and bit 1 are plane 0 and plane 1 of both fetches, the
@@ -625,12 +739,52 @@ __attribute__((target("ssse3"))) static inline void Colour16(uint8_t* out, const
     _mm_storeu_si128((__m128i*)out, _mm_shuffle_epi8(colours, _mm_loadu_si128((const __m128i*)values)));
 }
 
+// A row may come from the kept ones when it is fetched whole in one call,
+// with no board or input hook about.
+static inline bool RowMayBeKept(int32_t from, int32_t to) {
+    return from == 0 && to == kRowFetches && !InputScanlineHook && !MMC5Path();
+}
+
+// The pattern table the fetches read: its first page, whether it is mapped
+// in one piece (the same base for its four pages), and then, when that piece
+// is CHR ROM, its cached pixel rows for the fine Y of ptbase.
+struct WideTable {
+    const uint8_t* whole;
+    bool onePiece;
+    const uint64_t* rows;
+};
+
+static inline WideTable WideTableOf(uint32_t ptbase, uint8_t* const* pages) {
+    uint8_t* const* four = pages + ((ptbase >> 10) & 4);
+    const uint8_t* whole = four[0] ? four[0] : ppuZeroBlock;
+    const bool onePiece = four[1] == four[0] && four[2] == four[0] && four[3] == four[0];
+    return {whole, onePiece, onePiece ? CachedPixelRows(whole + (ptbase & 0x1000), ptbase & 7) : nullptr};
+}
+
+// From now on the values hold the last two fetches, those before fetch to.
+static inline void ValuesHoldShifters(int32_t to) {
+    lookaheadAt = fetchValues;
+    shiftersInValues = true;
+    valuesTo = to;
+}
+
+// A call that fetches a whole row reading what the kept one of its name-table
+// row read takes the kept values; tells whether this one did.
+static inline bool FetchKeptRow(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint8_t* const* pages) {
+    if (!RowMayBeKept(from, to)) return false;
+    const WideTable table = WideTableOf(ptbase, pages);
+    if (!table.rows || !TakeKeptRow(st, KeptRowOf(st.addr), ptbase, table.rows)) return false;
+    ValuesHoldShifters(to);
+    return true;
+}
+
 // The wide path's fetches: their values into fetchValues. The shifters in
 // st are read only when the two fetches still in them are not in the
 // values, and left as they are: from then on the values hold the last two
-// fetches. Plain SSE2, so that it goes inline into each colouring below.
-__attribute__((always_inline)) static inline void FetchValues(FetchState& st, int32_t from, int32_t to,
-                                                              uint32_t ptbase, uint8_t* const* pages) {
+// fetches. A whole row from CHR ROM is kept for its name-table row.
+__attribute__((noinline)) static void FetchValues(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
+                                                  uint8_t* const* pages) {
+    OwnValues();
     auto store = [](int32_t x1, uint64_t values) { memcpy(fetchValues + x1 * 8, &values, 8); };
     // The values of the two fetches still in the shifters are there unless
     // another path drew since.
@@ -660,28 +814,26 @@ __attribute__((always_inline)) static inline void FetchValues(FetchState& st, in
     // A table in one piece (the same base for its four pages) needs no page
     // lookup per fetch, and one in CHR ROM reads its tile rows' values ready
     // made.
-    uint8_t* const* four = pages + ((ptbase >> 10) & 4);
-    const uint8_t* whole = four[0] ? four[0] : ppuZeroBlock;
-    const bool onePiece = four[1] == four[0] && four[2] == four[0] && four[3] == four[0];
-    const uint64_t* rows = onePiece ? CachedPixelRows(whole + (ptbase & 0x1000), ptbase & 7) : nullptr;
-    if (rows) {
+    const WideTable table = WideTableOf(ptbase, pages);
+    const uint8_t* whole = table.whole;
+    if (const uint64_t* rows = table.rows) {
+        const uint32_t addr = st.addr;
         fetch([rows](uint32_t name) { return rows[name]; });
-    } else if (onePiece) {
+        if (RowMayBeKept(from, to)) KeepRow(KeptRowOf(addr), addr, st.addr, ptbase, rows);
+    } else if (table.onePiece) {
         fetch([whole, ptbase](uint32_t name) {
             const uint32_t p = (name << 4) + ptbase;
             return PixelValues(whole[p], whole[p + 8]);
         });
     } else {
-        const PatternTable table = TableOf(ptbase, pages);
-        fetch([&table, ptbase](uint32_t name) {
+        const PatternTable scattered = TableOf(ptbase, pages);
+        fetch([&scattered, ptbase](uint32_t name) {
             const uint32_t p = (name << 4) + ptbase;
-            const uint8_t* page = table.page[(p >> 10) & 3];
+            const uint8_t* page = scattered.page[(p >> 10) & 3];
             return PixelValues(page[p], page[p + 8]);
         });
     }
-    lookaheadAt = fetchValues;
-    shiftersInValues = true;
-    valuesTo = to;
+    ValuesHoldShifters(to);
 }
 
 // The background colours for a shuffle: a pixel of value 0 comes out as its
@@ -706,14 +858,14 @@ __attribute__((target("ssse3"), always_inline)) static inline void ColourTail(ui
 // The values of the pixels drawn at fetch first on: those of the fetch two
 // back, shifted by the fine scroll.
 static inline const uint8_t* ValuesToColour(int32_t first, uint32_t xoff) {
-    return fetchValues + (first - 2) * 8 + xoff;
+    return ValuesNow() + (first - 2) * 8 + xoff;
 }
 
 // The wide path: the fetches' values, then the pixels that now count as
 // drawn coloured from them, sixteen a shuffle.
 __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                         uint32_t xoff, uint8_t* const* pages) {
-    FetchValues(st, from, to, ptbase, pages);
+    if (!FetchKeptRow(st, from, to, ptbase, pages)) FetchValues(st, from, to, ptbase, pages);
     const int32_t first = from < 2 ? 2 : from;
     if (to <= first) return;
     const __m128i colours = ShuffleColours();
@@ -733,7 +885,7 @@ __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t f
 // in both halves).
 __attribute__((target("avx2"))) static void FetchWide32(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                          uint32_t xoff, uint8_t* const* pages) {
-    FetchValues(st, from, to, ptbase, pages);
+    if (!FetchKeptRow(st, from, to, ptbase, pages)) FetchValues(st, from, to, ptbase, pages);
     const int32_t first = from < 2 ? 2 : from;
     if (to <= first) return;
     const __m128i colours = ShuffleColours();
@@ -1547,8 +1699,8 @@ int32_t ZAMOPPU_Loop(void) {
     return 1;
 }
 
-// The time stamp before which a read of 0x2002 returns what it returns now,
-// and in *deferUntil the one before which its catch-up of the row may be left
+// The time stamp before which a read of 0x2002 returns what it returns now (until),
+// and the one (deferUntil) before which its catch-up of the row may be left
 // to one later catch-up, which then draws the same. Both need that no hook
 // follows the drawing. Without a row being drawn nothing changes; on a row,
 // the sprite 0 hit can come only once a catch-up draws past sprite 0's X,
@@ -1557,19 +1709,15 @@ int32_t ZAMOPPU_Loop(void) {
 // pixels than two. The frame loop changes what this looks at (the row, the
 // sprite 0 check, the flags) only between slices, so the answer holds to
 // the slice's end at most. The time stamp itself when a read may differ now.
-int32_t ZAMOPPU_StatusSteadyUntil(int32_t* deferUntil) {
-    *deferUntil = timestamp;
-    if (zamoindbg || FetchesWatched()) return timestamp;
-    *deferUntil = INT32_MAX;
-    if (!Pline) return INT32_MAX;
-    if (timestamp * 48 < linestartts) {
-        *deferUntil = timestamp;
-        return timestamp;
-    }
+StatusSteadiness ZAMOPPU_StatusSteadyUntil(void) {
+    if (zamoindbg || FetchesWatched()) return {timestamp, timestamp};
+    if (!Pline) return {INT32_MAX, INT32_MAX};
+    if (timestamp * 48 < linestartts) return {timestamp, timestamp};
     const int32_t dotCycles = PAL ? 15 : 16;
     auto dotTime = [dotCycles](int32_t dot) { return (linestartts + dot * dotCycles + 47) / 48; };
+    if (sphitx == 256) return {INT32_MAX, dotTime(268)};
     // The first catch-up that checks pixel sphitx ends on tile (sphitx + 16) / 8 + 1.
-    const int32_t hitDot = sphitx == 256 ? INT32_MAX : ((sphitx + 16) / 8 + 1) * 8;
-    *deferUntil = dotTime(hitDot < 268 ? hitDot : 268);
-    return hitDot == INT32_MAX ? INT32_MAX : dotTime(hitDot);
+    const int32_t hitDot = ((sphitx + 16) / 8 + 1) * 8;
+    const int32_t hitAt = dotTime(hitDot);
+    return {hitAt, hitDot < 268 ? hitAt : dotTime(268)};
 }

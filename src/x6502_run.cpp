@@ -170,10 +170,16 @@ struct LoopStep {
     uint8_t op;
     bool reads;       // whether it reads after the hand-over (all but NOP, CLC, SEC)
     uint8_t startsAt; // cycles from the round's first step to this one's start
+    // In a ring that reads the status register: the cycles from this step's
+    // start to the read of the first step at or after it that reads it.
+    uint8_t readAfter;
 };
 // The longest round a ring may have: 16 bytes of two-cycle instructions and
 // a branch that crosses a page.
 constexpr int32_t kMaxRound = 36;
+// A ring's end while it is not armed: no time stamp the lean way takes (it
+// leaves those below zero to the interpreter).
+constexpr int32_t kNoRing = INT32_MIN;
 struct WaitRing {
     LoopStep step[17];  // at most 16 bytes of one-byte instructions and the branch
     uint32_t steps;
@@ -201,9 +207,8 @@ struct WaitRing {
     // The interrupt requests that may be entered in the ring: its
     // instructions leave the I flag as it is.
     uint32_t blockingRequests;
-    bool armed;
-    // When the slice that armed it ended.
-    int32_t endTimestamp;
+    // When the slice that armed it ended; kNoRing while it is not armed.
+    int32_t endTimestamp = kNoRing;
     uint64_t frame;
     uint32_t mapChanges;
 };
@@ -212,8 +217,7 @@ WaitRing waitRing;
 // Records that the slice left the ring at time stamp end, in this frame and
 // over this map: what ResumeRing and the lean way check it by.
 CPU_INLINE void MarkRingEnd(WaitRing& w, bool armed, int32_t end) {
-    w.armed = armed;
-    w.endTimestamp = end;
+    w.endTimestamp = armed ? end : kNoRing;
     w.frame = timestampbase;
     w.mapChanges = readBaseChanges;
 }
@@ -235,6 +239,11 @@ bool SetRound(WaitRing& w, int32_t round) {
         w.stepFrom[c] = (uint8_t)(i < w.steps ? i : 0);
         w.stepStartFrom[c] = (uint8_t)(i < w.steps ? w.step[i].startsAt : round);
     }
+    if (w.status) {
+        for (uint32_t j = 0; j < w.steps; j++)
+            w.step[j].readAfter =
+                (uint8_t)(w.statusReadAt - w.step[j].startsAt + (w.statusStep < j ? round : 0));
+    }
     return true;
 }
 
@@ -244,7 +253,7 @@ bool SetRound(WaitRing& w, int32_t round) {
 // take the lean way.
 __attribute__((noinline)) void ArmIdleRing(WaitRing& w, const Regs& r, int32_t base, int32_t extra) {
     w.step[0] = LoopStep{r, (uint8_t)base, (uint8_t)extra, X.dataBus, (uint8_t)extra,
-                         ReadBase[r.PC >> 11][r.PC], true, 0};
+                         ReadBase[r.PC >> 11][r.PC], true, 0, 0};
     w.steps = 1;
     w.status = w.counting = false;
     if (!SetRound(w, base + extra)) return;
@@ -283,9 +292,23 @@ __attribute__((noinline)) void ArmCountRing(WaitRing& w, const Regs& r, uint32_t
     const uint8_t extra = ((at + 2) ^ target) & 0xFF00 ? 2 : 1;
     Regs start = r;
     start.PC = (uint16_t)target;
-    w.step[0] = LoopStep{start, kCycles[op], 0, ReadBase[operand >> 11][operand], extra, op, false, 0};
+    // The same loop over the same map with the same other registers, as
+    // the ring still holds it: only where it goes on changes.
+    if (w.counting && w.step[0].start.PC == target && w.mapChanges == readBaseChanges) {
+        Regs base = start;
+        base.P &= ~(N_FLAG | Z_FLAG);
+        base.prevP = base.P;
+        uint64_t bytes;
+        memcpy(&bytes, &base, sizeof base);
+        if ((bytes & ~(0xFFull << w.countShift)) == w.countBase[0]) {
+            w.next = r.PC == target ? 0 : 1;
+            MarkRingEnd(w, true, timestamp);
+            return;
+        }
+    }
+    w.step[0] = LoopStep{start, kCycles[op], 0, ReadBase[operand >> 11][operand], extra, op, false, 0, 0};
     start.PC = (uint16_t)at;
-    w.step[1] = LoopStep{start, kCycles[0xD0], extra, op, 0, 0xD0, true, kCycles[op]};
+    w.step[1] = LoopStep{start, kCycles[0xD0], extra, op, 0, 0xD0, true, kCycles[op], 0};
     w.steps = 2;
     w.status = false;
     w.counting = true;
@@ -347,7 +370,8 @@ bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t r
             w.statusStep = n;
             w.statusReadAt = (int32_t)cycles + kCycles[op];
         }
-        w.step[n++] = LoopStep{t, kCycles[op], 0, busBefore, pending, op, kPureLengths.of[op] > 1, (uint8_t)cycles};
+        w.step[n++] =
+            LoopStep{t, kCycles[op], 0, busBefore, pending, op, kPureLengths.of[op] > 1, (uint8_t)cycles, 0};
         cycles += kCycles[op];
         t.prevP = t.P;
         X.dataBus = op;
@@ -359,7 +383,7 @@ bool BuildRing(WaitRing& w, const Regs& r, uint32_t at, int32_t extra, int32_t r
     zamoindbg = debugging;
     X.dataBus = bus;
     const uint8_t branch = ReadBase[at >> 11][at];
-    w.step[n++] = LoopStep{t, kCycles[branch], (uint8_t)extra, busBefore, 0, branch, true, (uint8_t)cycles};
+    w.step[n++] = LoopStep{t, kCycles[branch], (uint8_t)extra, busBefore, 0, branch, true, (uint8_t)cycles, 0};
     w.steps = n;
     if (!SetRound(w, round)) return false;
     // After the branch: the registers the round started from, the flags at
@@ -382,13 +406,14 @@ struct RingBounds {
 // earlier so that every read the ring stands for (at most 4 cycles into its
 // step, and a sample fetch's 4 more) comes before the picture unit may change
 // what it reads.
-CPU_INLINE RingBounds RingStop(int32_t stop, const WaitRing& w) {
-    if (!w.status) return {stop, INT32_MAX};
+CPU_INLINE RingBounds StatusRingStop(int32_t stop, const WaitRing& w) {
     // A read clears the vertical blank flag, so the next one would differ.
     if ((PPU[2] & 0x80) || (uint8_t)(PPU[2] | (PPUGenLatch & 0x1F)) != w.statusValue) return {INT32_MIN, 0};
-    int32_t deferUntil;
-    const int32_t steady = ZAMOPPU_StatusSteadyUntil(&deferUntil);
-    return {steady - 8 < stop ? steady - 8 : stop, deferUntil};
+    const StatusSteadiness steady = ZAMOPPU_StatusSteadyUntil();
+    return {steady.until - 8 < stop ? steady.until - 8 : stop, steady.deferUntil};
+}
+CPU_INLINE RingBounds RingStop(int32_t stop, const WaitRing& w) {
+    return w.status ? StatusRingStop(stop, w) : RingBounds{stop, INT32_MAX};
 }
 
 // Runs the ring from its next step until b.stop. Where the sound unit has
@@ -480,7 +505,7 @@ CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
 }
 
 __attribute__((noinline)) void RunStatusRing(Slice& s, Regs& r, WaitRing& w) {
-    const RingBounds b = RingStop(s.stop, w);
+    const RingBounds b = StatusRingStop(s.stop, w);
     if (b.stop > timestamp) RunRingOf<true>(s, r, w, b);
 }
 
@@ -497,11 +522,12 @@ void RunRing(Slice& s, Regs& r, WaitRing& w) {
 CPU_INLINE void ResumeRing(Slice& s, Regs& r) {
     WaitRing& w = waitRing;
     // A slice too short for an instruction leaves everything as it was.
-    if (!w.armed || SliceSpent(s)) return;
-    w.armed = false;
+    if (w.endTimestamp == kNoRing || SliceSpent(s)) return;
+    const int32_t end = w.endTimestamp;
+    w.endTimestamp = kNoRing;
     if (w.counting) return;
     const LoopStep& step = w.step[w.next];
-    if (timestamp != w.endTimestamp || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
+    if (timestamp != end || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
         !SameRegs(r, step.start) || X.dataBus != step.bus)
         return;
     if (MaySkipRounds(s, step.pending, r.P)) RunRing(s, r, w);
@@ -573,66 +599,81 @@ __attribute__((noinline)) void RunLeanCountSlice(WaitRing& w, const LoopStep& fr
     memcpy(&held, &X.PC, sizeof held);
     const uint8_t count = (uint8_t)(held >> w.countShift);
     if (held != CountRegs(w, w.next, count) || (w.next == 1 && count == 0)) return RunSlice(dots);
-    const RingEnd e = RingEndAfter(w, from, cycles);
-    const int32_t handed = HandedAfter(from, w.step[e.next], e.ran);
+    // RingEndAfter, keeping the whole rounds and the rest.
+    const uint32_t into = (uint32_t)from.startsAt + cycles;
+    const uint32_t rounds = (uint32_t)((into * w.roundInverse) >> 32);
+    const uint32_t rest = into - rounds * (uint32_t)w.round;
+    const uint32_t next = w.stepFrom[rest];
+    const int32_t ran = (int32_t)(rounds * (uint32_t)w.round + w.stepStartFrom[rest] - from.startsAt);
+    const LoopStep& to = w.step[next];
+    const int32_t handed = HandedAfter(from, to, ran);
     if (handed > soundHandedLimit) return RunSlice(dots);
-    // The counting steps that start before the end, one a round from the
-    // first at or after the time stamp; none may reach zero.
-    const int32_t firstCount = w.next == 0 ? timestamp : timestamp - from.startsAt + w.round;
-    const uint32_t counted =
-        e.end > firstCount ? (uint32_t)(((uint64_t)(e.end - firstCount + w.round - 1) * w.roundInverse) >> 32) : 0;
+    // The counting steps that start in the slice, one a round (the counting
+    // instruction starts each round): one for each round begun before the
+    // end, less the one begun before the slice when it began at the BNE.
+    const uint32_t counted = rounds + (rest != 0) - w.next;
     const uint32_t toZero = w.countBack == 1 ? (count ? count : 256u) : 256u - count;
     if (counted >= toZero) return RunSlice(dots);
-    X.budget = budget - 48 * e.ran;
-    LeaveRing(w, e, handed);
-    const uint64_t after = CountRegs(w, e.next, (uint8_t)(count - counted * w.countBack));
+    X.budget = budget - 48 * ran;
+    X.pendingCycles = to.pending;
+    timestamp += ran;
+    soundHanded = handed;
+    X.dataBus = to.bus;
+    w.next = next;
+    w.endTimestamp = timestamp;
+    const uint64_t after = CountRegs(w, next, (uint8_t)(count - counted * w.countBack));
     memcpy(&X.PC, &after, sizeof after);
+}
+
+// The reads from firstRead to lastRead, one a round, of a ring that reads
+// the status register, the last at or after deferUntil: from there on each
+// read catches up, the last read before it first. While they run the record
+// holds the budget the slice began with.
+__attribute__((noinline)) void CatchUpRingReads(const WaitRing& w, int32_t firstRead, int32_t lastRead,
+                                                int32_t deferUntil, int32_t budget) {
+    X.budget = budget;
+    int32_t read = firstRead;
+    if (firstRead < deferUntil) {
+        read += (deferUntil - firstRead + w.round - 1) / w.round * w.round;
+        ZAMOPPU_StatusRead(read - w.round);
+    }
+    for (; read <= lastRead; read += w.round) ZAMOPPU_StatusRead(read);
 }
 
 // A ring that reads the status register goes the lean way (RunLeanSlice)
 // while the picture unit stays steady to the slice's end; the reads it
 // stands for leave their catch-ups as RunRingOf leaves them. Else the slice
 // is run by the interpreter.
-__attribute__((noinline)) void RunLeanStatusSlice(WaitRing& w, const LoopStep& from, int32_t budget,
-                                                  uint32_t cycles, int32_t dots) {
-    if (!RecordHolds(from.start)) return RunSlice(dots);
-    const RingBounds bounds = RingStop(timestamp + (int32_t)cycles, w);
+__attribute__((noinline)) void RunLeanStatusSlice(int32_t budget, uint32_t cycles, int32_t dots) {
+    WaitRing& w = waitRing;
+    // The picture unit first, while little else is at hand.
+    const RingBounds bounds = StatusRingStop(timestamp + (int32_t)cycles, w);
     if (bounds.stop < timestamp + (int32_t)cycles) return RunSlice(dots);
+    const LoopStep& from = w.step[w.next];
+    if (!RecordHolds(from.start)) return RunSlice(dots);
     const RingEnd e = RingEndAfter(w, from, cycles);
     const LoopStep& to = w.step[e.next];
     const int32_t handed = HandedAfter(from, to, e.ran);
     if (handed > soundHandedLimit) return RunSlice(dots);
     // The reads: in the steps over the register that start in the slice,
-    // one a round, from the first to the last.
-    const uint32_t readStep = w.statusStep;
-    const int32_t readCycles = w.step[readStep].cycles, readAt = w.step[readStep].startsAt;
-    const int32_t lastRead =
-        e.end - to.startsAt + readAt - (readStep >= e.next ? w.round : 0) + readCycles;
-    const int32_t firstRead = timestamp - from.startsAt + readAt + (readStep < w.next ? w.round : 0) + readCycles;
-    // While the slice runs the record holds the budget it began with.
-    X.budget = budget;
-    int32_t deferred = INT32_MIN;  // a read whose catch-up is still due
-    if (lastRead >= firstRead) {
-        deferred = lastRead;
-        // From deferUntil on, each read catches up, the last read before it
-        // first.
-        if (lastRead >= bounds.deferUntil) {
-            int32_t read = firstRead;
-            if (firstRead < bounds.deferUntil) {
-                read += (bounds.deferUntil - firstRead + w.round - 1) / w.round * w.round;
-                ZAMOPPU_StatusRead(read - w.round);
-            }
-            for (; read <= lastRead; read += w.round) ZAMOPPU_StatusRead(read);
-            deferred = INT32_MIN;
-        }
+    // one a round, from the first to the last (the one before the end's step).
+    const int32_t firstRead = timestamp + from.readAfter;
+    const int32_t lastRead = e.end + to.readAfter - w.round;
+    if (lastRead < firstRead) {
+        X.budget = budget - 48 * e.ran;
+        LeaveRing(w, e, handed);
+        return;
     }
-    LeaveRing(w, e, handed);
-    if (lastRead >= firstRead) {
-        PPUGenLatch = w.statusValue;
-        vtoggle = 0;
-        if (deferred != INT32_MIN) ZAMOPPU_StatusRead(deferred);
-    }
+    const bool deferred = lastRead < bounds.deferUntil;
+    if (!deferred) CatchUpRingReads(w, firstRead, lastRead, bounds.deferUntil, budget);
+    // No hook can look at the budget during the last read's catch-up: with
+    // one the picture unit is never steady.
     X.budget = budget - 48 * e.ran;
+    LeaveRing(w, e, handed);
+    PPUGenLatch = w.statusValue;
+    vtoggle = 0;
+    // The last read, whose catch-up is still due.
+    if (deferred) ZAMOPPU_StatusRead(lastRead);
 }
 
 // Most slices in a frame where the program waits either are spent before
@@ -645,7 +686,7 @@ __attribute__((noinline)) void RunLeanStatusSlice(WaitRing& w, const LoopStep& f
 CPU_INLINE bool RunLeanSlice(int32_t dots) {
     constexpr int64_t kLeanBudget = 1 << 26;
     const int64_t wide = (int64_t)X.budget + (int64_t)dots * (PAL ? 15 : 16);
-    if ((uint64_t)(wide + kLeanBudget) > 2 * kLeanBudget || timestamp > INT32_MAX - (1 << 24)) return false;
+    if ((uint64_t)(wide + kLeanBudget) > 2 * kLeanBudget || (uint32_t)timestamp > INT32_MAX - (1 << 24)) return false;
     const int32_t budget = (int32_t)wide;
     if (budget <= 0) {
         X.budget = budget;
@@ -653,11 +694,11 @@ CPU_INLINE bool RunLeanSlice(int32_t dots) {
         return true;
     }
     WaitRing& w = waitRing;
-    if (!w.armed) return false;
     const LoopStep& from = w.step[w.next];
+    // A sound unit with work at the next hand-over (a limit below zero) is
+    // caught with the other hand-overs: no slice hands over fewer than none.
     if (timestamp != w.endTimestamp || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
-        X.dataBus != from.bus || X.pendingCycles != from.pending || MapIRQHook ||
-        (X.interrupts & w.blockingRequests) || soundHandedLimit < 0)
+        X.dataBus != from.bus || X.pendingCycles != from.pending || MapIRQHook || (X.interrupts & w.blockingRequests))
         return false;
     // The budget's whole cycles, rounded up: a sixteenth, then a third.
     const uint32_t cycles = (uint32_t)((((uint32_t)budget + 47) >> 4) * 0xAAAAAAABull >> 33);
@@ -665,7 +706,7 @@ CPU_INLINE bool RunLeanSlice(int32_t dots) {
         if (w.counting)
             RunLeanCountSlice(w, from, budget, cycles, dots);
         else
-            RunLeanStatusSlice(w, from, budget, cycles, dots);
+            RunLeanStatusSlice(budget, cycles, dots);
         return true;
     }
     if (!RecordHolds(from.start)) return false;
@@ -733,7 +774,8 @@ CPU_INLINE int32_t CheckStop(const Slice& s, const Regs& r) {
 
 void X6502_ForgetLoops(void) {
     flagLoop = kNoFlagLoop;
-    waitRing.armed = false;
+    waitRing.endTimestamp = kNoRing;
+    waitRing.counting = false;
     countLoopAt = 0x10000;
 }
 

@@ -1,7 +1,8 @@
 ; Counts down and up in loops of one instruction closed by a branch back to
 ; it: BNE delay loops, which the normal interpreter charges many rounds at a
 ; time, and loops closed by BMI and BPL, which leave at a sign change instead
-; of at zero and so must run round by round. The NMI counts the frames.
+; of at zero and so must run round by round, and a BNE delay loop within
+; another. The NMI counts the frames.
 .include "ppu_common.inc"
 
 frames = $00
@@ -35,6 +36,14 @@ main:
     ldy #$20
 :   iny
     bne :-
+    ldy #$03            ; delay loops within a delay loop, entered again
+@outer:                 ; with other registers and flags each time
+    ldx #$00
+:   dex
+    bne :-
+    adc #$5B
+    dey
+    bne @outer
     inc ends+2
     jmp main
 

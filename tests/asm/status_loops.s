@@ -1,5 +1,6 @@
 ; Waits on the picture unit's status register while the screen is drawn:
-; for the sprite 0 hit to clear (BIT, BVS), for it to come (BIT $2002, BVC),
+; for the sprite 0 hit to clear (BIT, BVS), for it to come (BIT $2002, BVC,
+; or on some frames NOP, LDA $2002, AND, BEQ),
 ; then, after a mid-frame scroll write that shows where the hit was seen, for
 ; the vertical blank through a mirror (LDA $3FFA, BPL). Sprite 0 sits on a
 ; solid band of the background; the horizontal scroll moves by 3 each frame,
@@ -75,9 +76,19 @@ main:
 wait_clear:
     bit PPUSTATUS
     bvs wait_clear
+    lda frames          ; every other pair of frames the read is not the
+    and #2              ; ring's first step
+    bne wait_hit_late
 wait_hit:
     bit PPUSTATUS
     bvc wait_hit
+    jmp hit
+wait_hit_late:
+    nop
+    lda PPUSTATUS
+    and #$40
+    beq wait_hit_late
+hit:
     inc hits
     lda scroll          ; from the next row on
     sta PPUSCROLL

@@ -133,16 +133,31 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
         return (move1 | move2) != 0;
     };
     int32_t i = 0, x = 0;
+    // Entries [1, stillEnd) are found zero on the way and need no clearing.
+    const int32_t first = std::min(count, 1);
+    int32_t stillEnd = first;
     // Where neither stage moved at the first sample, the state holds for as
     // long as the input does, and so does the output: a frame of silence
-    // (a silent game's every frame) costs a test a sample.
+    // (a silent game's every frame) costs a test of four samples at a time.
     if (count > 0 && !filter(i++, x)) {
         const int32_t t = out[0];
-        if (kSteps) {
-            if (x == run * 16)
+        const __m128i held = _mm_set1_epi32(t), zero = _mm_setzero_si128(), same = _mm_set1_epi32(x);
+        // The lanes of the next four entries that still hold the input.
+        auto still = [&](int32_t at) {
+            const __m128i entries = _mm_loadu_si128((const __m128i*)(in + at));
+            if (kSteps)
+                return _mm_movemask_epi8(_mm_cmpeq_epi32(
+                           _mm_or_si128(entries, _mm_loadu_si128((const __m128i*)(changes + at))), zero)) ==
+                       0xFFFF;
+            return _mm_movemask_epi8(_mm_cmpeq_epi32(entries, same)) == 0xFFFF;
+        };
+        if (!kSteps || x == run * 16) {
+            for (; i + 4 <= count && still(i); i += 4) _mm_storeu_si128((__m128i*)(out + i), held);
+            if (kSteps)
                 for (; i < count && !(in[i] | changes[i]); i++) out[i] = t;
-        } else {
-            for (; i < count && in[i] == x; i++) out[i] = t;
+            else
+                for (; i < count && in[i] == x; i++) out[i] = t;
+            if (kSteps) stillEnd = i;
         }
     }
 #pragma GCC unroll 4
@@ -150,8 +165,14 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
     acc1 = a1;
     acc2 = a2;
     // Where out is in, the outputs have taken the inputs' place.
-    if (in != out) ClearEntries(in, count);
-    if (kSteps) ClearEntries(changes, count);
+    if (in != out) {
+        ClearEntries(in, first);
+        ClearEntries(in + stillEnd, count - stillEnd);
+    }
+    if (kSteps) {
+        ClearEntries(changes, first);
+        ClearEntries(changes + stillEnd, count - stillEnd);
+    }
     if (kSteps) *level = run;
 }
 

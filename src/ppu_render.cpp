@@ -1285,20 +1285,29 @@ static bool SpriteYsChanged() {
     return changed != 0;
 }
 
-static void BuildSpriteRows(uint32_t height) {
-    memcpy(spriteRowsFrom, SPRAM, sizeof spriteRowsFrom);
-    // A sprite's bit flips on at its first row and off after its last; the
-    // running XOR of the flips is the set of sprites in range.
-    uint64_t flips[241] = {};
+// Each sprite sets its bit in the rows it covers; a sprite on row 239 reaches
+// row 254 at most.
+template <uint32_t kHeight>
+static inline void MarkSpriteRows() {
+    memset(spriteRows, 0, sizeof spriteRows);
     for (uint32_t n = 0; n < 64; n++) {
         const uint32_t y = SPRAM[n * 4];
         if (y >= 240) continue;
         const uint64_t bit = 1ull << n;
-        flips[y] ^= bit;
-        flips[y + height < 240 ? y + height : 240] ^= bit;
+        uint64_t* const rows = spriteRows + y;
+        for (uint32_t k = 0; k < kHeight; k++) rows[k] |= bit;
     }
-    uint64_t inRange = 0;
-    for (uint32_t line = 0; line < 240; line++) spriteRows[line] = inRange ^= flips[line];
+    // A sprite low on the picture marks rows past its end, which no row asks for.
+    memset(spriteRows + 240, 0, 16 * sizeof spriteRows[0]);
+}
+
+__attribute__((noinline)) static void BuildSpriteRows(uint32_t height) {
+    memcpy(spriteRowsFrom, SPRAM, sizeof spriteRowsFrom);
+    if (height == 16) {
+        MarkSpriteRows<16>();
+    } else {
+        MarkSpriteRows<8>();
+    }
     spriteRowsHeight = height;
     spriteRowsStale = false;
 }
@@ -1354,21 +1363,23 @@ static void FetchSprites(uint64_t inRange, bool tall, uint32_t tableBase, uint8_
     const uint8_t* rowOffsets = kSpriteRowOffsets.of[tall];
     uint32_t* rec = SPRBUF;
     uint32_t* const full = SPRBUF + limit;
-    while (inRange && rec != full) {
-        const uint32_t bytes = SpriteBytes((uint32_t)__builtin_ctzll(inRange));
-        inRange &= inRange - 1;
-        // Rows of sprites in range are below the height; bits 4-7 of the
-        // difference are then clear.
-        const uint32_t t = (line - bytes) & 0x0F;
-        const size_t address = (size_t)tileAddresses[(bytes >> 8) & 0xFF] + rowOffsets[((bytes >> 19) & 0x10) | t];
-        const uint8_t* page = pages[address >> 10];
-        if (!page) page = ppuZeroBlock;
-        const uint32_t plane0 = page[address];
-        if (kWatched && rec < SPRBUF + 8) {
-            PPU_hook(0x2000);
-            PPU_hook((uint32_t)address);
-        }
-        *rec++ = (bytes >> 16 << 16) | (uint32_t)page[address + 8] << 8 | plane0;
+    if (inRange && rec != full) {
+        do {
+            const uint32_t bytes = SpriteBytes((uint32_t)__builtin_ctzll(inRange));
+            inRange &= inRange - 1;
+            // Rows of sprites in range are below the height; bits 4-7 of the
+            // difference are then clear.
+            const uint32_t t = (line - bytes) & 0x0F;
+            const size_t address = (size_t)tileAddresses[(bytes >> 8) & 0xFF] + rowOffsets[((bytes >> 19) & 0x10) | t];
+            const uint8_t* page = pages[address >> 10];
+            if (!page) page = ppuZeroBlock;
+            const uint32_t plane0 = page[address];
+            if (kWatched && rec < SPRBUF + 8) {
+                PPU_hook(0x2000);
+                PPU_hook((uint32_t)address);
+            }
+            *rec++ = (bytes >> 16 << 16) | (uint32_t)page[address + 8] << 8 | plane0;
+        } while (inRange && rec != full);
     }
     const uint32_t count = (uint32_t)(rec - SPRBUF);
     numsprites = (uint8_t)count;

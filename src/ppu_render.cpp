@@ -1425,8 +1425,8 @@ static SpriteColours spriteColours[0x24];
 static uint8_t spriteColoursFrom[16];
 static bool spriteColoursBuilt;
 
-static const SpriteColours* CurrentSpriteColours() {
-    if (spriteColoursBuilt && memcmp(spriteColoursFrom, PALRAM + 16, 16) == 0) return spriteColours;
+static void UpdateSpriteColours() {
+    if (spriteColoursBuilt && memcmp(spriteColoursFrom, PALRAM + 16, 16) == 0) return;
     memcpy(spriteColoursFrom, PALRAM + 16, 16);
     constexpr uint64_t bytes = 0x0101010101010101ull;
     for (uint32_t k = 0; k < 8; k++) {
@@ -1436,8 +1436,25 @@ static const SpriteColours* CurrentSpriteColours() {
         spriteColours[(k & 3) | (k & 4) << 3] = {first, second, first ^ second ^ bytes * (uint8_t)(pal[3] | behind)};
     }
     spriteColoursBuilt = true;
-    return spriteColours;
 }
+
+// By a sprite's attributes, the masks of its pattern bytes and its colours
+// (which UpdateSpriteColours keeps to the palette).
+struct SpriteLook {
+    const uint64_t* masks;
+    const SpriteColours* colours;
+};
+struct SpriteLooks {
+    SpriteLook of[256];
+};
+static constexpr SpriteLooks MakeSpriteLooks() {
+    SpriteLooks t{};
+    for (uint32_t a = 0; a < 256; a++) {
+        t.of[a] = {(a & 0x40) ? kByteMasksMirrored.of : kByteMasks.of, spriteColours + (a & 0x23)};
+    }
+    return t;
+}
+static constexpr SpriteLooks kSpriteLooks = MakeSpriteLooks();
 
 // Draws the found sprites into sprlinebuf, last to first, so that lower
 // numbers end on top. Outside the span the last drawing used, sprlinebuf
@@ -1453,7 +1470,7 @@ static void RefreshSprites() {
         memcpy(sprlinebuf + (x < (int32_t)sizeof sprlinebuf - 16 ? x : (int32_t)sizeof sprlinebuf - 16), clear, 16);
     }
     int32_t last = -8;
-    const SpriteColours* colours = CurrentSpriteColours();
+    UpdateSpriteColours();
     for (int32_t n = numsprites - 1; n >= 0; n--) {
         const uint32_t rec = SPRBUF[n];
         if (!(rec & 0xFFFF)) continue;
@@ -1462,9 +1479,9 @@ static void RefreshSprites() {
         // Byte k of the eight is screen pixel x + k: the planes as byte
         // masks pick colour 1, 2 or 3 in every byte at once, and the opaque
         // pixels replace what is there.
-        const ByteMasks& masks = (rec & 0x400000) ? kByteMasksMirrored : kByteMasks;
-        const uint64_t plane0 = masks.of[rec & 0xFF], plane1 = masks.of[(rec >> 8) & 0xFF];
-        const SpriteColours& c = colours[(rec >> 16) & 0x23];
+        const SpriteLook& look = kSpriteLooks.of[(rec >> 16) & 0xFF];
+        const uint64_t plane0 = look.masks[rec & 0xFF], plane1 = look.masks[(rec >> 8) & 0xFF];
+        const SpriteColours& c = *look.colours;
         // Plane 0 alone gives colour 1, plane 1 alone colour 2, both colour
         // 3; zero where neither is set.
         const uint64_t low = plane0 & c.first;

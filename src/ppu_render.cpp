@@ -1379,7 +1379,8 @@ static void FetchSprites(uint64_t inRange, bool tall, uint32_t tableBase, uint8_
                 PPU_hook((uint32_t)address);
             }
             *rec++ = (bytes >> 16 << 16) | (uint32_t)page[address + 8] << 8 | plane0;
-        } while (inRange && rec != full);
+            if (!inRange) break;
+        } while (rec != full);
     }
     const uint32_t count = (uint32_t)(rec - SPRBUF);
     numsprites = (uint8_t)count;

@@ -51,6 +51,9 @@ uint8_t DMCBitCount;
 int32_t DMCacc = 1;
 int32_t soundHanded;
 int32_t soundHandedLimit = -1;
+int32_t cpuHandedAt;
+int32_t soundHandedAt;
+int32_t soundHandStop = INT32_MIN;
 
 // Until the console first powers on, the unit runs quietly: the sample
 // channel's period is valid and the frame counter's interrupt is inhibited.
@@ -671,6 +674,7 @@ static bool DMCIdle(void) { return !DMCHaveSample && !DMCHaveDMA && !DMCSize; }
 // The cycles handed over in line come off the two counters here, with the
 // idle sample bits they hold.
 static void ApplyHanded(void) {
+    ZAMO_SoundCatchUp();
     fhcnt -= soundHanded * 48;
     DMCacc -= soundHanded;
     soundHanded = 0;
@@ -688,6 +692,7 @@ static void SetHandedLimit(void) {
         soundHandedLimit = (fhcnt - 1) / 48;
     else
         soundHandedLimit = std::min((fhcnt - 1) / 48, DMCacc - 1);
+    ZAMO_SoundSetHandStop();
 }
 
 static void FrameCounterStep(void) {
@@ -995,6 +1000,7 @@ void ZAMOSND_PreLoadState(void) { CatchUpPCMChanges(); }
 // loop is brought back into its range here.
 void ZAMOSND_LoadState(int32_t) {
     soundHanded = 0;  // cycles of the state replaced
+    soundHandedAt = cpuHandedAt;
     DMCPeriod = DMCRate(DMCFormat);
     RawDALatch &= 0x7F;
     DMCAddress &= 0x7FFF;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "state.h"
+#include "x6502.h"
 
 // An extra sound chip's entry points; a null hook is not present.
 struct ExpSoundHooks {
@@ -119,6 +120,27 @@ inline void ZAMO_SoundCPUStep(int32_t cycles) {
         return;
     }
     ZAMO_SoundCPUHook(cycles);
+}
+
+// The normal interpreter hands the cycles of a run of instructions over at
+// once: while each hand-over would only wait in soundHanded, it notes the
+// time stamp of the last (cpuHandedAt), and soundHanded then lacks the cycles
+// from soundHandedAt to that. soundHandStop is the latest time stamp a
+// hand-over may reach and still only wait; none may while the board counts
+// cycles, so that each reaches its hook. Outside the normal interpreter the
+// two time stamps are equal.
+extern int32_t cpuHandedAt;
+extern int32_t soundHandedAt;
+extern int32_t soundHandStop;
+
+inline void ZAMO_SoundCatchUp(void) {
+    soundHanded += cpuHandedAt - soundHandedAt;
+    soundHandedAt = cpuHandedAt;
+}
+
+inline void ZAMO_SoundSetHandStop(void) {
+    const int64_t stop = (int64_t)soundHandedAt + soundHandedLimit - soundHanded;
+    soundHandStop = MapIRQHook ? INT32_MIN : stop > INT32_MAX ? INT32_MAX : stop < INT32_MIN ? INT32_MIN : (int32_t)stop;
 }
 
 // Takes the waiting cycles off fhcnt and DMCacc, for whoever reads them.

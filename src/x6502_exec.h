@@ -4,6 +4,7 @@
 // interpreter (x6502.cpp).
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "memory.h"
 #include "ppu.h"
@@ -145,17 +146,28 @@ CPU_INLINE uint32_t ZpIdxAddr(Regs& r, uint8_t index) {
     return (Rd<M>(r.PC++) + index) & 0xFF;
 }
 
+// Two bytes, low first: one load where the host keeps that order.
+CPU_INLINE uint32_t Le16(const uint8_t* p) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint16_t value;
+    memcpy(&value, p, sizeof value);
+    return value;
+#else
+    return p[0] | (uint32_t)p[1] << 8;
+#endif
+}
+
 template <Pass M>
 CPU_INLINE uint32_t AbsAddr(Regs& r) {
     if constexpr (M == Pass::Normal) {
         // Both bytes from one plain page: the same reads, looked up once.
         const uint32_t pc = r.PC;
         const uint8_t* base = ReadBase[pc >> 11];
-        if (__builtin_expect(base && (pc & 0x7FF) != 0x7FF, 1)) {
-            const uint32_t lo = base[pc], hi = base[pc + 1];
-            X.dataBus = (uint8_t)hi;
+        if (__builtin_expect(base && ((pc + 1) & 0x7FF) != 0, 1)) {
+            const uint32_t address = Le16(base + pc);
+            X.dataBus = (uint8_t)(address >> 8);
             r.PC += 2;
-            return lo | hi << 8;
+            return address;
         }
     }
     uint32_t lo = Rd<M>(r.PC);
@@ -327,7 +339,8 @@ CPU_INLINE void Branch(Regs& r, bool taken) {
     int8_t offset = (int8_t)Rd<M>(r.PC);
     uint16_t next = r.PC + 1;
     uint16_t target = next + offset;
-    Charge<M>(((next ^ target) & 0xFF00) ? 2 : 1);
+    // A page crossed (by at most one page either way) flips bit 8.
+    Charge<M>(1 + (((next ^ target) >> 8) & 1));
     r.PC = target;
 }
 

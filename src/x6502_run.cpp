@@ -13,6 +13,25 @@ namespace {
 // The jumps and branches, which may close a waiting loop.
 constexpr bool MayLoopOnItself(uint8_t op) { return op == 0x4C || (op & 0x1F) == 0x10; }
 
+// The opcodes that change neither P nor anything else through the waiting-
+// loop helpers: the stores, the pushes, JSR, RTS, JMP indirect, TXS, the
+// operations that do nothing and the jams.
+struct OpcodeSet {
+    bool of[256];
+};
+constexpr OpcodeSet MakeLeavesP() {
+    OpcodeSet t{};
+    for (uint8_t op : {0x81, 0x85, 0x8D, 0x91, 0x95, 0x99, 0x9D, 0x84, 0x8C, 0x94, 0x86, 0x8E, 0x96,  // stores
+                       0x83, 0x87, 0x8F, 0x97, 0x93, 0x9F, 0x9B, 0x9C, 0x9E,                    // SAX, SH*
+                       0x48, 0x08, 0x20, 0x60, 0x6C, 0x9A,
+                       0xEA, 0x1A, 0x3A, 0x5A, 0x7A, 0xDA, 0xFA, 0x80, 0x82, 0x89, 0xC2, 0xE2, 0x04, 0x44,
+                       0x64, 0x14, 0x34, 0x54, 0x74, 0xD4, 0xF4, 0x0C, 0x1C, 0x3C, 0x5C, 0x7C, 0xDC, 0xFC,
+                       0x02, 0x12, 0x22, 0x32, 0x42, 0x52, 0x62, 0x72, 0x92, 0xB2, 0xD2, 0xF2})
+        t.of[op] = true;
+    return t;
+}
+constexpr OpcodeSet kLeavesP = MakeLeavesP();
+
 // Whether rounds may be charged at once now: no board hook counts cycles, no
 // interrupt can be entered, the cycles since the last hand-over are only the
 // loop's last instruction's own (no DMA) and the slice is not spent.
@@ -24,8 +43,23 @@ CPU_INLINE bool MaySkipRounds(const Slice& s, int32_t extra, uint8_t p) {
     return timestamp - s.handedAt == extra && timestamp < s.stop && soundHandedLimit >= 0;
 }
 
+// While the slice runs, the hand-overs are kept in cpuHandedAt and lag in
+// soundHanded (see HandOver); what the slice and the waiting-loop helpers
+// keep of them (s.handedAt, soundHanded) is brought up to date before they
+// look, and taken back once they changed it.
+CPU_INLINE void LendHandOver(Slice& s) {
+    s.handedAt = cpuHandedAt;
+    ZAMO_SoundCatchUp();
+}
+
+CPU_INLINE void TakeHandOver(const Slice& s) {
+    cpuHandedAt = soundHandedAt = s.handedAt;
+    ZAMO_SoundSetHandStop();
+}
+
 // Charges up to rounds rounds of round cycles, each handed over at its
-// start, as many as the sound unit takes before it has work to do.
+// start, as many as the sound unit takes before it has work to do (the
+// stop for the hand-overs stays where it was).
 CPU_INLINE void ChargeRounds(Slice& s, int32_t round, int32_t rounds) {
     const int32_t soundRounds = (soundHandedLimit - soundHanded) / round;
     if (soundRounds < rounds) rounds = soundRounds;
@@ -33,6 +67,7 @@ CPU_INLINE void ChargeRounds(Slice& s, int32_t round, int32_t rounds) {
     timestamp += rounds * round;
     soundHanded += round * rounds;
     s.handedAt += round * rounds;
+    cpuHandedAt = soundHandedAt = s.handedAt;
 }
 
 // A few instructions in cartridge ROM that read zero page, immediates or
@@ -136,6 +171,8 @@ CPU_INLINE void SkipCountRounds(Slice& s, Regs& r, uint32_t at, int32_t base) {
     countLoopAt = target;
     const uint8_t count = onX ? r.X : r.Y;
     const int32_t extra = ((at + 2) ^ target) & 0xFF00 ? 2 : 1;
+    if (MapIRQHook) return;
+    LendHandOver(s);
     if (!MaySkipRounds(s, extra, r.P)) return;
     const int32_t round = kCycles[op] + base + extra;
     // The rounds before the one that reaches zero.
@@ -271,7 +308,8 @@ __attribute__((noinline)) void ArmIdleRing(WaitRing& w, const Regs& r, int32_t b
 CPU_INLINE void SkipIdleRounds(Slice& s, const Regs& r, uint32_t at, uint32_t length, int32_t base,
                                int32_t extra) {
     const uint32_t last = ((at + length - 1) & 0xFFFF) >> 11;
-    if (!ReadBase[at >> 11] || !ReadBase[last]) return;
+    if (!ReadBase[at >> 11] || !ReadBase[last] || MapIRQHook) return;
+    LendHandOver(s);
     if (!MaySkipRounds(s, extra, r.P)) return;
     const int32_t round = base + extra;  // cycles per round, all handed at its start
     // One instruction a round: the slice ends after the round that reaches it.
@@ -722,6 +760,7 @@ CPU_INLINE bool RunLeanSlice(int32_t dots) {
 // ring ran, leaving the loop at another step.
 __attribute__((noinline)) bool SkipFlagRound(Slice& s, Regs& r, uint32_t at, int32_t base,
                                              FlagLoop& last) {
+    LendHandOver(s);
     const int32_t extra = ((at + 2) ^ r.PC) & 0xFF00 ? 2 : 1;
     if (last.roundAt != at || last.roundTarget != r.PC || last.roundChanges != readBaseChanges) {
         last.roundAt = at;
@@ -737,6 +776,7 @@ __attribute__((noinline)) bool SkipFlagRound(Slice& s, Regs& r, uint32_t at, int
         return false;
     if (RingStop(s.stop, waitRing).stop <= timestamp + round) return false;
     RunRing(s, r, waitRing);
+    TakeHandOver(s);
     return true;
 }
 
@@ -779,6 +819,36 @@ void X6502_ForgetLoops(void) {
     countLoopAt = 0x10000;
 }
 
+// The hand-over of an instruction's base cycles, before it acts: while the
+// board has no cycle hook and the sound unit would only let the cycles wait,
+// the time stamp is noted for ZAMO_SoundCatchUp; else the cycles since the
+// last hand-over go to the hooks as ChargeAndHandOver hands them.
+__attribute__((noinline)) void HandOverEach(int32_t at) {
+    const int32_t handed = at - cpuHandedAt;
+    ZAMO_SoundCatchUp();
+    ZAMO_SoundCPUStep(handed);
+    cpuHandedAt = soundHandedAt = at;
+    ZAMO_SoundSetHandStop();
+}
+
+CPU_INLINE void HandOver(int32_t cycles) {
+    const int32_t at = timestamp + cycles;
+    timestamp = at;
+    if (__builtin_expect(at <= soundHandStop, 1)) {
+        cpuHandedAt = at;
+    } else if (MapIRQHook) {
+        // A board that counts cycles is handed every instruction's, here in
+        // line: the stop then stays below any time stamp, so that soundHanded
+        // lacks none of the earlier ones.
+        const int32_t handed = at - cpuHandedAt;
+        cpuHandedAt = soundHandedAt = at;
+        MapIRQHook(handed);
+        ZAMO_SoundCPUStep(handed);
+    } else {
+        HandOverEach(at);
+    }
+}
+
 // The normal interpreter dispatches through a table of labels, each ending in
 // its own copy of the loop head, so that the host predicts the jump to the
 // next opcode from the one before it. Each label is that opcode's ExecuteOp.
@@ -793,6 +863,7 @@ __attribute__((noinline)) void RunSlice(int32_t dots) {
     Slice s = BeginSlice(dots);
     Regs r = LoadRegs();
     ResumeRing(s, r);
+    TakeHandOver(s);
     uint8_t op;
     // A slice spent before its first instruction (most often by the ring)
     // ends as the check below would end it.
@@ -804,15 +875,17 @@ __attribute__((noinline)) void RunSlice(int32_t dots) {
     // instructions that clear I while one is held off.
     cpuStop = CheckStop(s, r);
 
-#define CPU_NEXT()                                  \
+// After an opcode that leaves P as it found it (kLeavesP), prevP already
+// holds P.
+#define CPU_NEXT(leavesP)                           \
     do {                                            \
         if (timestamp >= cpuStop) goto check;       \
-        r.prevP = r.P;                              \
+        if constexpr (!(leavesP)) r.prevP = r.P;    \
         op = Rd<Pass::Normal>(r.PC++);              \
         goto* labels[op];                           \
     } while (0)
 
-    CPU_NEXT();
+    CPU_NEXT(false);
 
 check:
     if (SliceSpent(s)) goto done;
@@ -836,7 +909,7 @@ check:
     op_##n:                                                                         \
     if constexpr (MayLoopOnItself(0x##n)) {                                         \
         const uint16_t at = (uint16_t)(r.PC - 1);                                   \
-        ChargeAndHandOver(s, kCycles[0x##n]);                                       \
+        HandOver(kCycles[0x##n]);                                                   \
         ExecuteOp<Pass::Normal, 0x##n>(r);                                          \
         /* How far back it went (forward: above 0xFFFF0000), so that one        \
            compare passes over the branches that can close no loop. */             \
@@ -855,18 +928,19 @@ check:
             }                                                                       \
         }                                                                           \
     } else {                                                                        \
-        ChargeAndHandOver(s, kCycles[0x##n]);                                       \
+        HandOver(kCycles[0x##n]);                                                   \
         ExecuteOp<Pass::Normal, 0x##n>(r);                                          \
         if constexpr (0x##n == 0x58 || 0x##n == 0x28 || 0x##n == 0x40) {             \
             if (X.interrupts) cpuStop = INT32_MIN;                                   \
         }                                                                           \
     }                                                                               \
-    CPU_NEXT();
+    CPU_NEXT(kLeavesP.of[0x##n]);
     CPU_ALL_OPCODES(CPU_OPCODE_BODY)
 #undef CPU_OPCODE_BODY
 #undef CPU_NEXT
 
 done:
+    LendHandOver(s);
     if (countLoopAt != 0x10000) {
         if ((uint32_t)(r.PC - countLoopAt) <= 1) ArmCountRing(waitRing, r, countLoopAt);
         countLoopAt = 0x10000;

@@ -219,4 +219,19 @@ TEST_F(IdleLoops, StatusLoopsChargedAtOnceAsRoundByRound) {
     EXPECT_NE(frameHashes[frameHashes.size() - 1], frameHashes[frameHashes.size() - 2]);
 }
 
+// Busy code that reads and writes the sound unit's registers between
+// instructions whose cycles only wait: the unit finds them all handed over
+// when it looks, as the debugging interpreter hands them one by one.
+TEST_F(IdleLoops, SoundRegistersSeeEveryCycleHandedOver) {
+    std::vector<Snapshot> busy;
+    ExpectSameAsRoundByRound("sound_busy.bin", &busy);
+    if (HasFatalFailure()) return;
+    // Frames went by, the sample and frame interrupts were taken, and the
+    // sample played.
+    const Snapshot& last = busy.back();
+    EXPECT_GE(last.frames, 30);
+    EXPECT_GE(last.irqs, 40);
+    EXPECT_TRUE(std::any_of(busy.begin(), busy.end(), [](const Snapshot& s) { return s.DMCSize > 0; }));
+}
+
 }  // namespace

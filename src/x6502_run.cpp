@@ -471,8 +471,7 @@ CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
     // Whole rounds from step i while the next still starts before the stop
     // (and their reads come before deferUntil) and the sound unit stays idle;
     // the quotient by the inverse is exact below 2^32 / round. Looked at
-    // first, and for a ring that reads the status register (whose rounds are
-    // worth more) again each time the sound unit had work.
+    // first, and again each time the sound unit had work and the ring goes on.
     auto chargeWholeRounds = [&]() {
         const int32_t room = kStatus ? std::min({b.stop - 1 - t, b.deferUntil - 1 - t, soundHandedLimit - handed})
                                      : std::min(b.stop - 1 - t, soundHandedLimit - handed);
@@ -503,7 +502,7 @@ CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
             ZAMO_SoundCPUStep(cycles);
             handed = soundHanded;
             t = timestamp;  // a sample fetch takes cycles
-            wholeRounds = kStatus;
+            wholeRounds = true;
             if (!step.reads && X.dataBus != step.op) {
                 leftOnBus = X.dataBus;
                 goesOn = false;
@@ -523,7 +522,7 @@ CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
         }
         t += step.extra;
         i = i + 1 == w.steps ? 0 : i + 1;
-        if (kStatus && wholeRounds && goesOn) {
+        if (wholeRounds && goesOn) {
             wholeRounds = false;
             chargeWholeRounds();
         }

@@ -503,9 +503,13 @@ CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
     // (and their reads come before deferUntil) and the sound unit stays idle;
     // the quotient by the inverse is exact below 2^32 / round. Looked at
     // first, and again each time the sound unit had work and the ring goes on.
+    // The last hand-over in them hands what is pending at step i's start,
+    // and before it any cycles a sample fetch took, which the unit's room
+    // must hold too.
     auto chargeWholeRounds = [&]() {
-        const int32_t room = kStatus ? std::min({b.stop - 1 - t, b.deferUntil - 1 - t, soundHandedLimit - handed})
-                                     : std::min(b.stop - 1 - t, soundHandedLimit - handed);
+        const int32_t unit = soundHandedLimit - handed - (t - handedAt - w.step[i].pending);
+        const int32_t room =
+            kStatus ? std::min({b.stop - 1 - t, b.deferUntil - 1 - t, unit}) : std::min(b.stop - 1 - t, unit);
         if (room < w.round) return;
         uint32_t rounds = (uint32_t)(((uint64_t)std::min(room, 1 << 20) * w.roundInverse) >> 32);
         if constexpr (kCount) {

@@ -229,7 +229,7 @@ TEST_F(IdleLoops, RingsGoOnWhileSamplesPlayAsRoundByRound) {
     if (HasFatalFailure()) return;
     // Every wait was reached with the sample playing, and the interrupts
     // were taken (several in each wait with I clear).
-    for (uint8_t wait = 0; wait < 9; wait++)
+    for (uint8_t wait = 0; wait < 10; wait++)
         EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(),
                                 [wait](const Snapshot& s) { return s.which == wait && s.DMCSize > 0; }))
             << "wait " << int(wait);

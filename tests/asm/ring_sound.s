@@ -65,6 +65,16 @@ main:
     cli                 ; the interrupt held off is taken here
     nop
     sei
+    ; Looping at the fastest rate with the frame interrupt on and taken.
+    inc which
+    play $4F
+    lda #$00
+    sta $4017
+    cli
+    jsr wait_flag
+    sei
+    lda #$40
+    sta $4017
     hush
 
     ; Status loops, at a slower rate.
@@ -150,7 +160,8 @@ nmi:
 irq:
     pha
     inc irqs
-    lda #$10            ; acknowledges the sample's interrupt and starts it again
+    lda $4015           ; acknowledges the frame interrupt
+    lda #$10            ; and the sample's, starting it again
     sta $4015
     pla
     rti

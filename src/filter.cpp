@@ -4,6 +4,8 @@
 // the two neighbouring input positions of each output sample.
 #include "filter.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -89,6 +91,21 @@ void BuildTables(void) {
 // changes within entry i, and entry i gains 16 times the changes up to and
 // with it before it is filtered; changes are cleared as they are read, and
 // *level runs on from and ends at their sum.
+// Zeroes count entries with vector stores. Not memset: its long form is a
+// string store, which the instruction-count profile counts byte by byte.
+void ClearEntries(int32_t* p, int32_t count) {
+    int32_t i = 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        _mm_storeu_si128((__m128i*)(p + i), zero);
+        _mm_storeu_si128((__m128i*)(p + i + 4), zero);
+        _mm_storeu_si128((__m128i*)(p + i + 8), zero);
+        _mm_storeu_si128((__m128i*)(p + i + 12), zero);
+    }
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128((__m128i*)(p + i), zero);
+    for (; i < count; i++) p[i] = 0;
+}
+
 template <int kShift1, int kShift2, bool kSteps>
 void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* out, int32_t count,
                        int64_t v, int64_t m1, int64_t m2) {
@@ -97,43 +114,65 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
     auto limit = [](int64_t t) { return (int32_t)((uint64_t)(t + 32768) > 65535 ? (t < 0 ? -32768 : 32767) : t); };
     int64_t a1 = acc1, a2 = acc2;
     int32_t run = kSteps ? *level : 0;
-    // One sample; tells whether either stage moved.
+    // One sample; tells whether either stage moved. The inputs read are
+    // cleared afterwards, all at once.
     auto filter = [&](int32_t i, int32_t& x) {
         x = in[i];
-        in[i] = 0;
         if (kSteps) {
             run += changes[i];
-            changes[i] = 0;
             x += run * 16;
         }
         const int64_t ino = (int64_t)x * v;
         const int64_t move1 = scale(ino - a1, kShift1, m1);
         a1 += move1;
-        const int64_t move2 = scale(ino - a1 - a2, kShift2, m2);
+        const int64_t gap2 = ino - a1 - a2;
+        const int64_t move2 = scale(gap2, kShift2, m2);
         a2 += move2;
-        out[i] = limit((a1 + a2 - ino) >> 16);
+        // a1 + a2 - ino, from what the second stage already holds
+        out[i] = limit((move2 - gap2) >> 16);
         return (move1 | move2) != 0;
     };
     int32_t i = 0, x = 0;
+    // Entries [1, stillEnd) are found zero on the way and need no clearing.
+    const int32_t first = std::min(count, 1);
+    int32_t stillEnd = first;
     // Where neither stage moved at the first sample, the state holds for as
     // long as the input does, and so does the output: a frame of silence
-    // (a silent game's every frame) costs a test a sample.
+    // (a silent game's every frame) costs a test of four samples at a time.
     if (count > 0 && !filter(i++, x)) {
         const int32_t t = out[0];
-        if (kSteps) {
-            if (x == run * 16)
+        const __m128i held = _mm_set1_epi32(t), zero = _mm_setzero_si128(), same = _mm_set1_epi32(x);
+        // The lanes of the next four entries that still hold the input.
+        auto still = [&](int32_t at) {
+            const __m128i entries = _mm_loadu_si128((const __m128i*)(in + at));
+            if (kSteps)
+                return _mm_movemask_epi8(_mm_cmpeq_epi32(
+                           _mm_or_si128(entries, _mm_loadu_si128((const __m128i*)(changes + at))), zero)) ==
+                       0xFFFF;
+            return _mm_movemask_epi8(_mm_cmpeq_epi32(entries, same)) == 0xFFFF;
+        };
+        if (!kSteps || x == run * 16) {
+            for (; i + 4 <= count && still(i); i += 4) _mm_storeu_si128((__m128i*)(out + i), held);
+            if (kSteps)
                 for (; i < count && !(in[i] | changes[i]); i++) out[i] = t;
-        } else {
-            for (; i < count && in[i] == x; i++) {
-                in[i] = 0;
-                out[i] = t;
-            }
+            else
+                for (; i < count && in[i] == x; i++) out[i] = t;
+            if (kSteps) stillEnd = i;
         }
     }
 #pragma GCC unroll 4
     for (; i < count; i++) filter(i, x);
     acc1 = a1;
     acc2 = a2;
+    // Where out is in, the outputs have taken the inputs' place.
+    if (in != out) {
+        ClearEntries(in, first);
+        ClearEntries(in + stillEnd, count - stillEnd);
+    }
+    if (kSteps) {
+        ClearEntries(changes, first);
+        ClearEntries(changes + stillEnd, count - stillEnd);
+    }
     if (kSteps) *level = run;
 }
 

@@ -172,6 +172,43 @@ TEST_F(Filters, LowQualityStageOverStillInputFollowsItsFormula) {
     }
 }
 
+// A still stretch at the start of a call is taken several samples at a
+// time: wherever it ends, in a group or at the call's end, and whether the
+// input moves by a sample or by a level step, every sample follows the
+// formula and every entry read is left clear.
+TEST_F(Filters, StillStartEndingAtAnySampleFollowsItsFormula) {
+    for (int32_t n = 1; n <= 13; n++) {
+        for (int32_t end = 1; end <= n; end++) {
+            std::vector<int32_t> x(n, 0), in(n, 0), changes(n, 0);
+            if (end < n) {
+                in[end] = 300;      // one sample moves
+                changes[end] = 20;  // and the level steps up from there
+                for (int32_t i = end; i < n; i++) x[i] = 20 * 16;
+                x[end] += 300;
+            }
+            int still = 0;
+            const std::vector<int32_t> want = ReferenceLowQuality(x, 48000, &still);
+            std::vector<int32_t> out(n, -1), a = x;
+            acc1 = acc2 = 0;
+            SexyFilter(a.data(), out.data(), n);
+            EXPECT_EQ(out, want) << n << " " << end;
+            EXPECT_EQ(a, std::vector<int32_t>(n, 0)) << n << " " << end;
+            std::vector<int32_t> b = in, c = changes;
+            out.assign(n, -1);
+            acc1 = acc2 = 0;
+            EXPECT_EQ(SexyFilterSteps(b.data(), c.data(), out.data(), n), end < n ? 20 : 0);
+            EXPECT_EQ(out, want) << n << " " << end << ", steps";
+            EXPECT_EQ(b, std::vector<int32_t>(n, 0)) << n << " " << end;
+            EXPECT_EQ(c, std::vector<int32_t>(n, 0)) << n << " " << end;
+            // In place, as the high-quality path filters its output.
+            std::vector<int32_t> d = x;
+            acc1 = acc2 = 0;
+            SexyFilter(d.data(), d.data(), n);
+            EXPECT_EQ(d, want) << n << " " << end << ", in place";
+        }
+    }
+}
+
 TEST_F(Filters, OutputIsLimitedToSixteenBits) {
     for (int quality : {0, 1}) {
         PowerOn(48000, quality);

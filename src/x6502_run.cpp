@@ -32,15 +32,21 @@ constexpr OpcodeSet MakeLeavesP() {
 }
 constexpr OpcodeSet kLeavesP = MakeLeavesP();
 
-// Whether rounds may be charged at once now: no board hook counts cycles, no
+// Whether a ring may be gone round now: no board hook counts cycles, no
 // interrupt can be entered, the cycles since the last hand-over are only the
 // loop's last instruction's own (no DMA) and the slice is not spent.
-CPU_INLINE bool MaySkipRounds(const Slice& s, int32_t extra, uint8_t p) {
+CPU_INLINE bool MayRunRing(const Slice& s, int32_t extra, uint8_t p) {
     if (MapIRQHook) return false;
     // IRQ requests held off by the I flag leave each round as it is.
     if (X.interrupts & (ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP)) return false;
     if (X.interrupts && !(p & I_FLAG)) return false;
-    return timestamp - s.handedAt == extra && timestamp < s.stop && soundHandedLimit >= 0;
+    return timestamp - s.handedAt == extra && timestamp < s.stop;
+}
+
+// Whether rounds may be charged at once now: as MayRunRing, and the sound
+// unit has no work at the next hand-over.
+CPU_INLINE bool MaySkipRounds(const Slice& s, int32_t extra, uint8_t p) {
+    return MayRunRing(s, extra, p) && soundHandedLimit >= 0;
 }
 
 // While the slice runs, the hand-overs are kept in cpuHandedAt and lag in
@@ -624,7 +630,8 @@ CPU_INLINE void ResumeRing(Slice& s, Regs& r) {
     } else if (!SameRegs(r, step.start)) {
         return;
     }
-    if (MaySkipRounds(s, step.pending, r.P)) RunRing(s, r, w);
+    // RunRing hands the sound unit its work step by step, even at the first.
+    if (MayRunRing(s, step.pending, r.P)) RunRing(s, r, w);
 }
 
 // The registers as the record holds them, in the layout of Regs.

@@ -3,9 +3,10 @@
 ; (BIT, BPL) and delay loops (DEX or INY closed by BNE), each with the
 ; sample looping and its interrupt off, then once with a short sample whose
 ; interrupt is taken in the loop (I clear; the handler starts it again) and
-; once with it held off (I set) until the loop ends. The rates differ from
-; one kind to the next, so that the fetches fall on different steps. The NMI
-; counts frames and sets the flag.
+; once with it held off (I set) until the loop ends; the flag loop once more
+; with the sample looping at its fastest rate while frame interrupts are
+; taken. The rates differ from one kind to the next, so that the fetches
+; fall on different steps. The NMI counts frames and sets the flag.
 .include "ppu_common.inc"
 
 frames = $00

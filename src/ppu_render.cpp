@@ -1285,20 +1285,29 @@ static bool SpriteYsChanged() {
     return changed != 0;
 }
 
-static void BuildSpriteRows(uint32_t height) {
-    memcpy(spriteRowsFrom, SPRAM, sizeof spriteRowsFrom);
-    // A sprite's bit flips on at its first row and off after its last; the
-    // running XOR of the flips is the set of sprites in range.
-    uint64_t flips[241] = {};
+// Each sprite sets its bit in the rows it covers; a sprite on row 239 reaches
+// row 254 at most.
+template <uint32_t kHeight>
+static inline void MarkSpriteRows() {
+    memset(spriteRows, 0, sizeof spriteRows);
     for (uint32_t n = 0; n < 64; n++) {
         const uint32_t y = SPRAM[n * 4];
         if (y >= 240) continue;
         const uint64_t bit = 1ull << n;
-        flips[y] ^= bit;
-        flips[y + height < 240 ? y + height : 240] ^= bit;
+        uint64_t* const rows = spriteRows + y;
+        for (uint32_t k = 0; k < kHeight; k++) rows[k] |= bit;
     }
-    uint64_t inRange = 0;
-    for (uint32_t line = 0; line < 240; line++) spriteRows[line] = inRange ^= flips[line];
+    // A sprite low on the picture marks rows past its end, which no row asks for.
+    memset(spriteRows + 240, 0, 16 * sizeof spriteRows[0]);
+}
+
+__attribute__((noinline)) static void BuildSpriteRows(uint32_t height) {
+    memcpy(spriteRowsFrom, SPRAM, sizeof spriteRowsFrom);
+    if (height == 16) {
+        MarkSpriteRows<16>();
+    } else {
+        MarkSpriteRows<8>();
+    }
     spriteRowsHeight = height;
     spriteRowsStale = false;
 }
@@ -1354,21 +1363,24 @@ static void FetchSprites(uint64_t inRange, bool tall, uint32_t tableBase, uint8_
     const uint8_t* rowOffsets = kSpriteRowOffsets.of[tall];
     uint32_t* rec = SPRBUF;
     uint32_t* const full = SPRBUF + limit;
-    while (inRange && rec != full) {
-        const uint32_t bytes = SpriteBytes((uint32_t)__builtin_ctzll(inRange));
-        inRange &= inRange - 1;
-        // Rows of sprites in range are below the height; bits 4-7 of the
-        // difference are then clear.
-        const uint32_t t = (line - bytes) & 0x0F;
-        const size_t address = (size_t)tileAddresses[(bytes >> 8) & 0xFF] + rowOffsets[((bytes >> 19) & 0x10) | t];
-        const uint8_t* page = pages[address >> 10];
-        if (!page) page = ppuZeroBlock;
-        const uint32_t plane0 = page[address];
-        if (kWatched && rec < SPRBUF + 8) {
-            PPU_hook(0x2000);
-            PPU_hook((uint32_t)address);
-        }
-        *rec++ = (bytes >> 16 << 16) | (uint32_t)page[address + 8] << 8 | plane0;
+    if (inRange && rec != full) {
+        do {
+            const uint32_t bytes = SpriteBytes((uint32_t)__builtin_ctzll(inRange));
+            inRange &= inRange - 1;
+            // Rows of sprites in range are below the height; bits 4-7 of the
+            // difference are then clear.
+            const uint32_t t = (line - bytes) & 0x0F;
+            const size_t address = (size_t)tileAddresses[(bytes >> 8) & 0xFF] + rowOffsets[((bytes >> 19) & 0x10) | t];
+            const uint8_t* page = pages[address >> 10];
+            if (!page) page = ppuZeroBlock;
+            const uint32_t plane0 = page[address];
+            if (kWatched && rec < SPRBUF + 8) {
+                PPU_hook(0x2000);
+                PPU_hook((uint32_t)address);
+            }
+            *rec++ = (bytes >> 16 << 16) | (uint32_t)page[address + 8] << 8 | plane0;
+            if (!inRange) break;
+        } while (rec != full);
     }
     const uint32_t count = (uint32_t)(rec - SPRBUF);
     numsprites = (uint8_t)count;
@@ -1414,8 +1426,8 @@ static SpriteColours spriteColours[0x24];
 static uint8_t spriteColoursFrom[16];
 static bool spriteColoursBuilt;
 
-static const SpriteColours* CurrentSpriteColours() {
-    if (spriteColoursBuilt && memcmp(spriteColoursFrom, PALRAM + 16, 16) == 0) return spriteColours;
+static void UpdateSpriteColours() {
+    if (spriteColoursBuilt && memcmp(spriteColoursFrom, PALRAM + 16, 16) == 0) return;
     memcpy(spriteColoursFrom, PALRAM + 16, 16);
     constexpr uint64_t bytes = 0x0101010101010101ull;
     for (uint32_t k = 0; k < 8; k++) {
@@ -1425,8 +1437,25 @@ static const SpriteColours* CurrentSpriteColours() {
         spriteColours[(k & 3) | (k & 4) << 3] = {first, second, first ^ second ^ bytes * (uint8_t)(pal[3] | behind)};
     }
     spriteColoursBuilt = true;
-    return spriteColours;
 }
+
+// By a sprite's attributes, the masks of its pattern bytes and its colours
+// (which UpdateSpriteColours keeps to the palette).
+struct SpriteLook {
+    const uint64_t* masks;
+    const SpriteColours* colours;
+};
+struct SpriteLooks {
+    SpriteLook of[256];
+};
+static constexpr SpriteLooks MakeSpriteLooks() {
+    SpriteLooks t{};
+    for (uint32_t a = 0; a < 256; a++) {
+        t.of[a] = {(a & 0x40) ? kByteMasksMirrored.of : kByteMasks.of, spriteColours + (a & 0x23)};
+    }
+    return t;
+}
+static constexpr SpriteLooks kSpriteLooks = MakeSpriteLooks();
 
 // Draws the found sprites into sprlinebuf, last to first, so that lower
 // numbers end on top. Outside the span the last drawing used, sprlinebuf
@@ -1442,7 +1471,7 @@ static void RefreshSprites() {
         memcpy(sprlinebuf + (x < (int32_t)sizeof sprlinebuf - 16 ? x : (int32_t)sizeof sprlinebuf - 16), clear, 16);
     }
     int32_t last = -8;
-    const SpriteColours* colours = CurrentSpriteColours();
+    UpdateSpriteColours();
     for (int32_t n = numsprites - 1; n >= 0; n--) {
         const uint32_t rec = SPRBUF[n];
         if (!(rec & 0xFFFF)) continue;
@@ -1451,9 +1480,9 @@ static void RefreshSprites() {
         // Byte k of the eight is screen pixel x + k: the planes as byte
         // masks pick colour 1, 2 or 3 in every byte at once, and the opaque
         // pixels replace what is there.
-        const ByteMasks& masks = (rec & 0x400000) ? kByteMasksMirrored : kByteMasks;
-        const uint64_t plane0 = masks.of[rec & 0xFF], plane1 = masks.of[(rec >> 8) & 0xFF];
-        const SpriteColours& c = colours[(rec >> 16) & 0x23];
+        const SpriteLook& look = kSpriteLooks.of[(rec >> 16) & 0xFF];
+        const uint64_t plane0 = look.masks[rec & 0xFF], plane1 = look.masks[(rec >> 8) & 0xFF];
+        const SpriteColours& c = *look.colours;
         // Plane 0 alone gives colour 1, plane 1 alone colour 2, both colour
         // 3; zero where neither is set.
         const uint64_t low = plane0 & c.first;

@@ -32,15 +32,21 @@ constexpr OpcodeSet MakeLeavesP() {
 }
 constexpr OpcodeSet kLeavesP = MakeLeavesP();
 
-// Whether rounds may be charged at once now: no board hook counts cycles, no
+// Whether a ring may be gone round now: no board hook counts cycles, no
 // interrupt can be entered, the cycles since the last hand-over are only the
 // loop's last instruction's own (no DMA) and the slice is not spent.
-CPU_INLINE bool MaySkipRounds(const Slice& s, int32_t extra, uint8_t p) {
+CPU_INLINE bool MayRunRing(const Slice& s, int32_t extra, uint8_t p) {
     if (MapIRQHook) return false;
     // IRQ requests held off by the I flag leave each round as it is.
     if (X.interrupts & (ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP)) return false;
     if (X.interrupts && !(p & I_FLAG)) return false;
-    return timestamp - s.handedAt == extra && timestamp < s.stop && soundHandedLimit >= 0;
+    return timestamp - s.handedAt == extra && timestamp < s.stop;
+}
+
+// Whether rounds may be charged at once now: as MayRunRing, and the sound
+// unit has no work at the next hand-over.
+CPU_INLINE bool MaySkipRounds(const Slice& s, int32_t extra, uint8_t p) {
+    return MayRunRing(s, extra, p) && soundHandedLimit >= 0;
 }
 
 // While the slice runs, the hand-overs are kept in cpuHandedAt and lag in
@@ -454,13 +460,38 @@ CPU_INLINE RingBounds RingStop(int32_t stop, const WaitRing& w) {
     return w.status ? StatusRingStop(stop, w) : RingBounds{stop, INT32_MAX};
 }
 
+// The registers of a counting ring at step (0: the counting instruction, 1:
+// the BNE) with count in its register, as the eight bytes of Regs. At the
+// BNE, prevP holds the flags from before the count changed.
+CPU_INLINE uint64_t CountRegs(const WaitRing& w, uint32_t step, uint8_t count) {
+    const uint64_t flags = ZNTable[count];
+    const uint64_t before = step == 0 ? flags : ZNTable[(uint8_t)(count + w.countBack)];
+    return w.countBase[step] | (uint64_t)count << w.countShift | flags << (8 * offsetof(Regs, P)) |
+           before << (8 * offsetof(Regs, prevP));
+}
+
+// The count a counting ring holds in the registers held (as the bytes of
+// Regs), or -1 unless they are the ring's at its next step with a BNE still
+// to be taken there.
+CPU_INLINE int32_t CountHeld(const WaitRing& w, uint64_t held) {
+    const uint8_t count = (uint8_t)(held >> w.countShift);
+    return held != CountRegs(w, w.next, count) || (w.next == 1 && count == 0) ? -1 : count;
+}
+
+// The BNEs in a row a counting ring takes from the one that finds count.
+CPU_INLINE uint32_t TakenFrom(const WaitRing& w, uint8_t count) {
+    return w.countBack == 1 ? count : (uint8_t)(0 - count);
+}
+
 // Runs the ring from its next step until b.stop. Where the sound unit has
 // work, it is handed the cycles as the interpreter would; the ring stops
 // after that step if an interrupt may then be entered, or if a sample fetch
 // left its byte on the bus of a step that reads nothing after it. The status
 // register reads it stood for leave what they would: the unit's data bus
 // latch, the write toggle and the row drawn up to the dot of the last read.
-template <bool kStatus>
+// A counting ring (kCount) keeps its count apart from the steps' registers
+// and stops at the BNE that finds it zero.
+template <bool kStatus, bool kCount>
 CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
     int32_t t = timestamp, handedAt = s.handedAt, handed = soundHanded;
     int32_t lastStatusRead = INT32_MIN;  // one whose catch-up is still due
@@ -468,16 +499,33 @@ CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
     uint32_t i = w.next;
     int32_t leftOnBus = -1;
     bool goesOn = true, wholeRounds = false;
+    uint8_t count = 0;
+    if constexpr (kCount) {
+        uint64_t held;
+        memcpy(&held, &r, sizeof held);
+        count = (uint8_t)(held >> w.countShift);
+    }
     // Whole rounds from step i while the next still starts before the stop
     // (and their reads come before deferUntil) and the sound unit stays idle;
     // the quotient by the inverse is exact below 2^32 / round. Looked at
-    // first, and for a ring that reads the status register (whose rounds are
-    // worth more) again each time the sound unit had work.
+    // first, and again each time the sound unit had work and the ring goes on.
+    // The last hand-over in them hands what is pending at step i's start,
+    // and before it any cycles a sample fetch took, which the unit's room
+    // must hold too.
     auto chargeWholeRounds = [&]() {
-        const int32_t room = kStatus ? std::min({b.stop - 1 - t, b.deferUntil - 1 - t, soundHandedLimit - handed})
-                                     : std::min(b.stop - 1 - t, soundHandedLimit - handed);
+        const int32_t unit = soundHandedLimit - handed - (t - handedAt - w.step[i].pending);
+        const int32_t room =
+            kStatus ? std::min({b.stop - 1 - t, b.deferUntil - 1 - t, unit}) : std::min(b.stop - 1 - t, unit);
         if (room < w.round) return;
-        const int32_t cycles = (int32_t)(((uint64_t)std::min(room, 1 << 20) * w.roundInverse) >> 32) * w.round;
+        uint32_t rounds = (uint32_t)(((uint64_t)std::min(room, 1 << 20) * w.roundInverse) >> 32);
+        if constexpr (kCount) {
+            // Each round counts once and takes the BNE once, the count first
+            // from the counting instruction.
+            const uint32_t taken = TakenFrom(w, i == 0 ? (uint8_t)(count - w.countBack) : count);
+            if (rounds > taken) rounds = taken;
+            count = (uint8_t)(count - rounds * w.countBack);
+        }
+        const int32_t cycles = (int32_t)rounds * w.round;
         t += cycles;
         handed += cycles;
         handedAt += cycles;
@@ -490,6 +538,7 @@ CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
     };
     chargeWholeRounds();
     while (goesOn && t < b.stop) {
+        if (kCount && i == 1 && count == 0) break;
         const LoopStep& step = w.step[i];
         t += step.cycles;
         const int32_t cycles = t - handedAt;
@@ -503,7 +552,7 @@ CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
             ZAMO_SoundCPUStep(cycles);
             handed = soundHanded;
             t = timestamp;  // a sample fetch takes cycles
-            wholeRounds = kStatus;
+            wholeRounds = true;
             if (!step.reads && X.dataBus != step.op) {
                 leftOnBus = X.dataBus;
                 goesOn = false;
@@ -522,8 +571,9 @@ CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
             }
         }
         t += step.extra;
+        if (kCount && i == 0) count = (uint8_t)(count - w.countBack);
         i = i + 1 == w.steps ? 0 : i + 1;
-        if (kStatus && wholeRounds && goesOn) {
+        if (wholeRounds && goesOn) {
             wholeRounds = false;
             chargeWholeRounds();
         }
@@ -532,7 +582,12 @@ CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
     soundHanded = handed;
     s.handedAt = handedAt;
     w.next = i;
-    r = w.step[i].start;
+    if constexpr (kCount) {
+        const uint64_t regs = CountRegs(w, i, count);
+        memcpy(&r, &regs, sizeof r);
+    } else {
+        r = w.step[i].start;
+    }
     X.dataBus = leftOnBus >= 0 ? (uint8_t)leftOnBus : w.step[i].bus;
     MarkRingEnd(w, goesOn && t >= s.stop, t);
     if (kStatus && statusRead) {
@@ -544,15 +599,17 @@ CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
 
 __attribute__((noinline)) void RunStatusRing(Slice& s, Regs& r, WaitRing& w) {
     const RingBounds b = StatusRingStop(s.stop, w);
-    if (b.stop > timestamp) RunRingOf<true>(s, r, w, b);
+    if (b.stop > timestamp) RunRingOf<true, false>(s, r, w, b);
 }
 
 // Runs the ring as far as RingStop lets it, if it lets it run at all.
 void RunRing(Slice& s, Regs& r, WaitRing& w) {
     if (w.status)
         RunStatusRing(s, r, w);
+    else if (w.counting)
+        RunRingOf<false, true>(s, r, w, {s.stop, INT32_MAX});
     else
-        RunRingOf<false>(s, r, w, {s.stop, INT32_MAX});
+        RunRingOf<false, false>(s, r, w, {s.stop, INT32_MAX});
 }
 
 // At the start of a slice: goes on round the ring the last slice ended in
@@ -563,12 +620,18 @@ CPU_INLINE void ResumeRing(Slice& s, Regs& r) {
     if (w.endTimestamp == kNoRing || SliceSpent(s)) return;
     const int32_t end = w.endTimestamp;
     w.endTimestamp = kNoRing;
-    if (w.counting) return;
     const LoopStep& step = w.step[w.next];
-    if (timestamp != end || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
-        !SameRegs(r, step.start) || X.dataBus != step.bus)
+    if (timestamp != end || timestampbase != w.frame || readBaseChanges != w.mapChanges || X.dataBus != step.bus)
         return;
-    if (MaySkipRounds(s, step.pending, r.P)) RunRing(s, r, w);
+    if (w.counting) {
+        uint64_t held;
+        memcpy(&held, &r, sizeof held);
+        if (CountHeld(w, held) < 0) return;
+    } else if (!SameRegs(r, step.start)) {
+        return;
+    }
+    // RunRing hands the sound unit its work step by step, even at the first.
+    if (MayRunRing(s, step.pending, r.P)) RunRing(s, r, w);
 }
 
 // The registers as the record holds them, in the layout of Regs.
@@ -619,24 +682,15 @@ CPU_INLINE int32_t HandedAfter(const LoopStep& from, const LoopStep& to, int32_t
 
 void RunSlice(int64_t budget);
 
-// The registers of a counting ring at step (0: the counting instruction, 1:
-// the BNE) with count in its register, as the eight bytes of Regs. At the
-// BNE, prevP holds the flags from before the count changed.
-CPU_INLINE uint64_t CountRegs(const WaitRing& w, uint32_t step, uint8_t count) {
-    const uint64_t flags = ZNTable[count];
-    const uint64_t before = step == 0 ? flags : ZNTable[(uint8_t)(count + w.countBack)];
-    return w.countBase[step] | (uint64_t)count << w.countShift | flags << (8 * offsetof(Regs, P)) |
-           before << (8 * offsetof(Regs, prevP));
-}
-
 // A counting ring goes the lean way (RunLeanSlice) while every BNE on the
 // way is taken; else the slice is run by the interpreter.
 __attribute__((noinline)) void RunLeanCountSlice(WaitRing& w, const LoopStep& from, int32_t budget,
                                                  uint32_t cycles) {
     uint64_t held;
     memcpy(&held, &X.PC, sizeof held);
-    const uint8_t count = (uint8_t)(held >> w.countShift);
-    if (held != CountRegs(w, w.next, count) || (w.next == 1 && count == 0)) return RunSlice(budget);
+    const int32_t heldCount = CountHeld(w, held);
+    if (heldCount < 0) return RunSlice(budget);
+    const uint8_t count = (uint8_t)heldCount;
     // RingEndAfter, keeping the whole rounds and the rest.
     const uint32_t into = (uint32_t)from.startsAt + cycles;
     const uint32_t rounds = (uint32_t)((into * w.roundInverse) >> 32);

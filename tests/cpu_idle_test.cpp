@@ -219,6 +219,24 @@ TEST_F(IdleLoops, StatusLoopsChargedAtOnceAsRoundByRound) {
     EXPECT_NE(frameHashes[frameHashes.size() - 1], frameHashes[frameHashes.size() - 2]);
 }
 
+// Waits in a flag loop, on the status register and in delay loops while
+// samples play, their interrupt off, taken in the loop or held off: the
+// rings go on through the sound unit's fetches and interrupts as the rounds
+// one by one.
+TEST_F(IdleLoops, RingsGoOnWhileSamplesPlayAsRoundByRound) {
+    std::vector<Snapshot> skipped;
+    ExpectSameAsRoundByRound("ring_sound.bin", &skipped);
+    if (HasFatalFailure()) return;
+    // Every wait was reached with the sample playing, and the interrupts
+    // were taken (several in each wait with I clear).
+    for (uint8_t wait = 0; wait < 10; wait++)
+        EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(),
+                                [wait](const Snapshot& s) { return s.which == wait && s.DMCSize > 0; }))
+            << "wait " << int(wait);
+    EXPECT_GE(skipped.back().frames, 30);
+    EXPECT_GE(skipped.back().irqs, 20);
+}
+
 // Busy code that reads and writes the sound unit's registers between
 // instructions whose cycles only wait: the unit finds them all handed over
 // when it looks, as the debugging interpreter hands them one by one.

@@ -1518,8 +1518,8 @@ template <int32_t W>
 __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t keep, int8_t set, bool sprites) {
     typedef int8_t Block __attribute__((vector_size(W)));
     typedef uint8_t UBlock __attribute__((vector_size(W)));
-    auto finish = [row, keep, set](int32_t x, Block px) {
-        px = (px & keep) | set;
+    auto finish = [row, keep, set](int32_t x, const Block& in) {
+        const Block px = (in & keep) | set;
         memcpy(row + x, &px, W);
     };
     if (!sprites) {

@@ -861,17 +861,27 @@ static inline const uint8_t* ValuesToColour(int32_t first, uint32_t xoff) {
     return ValuesNow() + (first - 2) * 8 + xoff;
 }
 
+// Both wide paths' fetches, from the kept row or walked: the count of the
+// pixels that now count as drawn (0: none yet), their values in values.
+__attribute__((always_inline)) static inline int32_t FetchForColouring(FetchState& st, int32_t from, int32_t to,
+                                                                       uint32_t ptbase, uint32_t xoff,
+                                                                       uint8_t* const* pages, const uint8_t*& values) {
+    if (!FetchKeptRow(st, from, to, ptbase, pages)) FetchValues(st, from, to, ptbase, pages);
+    const int32_t first = from < 2 ? 2 : from;
+    if (to <= first) return 0;
+    values = ValuesToColour(first, xoff);
+    return (to - first) * 8;
+}
+
 // The wide path: the fetches' values, then the pixels that now count as
 // drawn coloured from them, sixteen a shuffle.
 __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                         uint32_t xoff, uint8_t* const* pages) {
-    if (!FetchKeptRow(st, from, to, ptbase, pages)) FetchValues(st, from, to, ptbase, pages);
-    const int32_t first = from < 2 ? 2 : from;
-    if (to <= first) return;
+    const uint8_t* values;
+    const int32_t count = FetchForColouring(st, from, to, ptbase, xoff, pages, values);
+    if (!count) return;
     const __m128i colours = ShuffleColours();
-    const uint8_t* values = ValuesToColour(first, xoff);
     uint8_t* const out = st.out;
-    const int32_t count = (to - first) * 8;
     int32_t i = 0;
     for (; i + 32 <= count; i += 32) {
         Colour16(out + i, values + i, colours);
@@ -885,14 +895,12 @@ __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t f
 // in both halves).
 __attribute__((target("avx2"))) static void FetchWide32(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                          uint32_t xoff, uint8_t* const* pages) {
-    if (!FetchKeptRow(st, from, to, ptbase, pages)) FetchValues(st, from, to, ptbase, pages);
-    const int32_t first = from < 2 ? 2 : from;
-    if (to <= first) return;
+    const uint8_t* values;
+    const int32_t count = FetchForColouring(st, from, to, ptbase, xoff, pages, values);
+    if (!count) return;
     const __m128i colours = ShuffleColours();
     const __m256i colours2 = _mm256_broadcastsi128_si256(colours);
-    const uint8_t* values = ValuesToColour(first, xoff);
     uint8_t* const out = st.out;
-    const int32_t count = (to - first) * 8;
     int32_t i = 0;
     for (; i + 32 <= count; i += 32) {
         _mm256_storeu_si256((__m256i*)(out + i),

@@ -651,13 +651,16 @@ CPU_INLINE void StoreRecord(const Regs& r) { memcpy(&X.PC, &r, sizeof r); }
 struct RingEnd {
     uint32_t next;
     int32_t end, ran;  // ran: the cycles from the time stamp to end
+    // The whole rounds from the start of from's round, and the cycles into
+    // the round after them at which the slice stops.
+    uint32_t rounds, rest;
 };
 CPU_INLINE RingEnd RingEndAfter(const WaitRing& w, const LoopStep& from, uint32_t cycles) {
     const uint32_t into = (uint32_t)from.startsAt + cycles;
     const uint32_t rounds = (uint32_t)((into * w.roundInverse) >> 32);
     const uint32_t rest = into - rounds * (uint32_t)w.round;
     const int32_t ran = (int32_t)(rounds * (uint32_t)w.round + w.stepStartFrom[rest] - from.startsAt);
-    return {w.stepFrom[rest], timestamp + ran, ran};
+    return {w.stepFrom[rest], timestamp + ran, ran, rounds, rest};
 }
 
 // Leaves the record but its budget as the ring leaves it at step next at
@@ -691,29 +694,19 @@ __attribute__((noinline)) void RunLeanCountSlice(WaitRing& w, const LoopStep& fr
     const int32_t heldCount = CountHeld(w, held);
     if (heldCount < 0) return RunSlice(budget);
     const uint8_t count = (uint8_t)heldCount;
-    // RingEndAfter, keeping the whole rounds and the rest.
-    const uint32_t into = (uint32_t)from.startsAt + cycles;
-    const uint32_t rounds = (uint32_t)((into * w.roundInverse) >> 32);
-    const uint32_t rest = into - rounds * (uint32_t)w.round;
-    const uint32_t next = w.stepFrom[rest];
-    const int32_t ran = (int32_t)(rounds * (uint32_t)w.round + w.stepStartFrom[rest] - from.startsAt);
-    const LoopStep& to = w.step[next];
-    const int32_t handed = HandedAfter(from, to, ran);
+    const RingEnd e = RingEndAfter(w, from, cycles);
+    const int32_t handed = HandedAfter(from, w.step[e.next], e.ran);
     if (handed > soundHandedLimit) return RunSlice(budget);
     // The counting steps that start in the slice, one a round (the counting
     // instruction starts each round): one for each round begun before the
     // end, less the one begun before the slice when it began at the BNE.
-    const uint32_t counted = rounds + (rest != 0) - w.next;
+    const uint32_t counted = e.rounds + (e.rest != 0) - w.next;
     const uint32_t toZero = w.countBack == 1 ? (count ? count : 256u) : 256u - count;
     if (counted >= toZero) return RunSlice(budget);
-    X.budget = budget - 48 * ran;
-    X.pendingCycles = to.pending;
-    timestamp += ran;
-    soundHanded = handed;
-    X.dataBus = to.bus;
-    w.next = next;
-    w.endTimestamp = timestamp;
-    const uint64_t after = CountRegs(w, next, (uint8_t)(count - counted * w.countBack));
+    X.budget = budget - 48 * e.ran;
+    LeaveRing(w, e, handed);
+    // The registers are the steps' but for the count and its flags.
+    const uint64_t after = CountRegs(w, e.next, (uint8_t)(count - counted * w.countBack));
     memcpy(&X.PC, &after, sizeof after);
 }
 

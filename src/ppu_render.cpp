@@ -619,6 +619,8 @@ static uint8_t* const fetchValues = fetchSlots + 8;
 constexpr int32_t kRowFetches = 34;
 // A row's last group of four fetches goes past fetch 33 by up to three.
 constexpr int32_t kMostRowFetches = kRowFetches + 3;
+// The pixels of a whole row, those of fetches 2 to 33.
+constexpr int32_t kRowPixels = (kRowFetches - 2) * 8;
 struct KeptRow {
     const uint64_t* rows;  // the table row of the pixel-row cache; null when none is kept
     uint32_t addr, ptbase;
@@ -627,6 +629,12 @@ struct KeptRow {
     alignas(16) uint8_t names[2][32];
     alignas(16) uint8_t attributes[2][16];  // 8 bytes each, then zeros
     alignas(16) uint8_t values[kMostRowFetches * 8];
+    // The row's pixels as last coloured from the values, for the fine
+    // scroll colouredXoff (8 when not coloured yet) and the background
+    // palette colouredFrom: a row drawn again with both the same copies them.
+    uint32_t colouredXoff;
+    alignas(16) uint8_t colouredFrom[16];
+    alignas(32) uint8_t coloured[kRowPixels];
 };
 // In the order rows are drawn: fine Y, then coarse Y, then the table.
 static KeptRow keptRows[512];
@@ -662,7 +670,7 @@ static inline uint32_t SameRowBytes(const KeptRow& kept, uint32_t addr, uint32_t
 // those kept there: a row taken from the kept ones is coloured from them,
 // and they are copied over only before anything else reads or writes
 // fetchValues.
-static const KeptRow* valuesKept;
+static KeptRow* valuesKept;
 
 // Copies fetches from to to - 1 of the kept values into fetchValues.
 static inline void CopyKeptValues(const KeptRow& kept, int32_t from, int32_t to) {
@@ -681,7 +689,7 @@ static inline void OwnValues() {
 
 // Takes the kept values of a row for fetchValues when the row reads what
 // the kept one did, and tells whether it could.
-static inline bool TakeKeptRow(FetchState& st, const KeptRow& kept, uint32_t ptbase, const uint64_t* rows) {
+static inline bool TakeKeptRow(FetchState& st, KeptRow& kept, uint32_t ptbase, const uint64_t* rows) {
     if (kept.rows != rows || kept.addr != st.addr || kept.ptbase != ptbase) return false;
     if ((SameRowBytes(kept, st.addr, 0) & SameRowBytes(kept, st.addr, 1)) != 0xFFFF) return false;
     // Fetches the last kept row wrote past this one's stay as they were.
@@ -709,6 +717,20 @@ __attribute__((noinline)) static void KeepRow(KeptRow& kept, uint32_t addr, uint
         memcpy(kept.attributes[which], slot + 0x3C0 + ((addr >> 4) & 0x38), 8);
     }
     memcpy(kept.values, fetchValues, sizeof kept.values);
+    kept.colouredXoff = 8;
+}
+
+// Whether the kept row's pixels were coloured with the fine scroll xoff and
+// the palette in force.
+static inline bool SameColouring(const KeptRow& kept, uint32_t xoff) {
+    return kept.colouredXoff == xoff && memcmp(kept.colouredFrom, PALRAM, 16) == 0;
+}
+
+// Keeps the row's pixels just coloured at out from the kept values.
+__attribute__((noinline)) static void KeepColouring(KeptRow& kept, const uint8_t* out, uint32_t xoff) {
+    memcpy(kept.coloured, out, sizeof kept.coloured);
+    memcpy(kept.colouredFrom, PALRAM, 16);
+    kept.colouredXoff = xoff;
 }
 
 // Byte k of kReverseBytes is byte 15 - k.
@@ -769,13 +791,15 @@ static inline void ValuesHoldShifters(int32_t to) {
 }
 
 // A call that fetches a whole row reading what the kept one of its name-table
-// row read takes the kept values; tells whether this one did.
-static inline bool FetchKeptRow(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint8_t* const* pages) {
-    if (!RowMayBeKept(from, to)) return false;
+// row read takes the kept values; gives the kept row it took, or null.
+static inline KeptRow* FetchKeptRow(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
+                                    uint8_t* const* pages) {
+    if (!RowMayBeKept(from, to)) return nullptr;
     const WideTable table = WideTableOf(ptbase, pages);
-    if (!table.rows || !TakeKeptRow(st, KeptRowOf(st.addr), ptbase, table.rows)) return false;
+    KeptRow& kept = KeptRowOf(st.addr);
+    if (!table.rows || !TakeKeptRow(st, kept, ptbase, table.rows)) return nullptr;
     ValuesHoldShifters(to);
-    return true;
+    return &kept;
 }
 
 // The wide path's fetches: their values into fetchValues. The shifters in
@@ -861,53 +885,74 @@ static inline const uint8_t* ValuesToColour(int32_t first, uint32_t xoff) {
     return ValuesNow() + (first - 2) * 8 + xoff;
 }
 
-// Both wide paths' fetches, from the kept row or walked: the count of the
-// pixels that now count as drawn (0: none yet), their values in values.
-__attribute__((always_inline)) static inline int32_t FetchForColouring(FetchState& st, int32_t from, int32_t to,
-                                                                       uint32_t ptbase, uint32_t xoff,
-                                                                       uint8_t* const* pages, const uint8_t*& values) {
-    if (!FetchKeptRow(st, from, to, ptbase, pages)) FetchValues(st, from, to, ptbase, pages);
+// Both wide paths: the fetches' values, from the kept row or walked, then
+// the pixels that now count as drawn coloured from them by colour(out,
+// values, count). A whole row from a kept one coloured the same way as
+// when that was kept takes its kept pixels instead, by copy(out, pixels).
+template <typename Colour, typename Copy>
+__attribute__((always_inline)) static inline void FetchAndColour(FetchState& st, int32_t from, int32_t to,
+                                                                 uint32_t ptbase, uint32_t xoff,
+                                                                 uint8_t* const* pages, Colour colour, Copy copy) {
+    KeptRow* const kept = FetchKeptRow(st, from, to, ptbase, pages);
+    uint8_t* const out = st.out;
+    if (kept) {
+        if (SameColouring(*kept, xoff)) {
+            copy(out, kept->coloured);
+            st.out = out + kRowPixels;
+            return;
+        }
+    } else {
+        FetchValues(st, from, to, ptbase, pages);
+    }
     const int32_t first = from < 2 ? 2 : from;
-    if (to <= first) return 0;
-    values = ValuesToColour(first, xoff);
-    return (to - first) * 8;
+    if (to <= first) return;
+    const int32_t count = (to - first) * 8;
+    colour(out, ValuesToColour(first, xoff), count);
+    st.out = out + count;
+    if (kept) KeepColouring(*kept, out, xoff);
 }
 
-// The wide path: the fetches' values, then the pixels that now count as
-// drawn coloured from them, sixteen a shuffle.
+// The wide path: sixteen pixels a shuffle.
 __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                         uint32_t xoff, uint8_t* const* pages) {
-    const uint8_t* values;
-    const int32_t count = FetchForColouring(st, from, to, ptbase, xoff, pages, values);
-    if (!count) return;
-    const __m128i colours = ShuffleColours();
-    uint8_t* const out = st.out;
-    int32_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        Colour16(out + i, values + i, colours);
-        Colour16(out + i + 16, values + i + 16, colours);
-    }
-    ColourTail(out, values, i, count, colours);
-    st.out = out + count;
+    FetchAndColour(st, from, to, ptbase, xoff, pages,
+                   [](uint8_t* out, const uint8_t* values, int32_t count) __attribute__((target("ssse3"))) {
+                       const __m128i colours = ShuffleColours();
+                       int32_t i = 0;
+                       for (; i + 32 <= count; i += 32) {
+                           Colour16(out + i, values + i, colours);
+                           Colour16(out + i + 16, values + i + 16, colours);
+                       }
+                       ColourTail(out, values, i, count, colours);
+                   },
+                   [](uint8_t* out, const uint8_t* pixels) __attribute__((target("ssse3"))) {
+                       for (int32_t i = 0; i < kRowPixels; i += 16) {
+                           _mm_storeu_si128((__m128i*)(out + i), _mm_load_si128((const __m128i*)(pixels + i)));
+                       }
+                   });
 }
 
 // The same with AVX2, thirty-two pixels a shuffle (the same sixteen colours
 // in both halves).
 __attribute__((target("avx2"))) static void FetchWide32(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                          uint32_t xoff, uint8_t* const* pages) {
-    const uint8_t* values;
-    const int32_t count = FetchForColouring(st, from, to, ptbase, xoff, pages, values);
-    if (!count) return;
-    const __m128i colours = ShuffleColours();
-    const __m256i colours2 = _mm256_broadcastsi128_si256(colours);
-    uint8_t* const out = st.out;
-    int32_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        _mm256_storeu_si256((__m256i*)(out + i),
-                            _mm256_shuffle_epi8(colours2, _mm256_loadu_si256((const __m256i*)(values + i))));
-    }
-    ColourTail(out, values, i, count, colours);
-    st.out = out + count;
+    FetchAndColour(st, from, to, ptbase, xoff, pages,
+                   [](uint8_t* out, const uint8_t* values, int32_t count) __attribute__((target("avx2"))) {
+                       const __m128i colours = ShuffleColours();
+                       const __m256i colours2 = _mm256_broadcastsi128_si256(colours);
+                       int32_t i = 0;
+                       for (; i + 32 <= count; i += 32) {
+                           _mm256_storeu_si256(
+                               (__m256i*)(out + i),
+                               _mm256_shuffle_epi8(colours2, _mm256_loadu_si256((const __m256i*)(values + i))));
+                       }
+                       ColourTail(out, values, i, count, colours);
+                   },
+                   [](uint8_t* out, const uint8_t* pixels) __attribute__((target("avx2"))) {
+                       for (int32_t i = 0; i < kRowPixels; i += 32) {
+                           _mm256_storeu_si256((__m256i*)(out + i), _mm256_load_si256((const __m256i*)(pixels + i)));
+                       }
+                   });
 }
 #endif
 

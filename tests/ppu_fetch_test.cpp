@@ -310,6 +310,10 @@ const RedrawCase RedrawCases[] = {
          vnapage[(a >> 10) & 3][a & 0x3FF] ^= 0xFF;
      },
      nullptr},
+    {"a background colour through the port",
+     [](const FetchCase&, Way) { WriteThroughPort(0x3F06, (uint8_t)((PALRAM[6] ^ 0x15) & 0x3F)); }, nullptr},
+    {"the backdrop through the port",
+     [](const FetchCase&, Way) { WriteThroughPort(0x3F00, (uint8_t)((PALRAM[0] ^ 0x2A) & 0x3F)); }, nullptr},
     {"the table's bank",
      [](const FetchCase& c, Way) {
          const TableBank now = BackgroundBank(c.chr);

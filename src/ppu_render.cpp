@@ -626,8 +626,8 @@ struct KeptRow {
     uint32_t addr, ptbase;
     uint32_t endAddr;  // the address after the row's last fetch
     int32_t written;   // fetches the row wrote, kRowFetches to kMostRowFetches
-    alignas(16) uint8_t names[2][32];
-    alignas(16) uint8_t attributes[2][16];  // 8 bytes each, then zeros
+    alignas(32) uint8_t names[2][32];
+    alignas(16) uint8_t attributes[2][8];
     alignas(16) uint8_t values[kMostRowFetches * 8];
     // The row's pixels as last coloured from the values, for the fine
     // scroll colouredXoff (8 when not coloured yet) and the background
@@ -652,18 +652,24 @@ static inline const uint8_t* SlotOfRow(uint32_t addr, uint32_t which) {
     return slot ? slot : ppuZeroBlock;
 }
 
-// Whether the names and attributes a row from addr reads in slot which are
-// those kept; 0xFFFF when they are.
-static inline uint32_t SameRowBytes(const KeptRow& kept, uint32_t addr, uint32_t which) {
-    const uint8_t* slot = SlotOfRow(addr, which);
-    const uint8_t* names = slot + (addr & 0x3E0);
-    const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)names),
-                                     _mm_load_si128((const __m128i*)kept.names[which]));
-    const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(names + 16)),
-                                     _mm_load_si128((const __m128i*)(kept.names[which] + 16)));
-    const __m128i c = _mm_cmpeq_epi8(_mm_loadl_epi64((const __m128i*)(slot + 0x3C0 + ((addr >> 4) & 0x38))),
-                                     _mm_load_si128((const __m128i*)kept.attributes[which]));
-    return (uint32_t)_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(a, b), c));
+// Thirty-two bytes as one vector, anywhere in memory: one register with
+// AVX2, two without.
+typedef uint64_t RowBytes __attribute__((vector_size(32), aligned(1), may_alias));
+typedef uint64_t AttributeBytes __attribute__((aligned(1), may_alias));
+
+// Whether the names and attributes a row from addr reads in both its name
+// tables are those kept.
+static inline bool SameRowBytes(const KeptRow& kept, uint32_t addr) {
+    const uint8_t* own = SlotOfRow(addr, 0);
+    const uint8_t* other = SlotOfRow(addr, 1);
+    const uint32_t names = addr & 0x3E0, attributes = 0x3C0 + ((addr >> 4) & 0x38);
+    const RowBytes* const keptNames = (const RowBytes*)kept.names;
+    const AttributeBytes* const keptAttributes = (const AttributeBytes*)kept.attributes;
+    const RowBytes diff = (*(const RowBytes*)(own + names) ^ keptNames[0]) |
+                          (*(const RowBytes*)(other + names) ^ keptNames[1]);
+    const uint64_t attributeDiff = (*(const AttributeBytes*)(own + attributes) ^ keptAttributes[0]) |
+                                   (*(const AttributeBytes*)(other + attributes) ^ keptAttributes[1]);
+    return ((diff[0] | diff[1]) | (diff[2] | diff[3]) | attributeDiff) == 0;
 }
 
 // When not null, fetches 0 to valuesKept->written - 1 of fetchValues are
@@ -691,7 +697,7 @@ static inline void OwnValues() {
 // the kept one did, and tells whether it could.
 static inline bool TakeKeptRow(FetchState& st, KeptRow& kept, uint32_t ptbase, const uint64_t* rows) {
     if (kept.rows != rows || kept.addr != st.addr || kept.ptbase != ptbase) return false;
-    if ((SameRowBytes(kept, st.addr, 0) & SameRowBytes(kept, st.addr, 1)) != 0xFFFF) return false;
+    if (!SameRowBytes(kept, st.addr)) return false;
     // Fetches the last kept row wrote past this one's stay as they were.
     if (valuesKept && valuesKept->written > kept.written) CopyKeptValues(*valuesKept, kept.written, valuesKept->written);
     valuesKept = &kept;

@@ -621,6 +621,10 @@ constexpr int32_t kRowFetches = 34;
 constexpr int32_t kMostRowFetches = kRowFetches + 3;
 // The pixels of a whole row, those of fetches 2 to 33.
 constexpr int32_t kRowPixels = (kRowFetches - 2) * 8;
+// The values a whole row's pixels may come from, for any fine scroll, made
+// a whole number of 32-pixel shuffles.
+constexpr int32_t kColouredValues = (kRowPixels + 7 + 31) / 32 * 32;
+static_assert(kColouredValues <= kMostRowFetches * 8, "a kept row's values cover its coloured ones");
 struct KeptRow {
     const uint64_t* rows;  // the table row of the pixel-row cache; null when none is kept
     uint32_t addr, ptbase;
@@ -629,12 +633,12 @@ struct KeptRow {
     alignas(32) uint8_t names[2][32];
     alignas(16) uint8_t attributes[2][8];
     alignas(16) uint8_t values[kMostRowFetches * 8];
-    // The row's pixels as last coloured from the values, for the fine
-    // scroll colouredXoff (8 when not coloured yet) and the background
-    // palette colouredFrom: a row drawn again with both the same copies them.
-    uint32_t colouredXoff;
+    // The values coloured with the background palette colouredFrom, when
+    // isColoured: a row drawn again with the same palette copies its pixels
+    // from there, at the fine scroll's offset.
+    bool isColoured;
     alignas(16) uint8_t colouredFrom[16];
-    alignas(32) uint8_t coloured[kRowPixels];
+    alignas(32) uint8_t coloured[kColouredValues];
 };
 // In the order rows are drawn: fine Y, then coarse Y, then the table.
 static KeptRow keptRows[512];
@@ -723,20 +727,12 @@ __attribute__((noinline)) static void KeepRow(KeptRow& kept, uint32_t addr, uint
         memcpy(kept.attributes[which], slot + 0x3C0 + ((addr >> 4) & 0x38), 8);
     }
     memcpy(kept.values, fetchValues, sizeof kept.values);
-    kept.colouredXoff = 8;
+    kept.isColoured = false;
 }
 
-// Whether the kept row's pixels were coloured with the fine scroll xoff and
-// the palette in force.
-static inline bool SameColouring(const KeptRow& kept, uint32_t xoff) {
-    return kept.colouredXoff == xoff && memcmp(kept.colouredFrom, PALRAM, 16) == 0;
-}
-
-// Keeps the row's pixels just coloured at out from the kept values.
-__attribute__((noinline)) static void KeepColouring(KeptRow& kept, const uint8_t* out, uint32_t xoff) {
-    memcpy(kept.coloured, out, sizeof kept.coloured);
-    memcpy(kept.colouredFrom, PALRAM, 16);
-    kept.colouredXoff = xoff;
+// Whether the kept row's values are coloured with the palette in force.
+static inline bool ColouredNow(const KeptRow& kept) {
+    return kept.isColoured && memcmp(kept.colouredFrom, PALRAM, 16) == 0;
 }
 
 // Byte k of kReverseBytes is byte 15 - k.
@@ -893,29 +889,30 @@ static inline const uint8_t* ValuesToColour(int32_t first, uint32_t xoff) {
 
 // Both wide paths: the fetches' values, from the kept row or walked, then
 // the pixels that now count as drawn coloured from them by colour(out,
-// values, count). A whole row from a kept one coloured the same way as
-// when that was kept takes its kept pixels instead, by copy(out, pixels).
+// values, count). A whole row from a kept one takes its pixels from the kept
+// colours by copy(out, pixels), colouring them first when the palette
+// changed.
 template <typename Colour, typename Copy>
 __attribute__((always_inline)) static inline void FetchAndColour(FetchState& st, int32_t from, int32_t to,
                                                                  uint32_t ptbase, uint32_t xoff,
                                                                  uint8_t* const* pages, Colour colour, Copy copy) {
-    KeptRow* const kept = FetchKeptRow(st, from, to, ptbase, pages);
     uint8_t* const out = st.out;
-    if (kept) {
-        if (SameColouring(*kept, xoff)) {
-            copy(out, kept->coloured);
-            st.out = out + kRowPixels;
-            return;
+    if (KeptRow* const kept = FetchKeptRow(st, from, to, ptbase, pages)) {
+        if (!ColouredNow(*kept)) {
+            colour(kept->coloured, kept->values, kColouredValues);
+            memcpy(kept->colouredFrom, PALRAM, 16);
+            kept->isColoured = true;
         }
-    } else {
-        FetchValues(st, from, to, ptbase, pages);
+        copy(out, kept->coloured + xoff);
+        st.out = out + kRowPixels;
+        return;
     }
+    FetchValues(st, from, to, ptbase, pages);
     const int32_t first = from < 2 ? 2 : from;
     if (to <= first) return;
     const int32_t count = (to - first) * 8;
     colour(out, ValuesToColour(first, xoff), count);
     st.out = out + count;
-    if (kept) KeepColouring(*kept, out, xoff);
 }
 
 // The wide path: sixteen pixels a shuffle.
@@ -933,7 +930,7 @@ __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t f
                    },
                    [](uint8_t* out, const uint8_t* pixels) __attribute__((target("ssse3"))) {
                        for (int32_t i = 0; i < kRowPixels; i += 16) {
-                           _mm_storeu_si128((__m128i*)(out + i), _mm_load_si128((const __m128i*)(pixels + i)));
+                           _mm_storeu_si128((__m128i*)(out + i), _mm_loadu_si128((const __m128i*)(pixels + i)));
                        }
                    });
 }
@@ -956,7 +953,7 @@ __attribute__((target("avx2"))) static void FetchWide32(FetchState& st, int32_t 
                    },
                    [](uint8_t* out, const uint8_t* pixels) __attribute__((target("avx2"))) {
                        for (int32_t i = 0; i < kRowPixels; i += 32) {
-                           _mm256_storeu_si256((__m256i*)(out + i), _mm256_load_si256((const __m256i*)(pixels + i)));
+                           _mm256_storeu_si256((__m256i*)(out + i), _mm256_loadu_si256((const __m256i*)(pixels + i)));
                        }
                    });
 }

@@ -611,11 +611,13 @@ static uint8_t* const fetchValues = fetchSlots + 8;
 // Whole rows fetched from a table in one piece of CHR ROM, one record for
 // each row of the name tables (fine Y, coarse Y, upper or lower table), so
 // that a picture scrolled up or down finds its rows too: what the row read
-// (its first address, its table row, and the names and attributes of both
-// name tables it reads, whole rows of them) and the values it left in
-// fetchValues. A row that reads the same again takes the same values
-// instead of fetching them. The bytes themselves are compared, so that no
-// way of writing a name table has to tell the cache.
+// (its first address, the four pages of its pattern table, and the names and
+// attributes of both name tables it reads, whole rows of them) and the
+// values it left in fetchValues. A row that reads the same again takes the
+// same values instead of fetching them. The bytes themselves are compared,
+// so that no way of writing a name table has to tell the cache; the pages
+// are CHR ROM that the pixel-row cache holds, and every rebuild of that
+// cache forgets the kept rows.
 constexpr int32_t kRowFetches = 34;
 // A row's last group of four fetches goes past fetch 33 by up to three.
 constexpr int32_t kMostRowFetches = kRowFetches + 3;
@@ -625,9 +627,13 @@ constexpr int32_t kRowPixels = (kRowFetches - 2) * 8;
 // a whole number of 32-pixel shuffles.
 constexpr int32_t kColouredValues = (kRowPixels + 7 + 31) / 32 * 32;
 static_assert(kColouredValues <= kMostRowFetches * 8, "a kept row's values cover its coloured ones");
+// Set in a kept row's address, so that a record never written or forgotten
+// matches no row.
+constexpr uint32_t kKept = 0x8000;
 struct KeptRow {
-    const uint64_t* rows;  // the table row of the pixel-row cache; null when none is kept
-    uint32_t addr, ptbase;
+    alignas(32) const uint8_t* tablePages[4];
+    uint32_t addr;  // with kKept set; 0 when none is kept
+    uint32_t ptbase;
     uint32_t endAddr;  // the address after the row's last fetch
     int32_t written;   // fetches the row wrote, kRowFetches to kMostRowFetches
     alignas(32) uint8_t names[2][32];
@@ -647,7 +653,7 @@ static inline KeptRow& KeptRowOf(uint32_t addr) {
 }
 
 static void ForgetKeptRows() {
-    for (KeptRow& kept : keptRows) kept.rows = nullptr;
+    for (KeptRow& kept : keptRows) kept.addr = 0;
 }
 
 // The two name tables a row from name-table address addr reads, its own first.
@@ -661,16 +667,17 @@ static inline const uint8_t* SlotOfRow(uint32_t addr, uint32_t which) {
 typedef uint64_t RowBytes __attribute__((vector_size(32), aligned(1), may_alias));
 typedef uint64_t AttributeBytes __attribute__((aligned(1), may_alias));
 
-// Whether the names and attributes a row from addr reads in both its name
-// tables are those kept.
-static inline bool SameRowBytes(const KeptRow& kept, uint32_t addr) {
+// Whether the pattern pages a row from addr reads, tablePages, and the names
+// and attributes it reads in both its name tables are those kept.
+static inline bool SameRowBytes(const KeptRow& kept, uint32_t addr, uint8_t* const* tablePages) {
     const uint8_t* own = SlotOfRow(addr, 0);
     const uint8_t* other = SlotOfRow(addr, 1);
     const uint32_t names = addr & 0x3E0, attributes = 0x3C0 + ((addr >> 4) & 0x38);
     const RowBytes* const keptNames = (const RowBytes*)kept.names;
     const AttributeBytes* const keptAttributes = (const AttributeBytes*)kept.attributes;
     const RowBytes diff = (*(const RowBytes*)(own + names) ^ keptNames[0]) |
-                          (*(const RowBytes*)(other + names) ^ keptNames[1]);
+                          (*(const RowBytes*)(other + names) ^ keptNames[1]) |
+                          (*(const RowBytes*)tablePages ^ *(const RowBytes*)kept.tablePages);
     const uint64_t attributeDiff = (*(const AttributeBytes*)(own + attributes) ^ keptAttributes[0]) |
                                    (*(const AttributeBytes*)(other + attributes) ^ keptAttributes[1]);
     return ((diff[0] | diff[1]) | (diff[2] | diff[3]) | attributeDiff) == 0;
@@ -699,9 +706,9 @@ static inline void OwnValues() {
 
 // Takes the kept values of a row for fetchValues when the row reads what
 // the kept one did, and tells whether it could.
-static inline bool TakeKeptRow(FetchState& st, KeptRow& kept, uint32_t ptbase, const uint64_t* rows) {
-    if (kept.rows != rows || kept.addr != st.addr || kept.ptbase != ptbase) return false;
-    if (!SameRowBytes(kept, st.addr)) return false;
+static inline bool TakeKeptRow(FetchState& st, KeptRow& kept, uint32_t ptbase, uint8_t* const* pages) {
+    if (kept.addr != (st.addr | kKept) || kept.ptbase != ptbase) return false;
+    if (!SameRowBytes(kept, st.addr, pages + ((ptbase >> 10) & 4))) return false;
     // Fetches the last kept row wrote past this one's stay as they were.
     if (valuesKept && valuesKept->written > kept.written) CopyKeptValues(*valuesKept, kept.written, valuesKept->written);
     valuesKept = &kept;
@@ -713,9 +720,9 @@ static inline bool TakeKeptRow(FetchState& st, KeptRow& kept, uint32_t ptbase, c
 static inline const uint8_t* ValuesNow() { return valuesKept ? valuesKept->values : fetchValues; }
 
 __attribute__((noinline)) static void KeepRow(KeptRow& kept, uint32_t addr, uint32_t endAddr, uint32_t ptbase,
-                                              const uint64_t* rows) {
-    kept.rows = rows;
-    kept.addr = addr;
+                                              uint8_t* const* pages) {
+    memcpy(kept.tablePages, pages + ((ptbase >> 10) & 4), sizeof kept.tablePages);
+    kept.addr = addr | kKept;
     kept.ptbase = ptbase;
     kept.endAddr = endAddr;
     // The last run of fetches starts at a column of four and ends before
@@ -797,9 +804,8 @@ static inline void ValuesHoldShifters(int32_t to) {
 static inline KeptRow* FetchKeptRow(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                     uint8_t* const* pages) {
     if (!RowMayBeKept(from, to)) return nullptr;
-    const WideTable table = WideTableOf(ptbase, pages);
     KeptRow& kept = KeptRowOf(st.addr);
-    if (!table.rows || !TakeKeptRow(st, kept, ptbase, table.rows)) return nullptr;
+    if (!TakeKeptRow(st, kept, ptbase, pages)) return nullptr;
     ValuesHoldShifters(to);
     return &kept;
 }
@@ -845,7 +851,7 @@ __attribute__((noinline)) static void FetchValues(FetchState& st, int32_t from, 
     if (const uint64_t* rows = table.rows) {
         const uint32_t addr = st.addr;
         fetch([rows](uint32_t name) { return rows[name]; });
-        if (RowMayBeKept(from, to)) KeepRow(KeptRowOf(addr), addr, st.addr, ptbase, rows);
+        if (RowMayBeKept(from, to)) KeepRow(KeptRowOf(addr), addr, st.addr, ptbase, pages);
     } else if (table.onePiece) {
         fetch([whole, ptbase](uint32_t name) {
             const uint32_t p = (name << 4) + ptbase;

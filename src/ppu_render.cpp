@@ -687,7 +687,7 @@ static inline bool SameRowBytes(const KeptRow& kept, uint32_t addr, uint8_t* con
 // those kept there: a row taken from the kept ones is coloured from them,
 // and they are copied over only before anything else reads or writes
 // fetchValues.
-static KeptRow* valuesKept;
+static const KeptRow* valuesKept;
 
 // Copies fetches from to to - 1 of the kept values into fetchValues.
 static inline void CopyKeptValues(const KeptRow& kept, int32_t from, int32_t to) {
@@ -706,7 +706,7 @@ static inline void OwnValues() {
 
 // Takes the kept values of a row for fetchValues when the row reads what
 // the kept one did, and tells whether it could.
-static inline bool TakeKeptRow(FetchState& st, KeptRow& kept, uint32_t ptbase, uint8_t* const* pages) {
+static inline bool TakeKeptRow(FetchState& st, const KeptRow& kept, uint32_t ptbase, uint8_t* const* pages) {
     if (kept.addr != (st.addr | kKept) || kept.ptbase != ptbase) return false;
     if (!SameRowBytes(kept, st.addr, pages + ((ptbase >> 10) & 4))) return false;
     // Fetches the last kept row wrote past this one's stay as they were.

@@ -7,7 +7,8 @@
 // palette under sprites, bank switches and CHR RAM writes, and a bus watcher that takes
 // the row over to the hooked path and hands it back. Pictures drawn again
 // after one change each show that the wide way takes a row from what it kept
-// of it only when the row reads just what it read then.
+// of it only when the row reads just what it read then, and colours it with
+// the palette in force.
 #include <gtest/gtest.h>
 
 #include <algorithm>

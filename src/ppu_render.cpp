@@ -1269,8 +1269,8 @@ static inline uint8_t ReverseBits(uint8_t b) {
 static uint64_t spriteRows[256];
 static uint32_t spriteRowsHeight;
 bool spriteRowsStale = true;
-// Sprite RAM as the rows were built from it; only its Y bytes, 0 and 4 of
-// every eight, count.
+// Sprite RAM as the rows and the sprites' fetch figures were built from it;
+// for the rows only its Y bytes, 0 and 4 of every eight, count.
 static uint8_t spriteRowsFrom[256];
 static const uint64_t kSpriteYBytes = [] {
     static constexpr uint8_t bytes[8] = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
@@ -1279,18 +1279,22 @@ static const uint64_t kSpriteYBytes = [] {
     return mask;
 }();
 
-// Whether a sprite's Y is not what the rows were built from: with the
-// height, the Ys alone decide them, and a game's sprite DMA often writes
-// the same Ys again.
-static bool SpriteYsChanged() {
-    uint64_t changed = 0;
+// Whether any byte of sprite RAM, and whether any sprite's Y, is not what
+// the rows were built from: with the height, the Ys alone decide the rows,
+// and a game's sprite DMA often writes the same Ys again.
+struct SpriteRamChanges {
+    bool any, ys;
+};
+static SpriteRamChanges SpriteRamChangedSince() {
+    uint64_t changed = 0, ys = 0;
     for (uint32_t k = 0; k < 256; k += 8) {
         uint64_t now, then;
         memcpy(&now, SPRAM + k, 8);
         memcpy(&then, spriteRowsFrom + k, 8);
-        changed |= (now ^ then) & kSpriteYBytes;
+        changed |= now ^ then;
+        ys |= (now ^ then) & kSpriteYBytes;
     }
-    return changed != 0;
+    return {changed != 0, ys != 0};
 }
 
 // Each sprite sets its bit in the rows it covers; a sprite on row 239 reaches
@@ -1310,14 +1314,12 @@ static inline void MarkSpriteRows() {
 }
 
 __attribute__((noinline)) static void BuildSpriteRows(uint32_t height) {
-    memcpy(spriteRowsFrom, SPRAM, sizeof spriteRowsFrom);
     if (height == 16) {
         MarkSpriteRows<16>();
     } else {
         MarkSpriteRows<8>();
     }
     spriteRowsHeight = height;
-    spriteRowsStale = false;
 }
 
 // The pattern address of a sprite's row without its row within the tile:
@@ -1359,6 +1361,28 @@ static inline uint32_t SpriteBytes(uint32_t n) {
     return (uint32_t)spr[0] | (uint32_t)spr[1] << 8 | (uint32_t)spr[2] << 16 | (uint32_t)spr[3] << 24;
 }
 
+// What a row's fetch needs of sprite n, worked out once when sprite RAM or
+// the sprite size or table changes rather than on each row the sprite is on:
+// its record without the pattern bytes, its tile's pattern address, its Y,
+// and 16 when it is flipped vertically (where its row offsets start).
+struct SpriteFetch {
+    uint32_t record;
+    uint16_t tileAddress;
+    uint8_t y, flip;
+};
+static SpriteFetch spriteFetches[64];
+static uint32_t spriteFetchesMode = UINT32_MAX;  // the PPU[0] & 0x28 they were built for
+
+__attribute__((noinline)) static void BuildSpriteFetches(uint32_t mode) {
+    const uint16_t* tileAddresses = kSpriteTileAddresses.of[(mode & 0x20) ? 2 : (mode & 0x08) ? 1 : 0];
+    for (uint32_t n = 0; n < 64; n++) {
+        const uint32_t bytes = SpriteBytes(n);
+        spriteFetches[n] = {bytes >> 16 << 16, tileAddresses[(bytes >> 8) & 0xFF], (uint8_t)bytes,
+                            (uint8_t)((bytes >> 19) & 0x10)};
+    }
+    spriteFetchesMode = mode;
+}
+
 // Records the sprites of inRange, lower numbers first, up to the limit; with
 // a board watching the bus, it sees the two pattern fetches of each of the
 // first eight, and the empty slots' fetches.
@@ -1367,18 +1391,17 @@ static void FetchSprites(uint64_t inRange, bool tall, uint32_t tableBase, uint8_
     const uint32_t limit = (uint32_t)maxsprites < 64 ? (uint32_t)maxsprites : 64;
     SpriteBlurp = limit && (inRange & 1);
     const uint32_t line = (uint32_t)scanline;
-    const uint16_t* tileAddresses = kSpriteTileAddresses.of[tall ? 2 : tableBase ? 1 : 0];
     const uint8_t* rowOffsets = kSpriteRowOffsets.of[tall];
     uint32_t* rec = SPRBUF;
     uint32_t* const full = SPRBUF + limit;
     if (inRange && rec != full) {
         do {
-            const uint32_t bytes = SpriteBytes((uint32_t)__builtin_ctzll(inRange));
+            const SpriteFetch& sprite = spriteFetches[__builtin_ctzll(inRange)];
             inRange &= inRange - 1;
             // Rows of sprites in range are below the height; bits 4-7 of the
             // difference are then clear.
-            const uint32_t t = (line - bytes) & 0x0F;
-            const size_t address = (size_t)tileAddresses[(bytes >> 8) & 0xFF] + rowOffsets[((bytes >> 19) & 0x10) | t];
+            const uint32_t t = (line - sprite.y) & 0x0F;
+            const size_t address = (size_t)sprite.tileAddress + rowOffsets[sprite.flip | t];
             const uint8_t* page = pages[address >> 10];
             if (!page) page = ppuZeroBlock;
             const uint32_t plane0 = page[address];
@@ -1386,7 +1409,7 @@ static void FetchSprites(uint64_t inRange, bool tall, uint32_t tableBase, uint8_
                 PPU_hook(0x2000);
                 PPU_hook((uint32_t)address);
             }
-            *rec++ = (bytes >> 16 << 16) | (uint32_t)page[address + 8] << 8 | plane0;
+            *rec++ = sprite.record | (uint32_t)page[address + 8] << 8 | plane0;
             if (!inRange) break;
         } while (rec != full);
     }
@@ -1406,15 +1429,19 @@ static void FetchSprites(uint64_t inRange, bool tall, uint32_t tableBase, uint8_
 static void FetchSpriteData() {
     numsprites = 0;
     SpriteBlurp = 0;
-    const bool tall = (PPU[0] & 0x20) != 0;
+    const uint32_t mode = PPU[0] & 0x28;
+    const bool tall = (mode & 0x20) != 0;
     const uint32_t height = tall ? 16 : 8;
-    if (spriteRowsStale || spriteRowsHeight != height) {
-        if (spriteRowsHeight != height || SpriteYsChanged()) BuildSpriteRows(height);
+    if (spriteRowsStale || spriteRowsHeight != height || spriteFetchesMode != mode) {
+        const SpriteRamChanges changed = SpriteRamChangedSince();
+        if (changed.any) memcpy(spriteRowsFrom, SPRAM, sizeof spriteRowsFrom);
+        if (spriteRowsHeight != height || changed.ys) BuildSpriteRows(height);
+        if (spriteFetchesMode != mode || changed.any) BuildSpriteFetches(mode);
         spriteRowsStale = false;
     }
     const uint64_t inRange = spriteRows[scanline & 0xFF];
     if (!inRange && !PPU_hook) return;
-    const uint32_t tableBase = (!tall && (PPU[0] & 0x08)) ? 0x1000 : 0;
+    const uint32_t tableBase = mode == 0x08 ? 0x1000 : 0;
     uint8_t* const* pages = MMC5Path() ? MMC5SPRVPage : VPage;
     if (PPU_hook) {
         FetchSprites<true>(inRange, tall, tableBase, pages);

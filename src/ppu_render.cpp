@@ -1432,7 +1432,8 @@ static void FetchSpriteData() {
     const uint32_t mode = PPU[0] & 0x28;
     const bool tall = (mode & 0x20) != 0;
     const uint32_t height = tall ? 16 : 8;
-    if (spriteRowsStale || spriteRowsHeight != height || spriteFetchesMode != mode) {
+    // The rows' height follows the mode they were last built in.
+    if (spriteRowsStale || spriteFetchesMode != mode) {
         const SpriteRamChanges changed = SpriteRamChangedSince();
         if (changed.any) memcpy(spriteRowsFrom, SPRAM, sizeof spriteRowsFrom);
         if (spriteRowsHeight != height || changed.ys) BuildSpriteRows(height);
@@ -1575,7 +1576,10 @@ __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t 
         // doubling is done unsigned, where it may carry out.
         const UBlock behind = (UBlock)(spr & ~px);
         const Block take = (Block)((UBlock)spr | (behind + behind)) >= 0;
-        memset(sprlinebuf + x, 0x80, W);
+        // One store of the block's width (memset makes two of half of it).
+        UBlock none{};
+        none += 0x80;
+        memcpy(sprlinebuf + x, &none, W);
         finish(x, (spr & take) | (px & ~take));
     }
 }

@@ -1549,16 +1549,18 @@ static void RefreshSprites() {
 // pixel (bit 7 clear) shows when it is in front (bit 6 clear) or the
 // background there is backdrop (bit 6 set). Outside the span the sprites
 // drew, sprlinebuf holds 0x80, which leaves the background as it is; so
-// every block takes the same steps, whatever the span.
-template <int32_t W>
-__attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t keep, int8_t set, bool sprites) {
+// every block takes the same steps, whatever the span. With and without
+// sprites are functions of their own, so that neither path's loads are
+// shaped by the other's.
+template <int32_t W, bool kSprites>
+__attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t keep, int8_t set) {
     typedef int8_t Block __attribute__((vector_size(W)));
     typedef uint8_t UBlock __attribute__((vector_size(W)));
     auto finish = [row, keep, set](int32_t x, const Block& in) {
         const Block px = (in & keep) | set;
         memcpy(row + x, &px, W);
     };
-    if (!sprites) {
+    if (!kSprites) {
 #pragma GCC unroll 16
         for (int32_t x = 0; x < 256; x += W) {
             Block px;
@@ -1584,12 +1586,15 @@ __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t 
     }
 }
 
-static void MapRowNarrow(uint8_t* row, int8_t keep, int8_t set, bool sprites) {
-    MapRowIn<16>(row, keep, set, sprites);
-}
+typedef void (*MapRowFunction)(uint8_t* row, int8_t keep, int8_t set);
+static void MapRowNarrow(uint8_t* row, int8_t keep, int8_t set) { MapRowIn<16, false>(row, keep, set); }
+static void MapRowNarrowSprites(uint8_t* row, int8_t keep, int8_t set) { MapRowIn<16, true>(row, keep, set); }
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) static void MapRowWide(uint8_t* row, int8_t keep, int8_t set, bool sprites) {
-    MapRowIn<32>(row, keep, set, sprites);
+__attribute__((target("avx2"))) static void MapRowWide(uint8_t* row, int8_t keep, int8_t set) {
+    MapRowIn<32, false>(row, keep, set);
+}
+__attribute__((target("avx2"))) static void MapRowWideSprites(uint8_t* row, int8_t keep, int8_t set) {
+    MapRowIn<32, true>(row, keep, set);
 }
 #endif
 
@@ -1632,14 +1637,12 @@ static void FinishRow(uint8_t* row) {
     }
     const RowBits bits = kRowBits.of[PPU[1]];
 #if defined(__x86_64__) || defined(__i386__)
-    if (wideRows) {
-        MapRowWide(row, bits.keep, bits.set, sprites);
-    } else {
-        MapRowNarrow(row, bits.keep, bits.set, sprites);
-    }
+    const MapRowFunction map = wideRows ? (sprites ? MapRowWideSprites : MapRowWide)
+                                        : (sprites ? MapRowNarrowSprites : MapRowNarrow);
 #else
-    MapRowNarrow(row, bits.keep, bits.set, sprites);
+    const MapRowFunction map = sprites ? MapRowNarrowSprites : MapRowNarrow;
 #endif
+    map(row, bits.keep, bits.set);
     // What is left to clear is what the sprites drew past the right edge.
     if (sprites) {
         sprFirstX = 256;

@@ -1385,7 +1385,8 @@ __attribute__((noinline)) static void BuildSpriteFetches(uint32_t mode) {
 
 // Records the sprites of inRange, lower numbers first, up to the limit; with
 // a board watching the bus, it sees the two pattern fetches of each of the
-// first eight, and the empty slots' fetches.
+// first eight, and the empty slots' fetches (from tableBase, which only
+// those use).
 template <bool kWatched>
 static void FetchSprites(uint64_t inRange, bool tall, uint32_t tableBase, uint8_t* const* pages) {
     const uint32_t limit = (uint32_t)maxsprites < 64 ? (uint32_t)maxsprites : 64;
@@ -1431,9 +1432,9 @@ static void FetchSpriteData() {
     SpriteBlurp = 0;
     const uint32_t mode = PPU[0] & 0x28;
     const bool tall = (mode & 0x20) != 0;
-    const uint32_t height = tall ? 16 : 8;
     // The rows' height follows the mode they were last built in.
     if (spriteRowsStale || spriteFetchesMode != mode) {
+        const uint32_t height = tall ? 16 : 8;
         const SpriteRamChanges changed = SpriteRamChangedSince();
         if (changed.any) memcpy(spriteRowsFrom, SPRAM, sizeof spriteRowsFrom);
         if (spriteRowsHeight != height || changed.ys) BuildSpriteRows(height);
@@ -1442,12 +1443,11 @@ static void FetchSpriteData() {
     }
     const uint64_t inRange = spriteRows[scanline & 0xFF];
     if (!inRange && !PPU_hook) return;
-    const uint32_t tableBase = mode == 0x08 ? 0x1000 : 0;
     uint8_t* const* pages = MMC5Path() ? MMC5SPRVPage : VPage;
     if (PPU_hook) {
-        FetchSprites<true>(inRange, tall, tableBase, pages);
+        FetchSprites<true>(inRange, tall, mode == 0x08 ? 0x1000 : 0, pages);
     } else {
-        FetchSprites<false>(inRange, tall, tableBase, pages);
+        FetchSprites<false>(inRange, tall, 0, pages);
     }
 }
 

@@ -1334,8 +1334,8 @@ static const uint64_t kSpriteYBytes = [] {
 }();
 
 // Whether any byte of sprite RAM, and whether any sprite's Y, is not what
-// the rows were built from: with the height, the Ys alone decide the rows,
-// and a game's sprite DMA often writes the same Ys again.
+// the rows and fetch figures were built from: with the height, the Ys alone
+// decide the rows, and a game's sprite DMA often writes the same bytes again.
 struct SpriteRamChanges {
     bool any, ys;
 };

@@ -1323,8 +1323,8 @@ static inline uint8_t ReverseBits(uint8_t b) {
 static uint64_t spriteRows[256];
 static uint32_t spriteRowsHeight;
 bool spriteRowsStale = true;
-// Sprite RAM as the rows were built from it; only its Y bytes, 0 and 4 of
-// every eight, count.
+// Sprite RAM as the rows and the sprites' fetch figures were built from it;
+// for the rows only its Y bytes, 0 and 4 of every eight, count.
 static uint8_t spriteRowsFrom[256];
 static const uint64_t kSpriteYBytes = [] {
     static constexpr uint8_t bytes[8] = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
@@ -1333,18 +1333,22 @@ static const uint64_t kSpriteYBytes = [] {
     return mask;
 }();
 
-// Whether a sprite's Y is not what the rows were built from: with the
-// height, the Ys alone decide them, and a game's sprite DMA often writes
-// the same Ys again.
-static bool SpriteYsChanged() {
-    uint64_t changed = 0;
+// Whether any byte of sprite RAM, and whether any sprite's Y, is not what
+// the rows and fetch figures were built from: with the height, the Ys alone
+// decide the rows, and a game's sprite DMA often writes the same bytes again.
+struct SpriteRamChanges {
+    bool any, ys;
+};
+static SpriteRamChanges SpriteRamChangedSince() {
+    uint64_t changed = 0, ys = 0;
     for (uint32_t k = 0; k < 256; k += 8) {
         uint64_t now, then;
         memcpy(&now, SPRAM + k, 8);
         memcpy(&then, spriteRowsFrom + k, 8);
-        changed |= (now ^ then) & kSpriteYBytes;
+        changed |= now ^ then;
+        ys |= (now ^ then) & kSpriteYBytes;
     }
-    return changed != 0;
+    return {changed != 0, ys != 0};
 }
 
 // Each sprite sets its bit in the rows it covers; a sprite on row 239 reaches
@@ -1364,14 +1368,12 @@ static inline void MarkSpriteRows() {
 }
 
 __attribute__((noinline)) static void BuildSpriteRows(uint32_t height) {
-    memcpy(spriteRowsFrom, SPRAM, sizeof spriteRowsFrom);
     if (height == 16) {
         MarkSpriteRows<16>();
     } else {
         MarkSpriteRows<8>();
     }
     spriteRowsHeight = height;
-    spriteRowsStale = false;
 }
 
 // The pattern address of a sprite's row without its row within the tile:
@@ -1413,26 +1415,48 @@ static inline uint32_t SpriteBytes(uint32_t n) {
     return (uint32_t)spr[0] | (uint32_t)spr[1] << 8 | (uint32_t)spr[2] << 16 | (uint32_t)spr[3] << 24;
 }
 
+// What a row's fetch needs of sprite n, worked out once when sprite RAM or
+// the sprite size or table changes rather than on each row the sprite is on:
+// its record without the pattern bytes, its tile's pattern address, its Y,
+// and 16 when it is flipped vertically (where its row offsets start).
+struct SpriteFetch {
+    uint32_t record;
+    uint16_t tileAddress;
+    uint8_t y, flip;
+};
+static SpriteFetch spriteFetches[64];
+static uint32_t spriteFetchesMode = UINT32_MAX;  // the PPU[0] & 0x28 they were built for
+
+__attribute__((noinline)) static void BuildSpriteFetches(uint32_t mode) {
+    const uint16_t* tileAddresses = kSpriteTileAddresses.of[(mode & 0x20) ? 2 : (mode & 0x08) ? 1 : 0];
+    for (uint32_t n = 0; n < 64; n++) {
+        const uint32_t bytes = SpriteBytes(n);
+        spriteFetches[n] = {bytes >> 16 << 16, tileAddresses[(bytes >> 8) & 0xFF], (uint8_t)bytes,
+                            (uint8_t)((bytes >> 19) & 0x10)};
+    }
+    spriteFetchesMode = mode;
+}
+
 // Records the sprites of inRange, lower numbers first, up to the limit; with
 // a board watching the bus, it sees the two pattern fetches of each of the
-// first eight, and the empty slots' fetches.
+// first eight, and the empty slots' fetches (from tableBase, which only
+// those use).
 template <bool kWatched>
 static void FetchSprites(uint64_t inRange, bool tall, uint32_t tableBase, uint8_t* const* pages) {
     const uint32_t limit = (uint32_t)maxsprites < 64 ? (uint32_t)maxsprites : 64;
     SpriteBlurp = limit && (inRange & 1);
     const uint32_t line = (uint32_t)scanline;
-    const uint16_t* tileAddresses = kSpriteTileAddresses.of[tall ? 2 : tableBase ? 1 : 0];
     const uint8_t* rowOffsets = kSpriteRowOffsets.of[tall];
     uint32_t* rec = SPRBUF;
     uint32_t* const full = SPRBUF + limit;
     if (inRange && rec != full) {
         do {
-            const uint32_t bytes = SpriteBytes((uint32_t)__builtin_ctzll(inRange));
+            const SpriteFetch& sprite = spriteFetches[__builtin_ctzll(inRange)];
             inRange &= inRange - 1;
             // Rows of sprites in range are below the height; bits 4-7 of the
             // difference are then clear.
-            const uint32_t t = (line - bytes) & 0x0F;
-            const size_t address = (size_t)tileAddresses[(bytes >> 8) & 0xFF] + rowOffsets[((bytes >> 19) & 0x10) | t];
+            const uint32_t t = (line - sprite.y) & 0x0F;
+            const size_t address = (size_t)sprite.tileAddress + rowOffsets[sprite.flip | t];
             const uint8_t* page = pages[address >> 10];
             if (!page) page = ppuZeroBlock;
             const uint32_t plane0 = page[address];
@@ -1440,7 +1464,7 @@ static void FetchSprites(uint64_t inRange, bool tall, uint32_t tableBase, uint8_
                 PPU_hook(0x2000);
                 PPU_hook((uint32_t)address);
             }
-            *rec++ = (bytes >> 16 << 16) | (uint32_t)page[address + 8] << 8 | plane0;
+            *rec++ = sprite.record | (uint32_t)page[address + 8] << 8 | plane0;
             if (!inRange) break;
         } while (rec != full);
     }
@@ -1460,20 +1484,24 @@ static void FetchSprites(uint64_t inRange, bool tall, uint32_t tableBase, uint8_
 static void FetchSpriteData() {
     numsprites = 0;
     SpriteBlurp = 0;
-    const bool tall = (PPU[0] & 0x20) != 0;
-    const uint32_t height = tall ? 16 : 8;
-    if (spriteRowsStale || spriteRowsHeight != height) {
-        if (spriteRowsHeight != height || SpriteYsChanged()) BuildSpriteRows(height);
+    const uint32_t mode = PPU[0] & 0x28;
+    const bool tall = (mode & 0x20) != 0;
+    // The rows' height follows the mode they were last built in.
+    if (spriteRowsStale || spriteFetchesMode != mode) {
+        const uint32_t height = tall ? 16 : 8;
+        const SpriteRamChanges changed = SpriteRamChangedSince();
+        if (changed.any) memcpy(spriteRowsFrom, SPRAM, sizeof spriteRowsFrom);
+        if (spriteRowsHeight != height || changed.ys) BuildSpriteRows(height);
+        if (spriteFetchesMode != mode || changed.any) BuildSpriteFetches(mode);
         spriteRowsStale = false;
     }
     const uint64_t inRange = spriteRows[scanline & 0xFF];
     if (!inRange && !PPU_hook) return;
-    const uint32_t tableBase = (!tall && (PPU[0] & 0x08)) ? 0x1000 : 0;
     uint8_t* const* pages = MMC5Path() ? MMC5SPRVPage : VPage;
     if (PPU_hook) {
-        FetchSprites<true>(inRange, tall, tableBase, pages);
+        FetchSprites<true>(inRange, tall, mode == 0x08 ? 0x1000 : 0, pages);
     } else {
-        FetchSprites<false>(inRange, tall, tableBase, pages);
+        FetchSprites<false>(inRange, tall, 0, pages);
     }
 }
 
@@ -1575,16 +1603,18 @@ static void RefreshSprites() {
 // pixel (bit 7 clear) shows when it is in front (bit 6 clear) or the
 // background there is backdrop (bit 6 set). Outside the span the sprites
 // drew, sprlinebuf holds 0x80, which leaves the background as it is; so
-// every block takes the same steps, whatever the span.
-template <int32_t W>
-__attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t keep, int8_t set, bool sprites) {
+// every block takes the same steps, whatever the span. With and without
+// sprites are functions of their own, so that neither path's loads are
+// shaped by the other's.
+template <int32_t W, bool kSprites>
+__attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t keep, int8_t set) {
     typedef int8_t Block __attribute__((vector_size(W)));
     typedef uint8_t UBlock __attribute__((vector_size(W)));
     auto finish = [row, keep, set](int32_t x, const Block& in) {
         const Block px = (in & keep) | set;
         memcpy(row + x, &px, W);
     };
-    if (!sprites) {
+    if (!kSprites) {
 #pragma GCC unroll 16
         for (int32_t x = 0; x < 256; x += W) {
             Block px;
@@ -1602,17 +1632,23 @@ __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t 
         // doubling is done unsigned, where it may carry out.
         const UBlock behind = (UBlock)(spr & ~px);
         const Block take = (Block)((UBlock)spr | (behind + behind)) >= 0;
-        memset(sprlinebuf + x, 0x80, W);
+        // One store of the block's width (memset makes two of half of it).
+        UBlock none{};
+        none += 0x80;
+        memcpy(sprlinebuf + x, &none, W);
         finish(x, (spr & take) | (px & ~take));
     }
 }
 
-static void MapRowNarrow(uint8_t* row, int8_t keep, int8_t set, bool sprites) {
-    MapRowIn<16>(row, keep, set, sprites);
-}
+typedef void (*MapRowFunction)(uint8_t* row, int8_t keep, int8_t set);
+static void MapRowNarrow(uint8_t* row, int8_t keep, int8_t set) { MapRowIn<16, false>(row, keep, set); }
+static void MapRowNarrowSprites(uint8_t* row, int8_t keep, int8_t set) { MapRowIn<16, true>(row, keep, set); }
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) static void MapRowWide(uint8_t* row, int8_t keep, int8_t set, bool sprites) {
-    MapRowIn<32>(row, keep, set, sprites);
+__attribute__((target("avx2"))) static void MapRowWide(uint8_t* row, int8_t keep, int8_t set) {
+    MapRowIn<32, false>(row, keep, set);
+}
+__attribute__((target("avx2"))) static void MapRowWideSprites(uint8_t* row, int8_t keep, int8_t set) {
+    MapRowIn<32, true>(row, keep, set);
 }
 #endif
 
@@ -1655,14 +1691,12 @@ static void FinishRow(uint8_t* row) {
     }
     const RowBits bits = kRowBits.of[PPU[1]];
 #if defined(__x86_64__) || defined(__i386__)
-    if (wideRows) {
-        MapRowWide(row, bits.keep, bits.set, sprites);
-    } else {
-        MapRowNarrow(row, bits.keep, bits.set, sprites);
-    }
+    const MapRowFunction map = wideRows ? (sprites ? MapRowWideSprites : MapRowWide)
+                                        : (sprites ? MapRowNarrowSprites : MapRowNarrow);
 #else
-    MapRowNarrow(row, bits.keep, bits.set, sprites);
+    const MapRowFunction map = sprites ? MapRowNarrowSprites : MapRowNarrow;
 #endif
+    map(row, bits.keep, bits.set);
     // What is left to clear is what the sprites drew past the right edge.
     if (sprites) {
         sprFirstX = 256;

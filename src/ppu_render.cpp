@@ -1620,11 +1620,23 @@ static void HorizontalCopy() {
     if (RenderingOn()) RefreshAddr = (RefreshAddr & 0xFBE0) | (TempAddr & 0x041F);
 }
 
+static void CountRowEmphasis() { deempcnt[deemp & 7]++; }
+
+// Whether the slices on either side of the row's horizontal copy and of its
+// start may run as one, the work between them done where the first would
+// have ended: while no hook looks at the row between them.
+static bool SlicesMayJoin() {
+    return !GameHBIRQHook && !GameHBIRQHook2 && !PPU_hook && !MMC5Hack.on && !InputScanlineHook;
+}
+
 static void DrawRows() {
+    bool rowBegun = false;
     for (;;) {
-        deempcnt[deemp & 7]++;
-        if (MMC5Hack.on && RenderingOn() && MMC5Hack.hb) MMC5Hack.hb(scanline);
-        X6502_Run(256);
+        if (!rowBegun) {
+            CountRowEmphasis();
+            if (MMC5Hack.on && RenderingOn() && MMC5Hack.hb) MMC5Hack.hb(scanline);
+            X6502_Run(256);
+        }
         RefreshRowEnd();
         if (tofix) {
             VerticalStep();
@@ -1642,6 +1654,8 @@ static void DrawRows() {
             X6502_Run(4);
             GameHBIRQHook();
             X6502_Run(59);
+        } else if (SlicesMayJoin()) {
+            X6502_RunWithEvent(6, HorizontalCopy, 63);
         } else {
             X6502_Run(6);
             HorizontalCopy();
@@ -1651,9 +1665,16 @@ static void DrawRows() {
         if (PPU[1] & 0x10) RefreshSprites();
         if (GameHBIRQHook2 && RenderingOn()) GameHBIRQHook2();
         scanline++;
-        if (scanline < 240) SetupRow(scanline);
-        X6502_Run(16);
-        if (scanline >= 240) return;
+        if (scanline >= 240) {
+            X6502_Run(16);
+            return;
+        }
+        SetupRow(scanline);
+        rowBegun = SlicesMayJoin();
+        if (rowBegun)
+            X6502_RunWithEvent(16, CountRowEmphasis, 256);
+        else
+            X6502_Run(16);
     }
 }
 

@@ -48,6 +48,9 @@ extern StateField SFCPUC[];
 
 void X6502_RunNormal(int32_t dots);
 void X6502_RunDebug(int32_t dots);
+// Runs dots, then event at the point where that slice would have ended,
+// then laterDots: with the normal interpreter as one slice.
+void X6502_RunWithEvent(int32_t dots, void (*event)(void), int32_t laterDots);
 void X6502_IRQBegin(uint32_t bits);
 void X6502_IRQEnd(uint32_t bits);
 void TriggerNMI(void);

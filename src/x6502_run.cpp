@@ -902,13 +902,18 @@ CPU_INLINE void HandOver(int32_t cycles) {
 // does not pay for the interpreter's registers. budget: the slice's dots
 // added, within kBudgetLimit; 64 bits wide only so that X6502_RunNormal hands
 // on the value it tested as it holds it.
+// The event X6502_RunWithEvent applies where its first slice would have
+// ended, and the budget of the slice after it; none while laterBudget is 0.
 namespace {
+void (*sliceEvent)(void);
+int32_t laterBudget;
+
 __attribute__((noinline)) void RunSlice(int64_t budget) {
 #define CPU_LABEL_ADDRESS(n) &&op_##n,
     static void* const labels[256] = {CPU_ALL_OPCODES(CPU_LABEL_ADDRESS)};
 #undef CPU_LABEL_ADDRESS
 
-    Slice s = BeginSliceAt((int32_t)budget);
+    Slice s = BeginSliceAt((int32_t)budget - laterBudget);
     Regs r = LoadRegs();
     ResumeRing(s, r);
     TakeHandOver(s);
@@ -985,7 +990,6 @@ check:
     CPU_NEXT(kLeavesP.of[0x##n]);
     CPU_ALL_OPCODES(CPU_OPCODE_BODY)
 #undef CPU_OPCODE_BODY
-#undef CPU_NEXT
 
 done:
     if (countLoopAt != 0x10000) {
@@ -995,6 +999,18 @@ done:
     // After the last call, so that the slice's own copy of the hand-over
     // need not be kept.
     LendHandOver(s);
+    if (__builtin_expect(laterBudget != 0, 0)) {
+        // The first slice's end: the event, then the next slice's beginning.
+        sliceEvent();
+        ExtendSlice(s, laterBudget);
+        laterBudget = 0;
+        ResumeRing(s, r);
+        TakeHandOver(s);
+        if (SliceSpent(s)) goto done;
+        cpuStop = CheckStop(s, r);
+        CPU_NEXT(false);
+    }
+#undef CPU_NEXT
     StoreRegs(r);
     EndSlice(s);
 }
@@ -1007,6 +1023,29 @@ void X6502_RunNormal(int32_t dots) {
     if ((uint64_t)(wide + kLeanBudget) > 2 * kLeanBudget || (uint32_t)timestamp > kLeanTimestamp)
         return RunSlice(HeldBudget(wide));
     if (!RunLeanSlice((int32_t)wide)) RunSlice(wide);
+}
+
+// Both slices as one where the counts allow it: the interpreter applies the
+// event at the first instruction boundary at or after the first slice's
+// stop, where that slice would have ended. The lean way only reads memory
+// and the status register, which the event leaves alone and which leave it
+// alone, so it applies the event at the end.
+void X6502_RunWithEvent(int32_t dots, void (*event)(void), int32_t laterDots) {
+    const int64_t wide = SliceBudget(dots + laterDots);
+    if (X6502_Run != X6502_RunNormal || (uint64_t)(wide + kLeanBudget) > 2 * kLeanBudget ||
+        (uint32_t)timestamp > kLeanTimestamp) {
+        X6502_Run(dots);
+        event();
+        X6502_Run(laterDots);
+        return;
+    }
+    sliceEvent = event;
+    laterBudget = laterDots * (PAL ? 15 : 16);
+    if (!RunLeanSlice((int32_t)wide)) RunSlice(wide);
+    if (laterBudget) {
+        laterBudget = 0;
+        event();
+    }
 }
 
 #undef CPU_ALL_OPCODES

@@ -1622,45 +1622,57 @@ static void HorizontalCopy() {
 
 static void CountRowEmphasis() { deempcnt[deemp & 7]++; }
 
-// Whether the slices on either side of the row's horizontal copy and of its
-// start may run as one, the work between them done where the first would
-// have ended: while no hook looks at the row between them.
+// The row's end at dot 256: what is left of it drawn and finished, and the
+// next row's sprites fetched.
+static void EndRow() {
+    RefreshRowEnd();
+    if (tofix) {
+        VerticalStep();
+        tofix = 0;
+    }
+    CheckSpriteHit(256);
+    Pline = nullptr;
+    FinishRow(Plinef);
+    sphitx = 256;
+    if (RenderingOn()) FetchSpriteData();
+}
+
+// Whether the slices of a row may run as one, the frame loop's work between
+// them done where each would have ended: while no hook looks at the row.
 static bool SlicesMayJoin() {
     return !GameHBIRQHook && !GameHBIRQHook2 && !PPU_hook && !MMC5Hack.on && !InputScanlineHook;
 }
 
+// A row from the 16 dots before it to its horizontal copy's 63 after, and
+// the copy alone. The row's end changes what a status read sees.
+static constexpr SliceEvent kRowEventList[] = {
+    {CountRowEmphasis, 256, true}, {EndRow, 6, false}, {HorizontalCopy, 63, true}};
+static constexpr SliceEvents kRowEvents = MakeSliceEvents(kRowEventList);
+static constexpr SliceEvent kCopyEventList[] = {{HorizontalCopy, 63, true}};
+static constexpr SliceEvents kCopyEvent = MakeSliceEvents(kCopyEventList);
+
 static void DrawRows() {
-    bool rowBegun = false;
+    bool rowRun = false;
     for (;;) {
-        if (!rowBegun) {
+        if (!rowRun) {
             CountRowEmphasis();
             if (MMC5Hack.on && RenderingOn() && MMC5Hack.hb) MMC5Hack.hb(scanline);
             X6502_Run(256);
-        }
-        RefreshRowEnd();
-        if (tofix) {
-            VerticalStep();
-            tofix = 0;
-        }
-        CheckSpriteHit(256);
-        Pline = nullptr;
-        FinishRow(Plinef);
-        sphitx = 256;
-        if (RenderingOn()) FetchSpriteData();
-
-        if (GameHBIRQHook && LineHookWanted()) {
-            X6502_Run(6);
-            HorizontalCopy();
-            X6502_Run(4);
-            GameHBIRQHook();
-            X6502_Run(59);
-        } else if (SlicesMayJoin()) {
-            X6502_RunWithEvent(6, HorizontalCopy, 63);
-        } else {
-            X6502_Run(6);
-            HorizontalCopy();
-            X6502_Run(63);
-            if (GameHBIRQHook && LineHookWanted()) GameHBIRQHook();
+            EndRow();
+            if (GameHBIRQHook && LineHookWanted()) {
+                X6502_Run(6);
+                HorizontalCopy();
+                X6502_Run(4);
+                GameHBIRQHook();
+                X6502_Run(59);
+            } else if (SlicesMayJoin()) {
+                X6502_RunWithEvents(6, kCopyEvent);
+            } else {
+                X6502_Run(6);
+                HorizontalCopy();
+                X6502_Run(63);
+                if (GameHBIRQHook && LineHookWanted()) GameHBIRQHook();
+            }
         }
         if (PPU[1] & 0x10) RefreshSprites();
         if (GameHBIRQHook2 && RenderingOn()) GameHBIRQHook2();
@@ -1670,9 +1682,9 @@ static void DrawRows() {
             return;
         }
         SetupRow(scanline);
-        rowBegun = SlicesMayJoin();
-        if (rowBegun)
-            X6502_RunWithEvent(16, CountRowEmphasis, 256);
+        rowRun = SlicesMayJoin();
+        if (rowRun)
+            X6502_RunWithEvents(16, kRowEvents);
         else
             X6502_Run(16);
     }

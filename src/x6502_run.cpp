@@ -902,11 +902,11 @@ CPU_INLINE void HandOver(int32_t cycles) {
 // does not pay for the interpreter's registers. budget: the slice's dots
 // added, within kBudgetLimit; 64 bits wide only so that X6502_RunNormal hands
 // on the value it tested as it holds it.
-// The event X6502_RunWithEvent applies where its first slice would have
-// ended, and the budget of the slice after it; none while laterBudget is 0.
+// The events X6502_RunWithEvents has yet to apply, each where the slice
+// before it would have ended, and the budget of the slices after the next.
 namespace {
-void (*sliceEvent)(void);
-int32_t laterBudget;
+const SliceEvent* nextEvent;
+int32_t eventsLeft, laterBudget;
 
 __attribute__((noinline)) void RunSlice(int64_t budget) {
 #define CPU_LABEL_ADDRESS(n) &&op_##n,
@@ -999,11 +999,16 @@ done:
     // After the last call, so that the slice's own copy of the hand-over
     // need not be kept.
     LendHandOver(s);
-    if (__builtin_expect(laterBudget != 0, 0)) {
-        // The first slice's end: the event, then the next slice's beginning.
-        sliceEvent();
-        ExtendSlice(s, laterBudget);
-        laterBudget = 0;
+    if (__builtin_expect(eventsLeft != 0, 0)) {
+        // A slice's end as the frame loop would see it, the event, then the
+        // next slice's beginning.
+        SyncSlice(s);
+        const SliceEvent& e = *nextEvent++;
+        eventsLeft--;
+        e.apply();
+        const int32_t more = e.dots * (PAL ? 15 : 16);
+        laterBudget -= more;
+        ExtendSlice(s, more);
         ResumeRing(s, r);
         TakeHandOver(s);
         if (SliceSpent(s)) goto done;
@@ -1025,27 +1030,50 @@ void X6502_RunNormal(int32_t dots) {
     if (!RunLeanSlice((int32_t)wide)) RunSlice(wide);
 }
 
-// Both slices as one where the counts allow it: the interpreter applies the
-// event at the first instruction boundary at or after the first slice's
-// stop, where that slice would have ended. The lean way only reads memory
-// and the status register, which the event leaves alone and which leave it
-// alone, so it applies the event at the end.
-void X6502_RunWithEvent(int32_t dots, void (*event)(void), int32_t laterDots) {
+// The slices as one where the counts allow it: the interpreter applies each
+// event at the first instruction boundary at or after the stop of the slice
+// before it, where that slice would have ended. The lean way only reads
+// memory and the status register, which the events leave alone and which
+// leave them alone, so it applies the events at the end.
+static void RunJoined(int32_t dots, const SliceEvent* events, int32_t count, int32_t laterDots) {
     const int64_t wide = SliceBudget(dots + laterDots);
     if (X6502_Run != X6502_RunNormal || (uint64_t)(wide + kLeanBudget) > 2 * kLeanBudget ||
         (uint32_t)timestamp > kLeanTimestamp) {
         X6502_Run(dots);
-        event();
-        X6502_Run(laterDots);
+        for (int32_t i = 0; i < count; i++) {
+            events[i].apply();
+            X6502_Run(events[i].dots);
+        }
         return;
     }
-    sliceEvent = event;
+    nextEvent = events;
+    eventsLeft = count;
     laterBudget = laterDots * (PAL ? 15 : 16);
     if (!RunLeanSlice((int32_t)wide)) RunSlice(wide);
-    if (laterBudget) {
-        laterBudget = 0;
-        event();
+    for (; eventsLeft; eventsLeft--) (nextEvent++)->apply();
+    laterBudget = 0;
+}
+
+static int32_t DotsOf(const SliceEvent* events, int32_t count) {
+    int32_t dots = 0;
+    for (int32_t i = 0; i < count; i++) dots += events[i].dots;
+    return dots;
+}
+
+// A ring over the status register that the lean way would go round is run
+// only to the first event that changes what it reads: the status register's
+// steadiness holds to a slice's end at most.
+void X6502_RunWithEvents(int32_t dots, const SliceEvents& events) {
+    const WaitRing& w = waitRing;
+    const int32_t steady = events.steady;
+    if (steady < events.count && w.status && !w.counting && timestamp == w.endTimestamp) {
+        const SliceEvent* after = events.list + steady + 1;
+        const int32_t afterCount = events.count - steady - 1;
+        RunJoined(dots, events.list, steady, DotsOf(events.list, steady));
+        events.list[steady].apply();
+        return RunJoined(events.list[steady].dots, after, afterCount, DotsOf(after, afterCount));
     }
+    RunJoined(dots, events.list, events.count, events.laterDots);
 }
 
 #undef CPU_ALL_OPCODES

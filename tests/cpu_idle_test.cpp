@@ -260,12 +260,12 @@ TEST_F(IdleLoops, SoundRegistersSeeEveryCycleHandedOver) {
     EXPECT_TRUE(std::any_of(busy.begin(), busy.end(), [](const Snapshot& s) { return s.DMCSize > 0; }));
 }
 
-// The frame loop runs the slices on either side of a row's horizontal copy,
-// and those on either side of a row's start, as one while nothing watches
-// the rows; the copy and the emphasis count are applied where the first
-// slice would have ended. Writes of the scroll, address and mask registers
-// around those points, and the rings run at once across them, leave every
-// frame as the debugging interpreter's separate slices do.
+// The frame loop runs a row's slices, from the 16 dots before it to the 63
+// after its horizontal copy, as one while nothing watches the rows; the
+// emphasis count, the row's end and the copy are applied where each slice
+// would have ended. Writes of the scroll, address and mask registers around
+// those points, and the rings run at once across them, leave every frame as
+// the debugging interpreter's separate slices do.
 TEST_F(IdleLoops, JoinedSlicesAsSeparateOnes) {
     std::vector<Snapshot> joined = Run("slice_events.bin", false, 48, true);
     const std::vector<uint32_t> joinedFrames = frameHashes;

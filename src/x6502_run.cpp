@@ -895,6 +895,13 @@ CPU_INLINE void HandOver(int32_t cycles) {
     }
 }
 
+// The events X6502_RunWithEvents has yet to apply, each where the slice
+// before it would have ended, and the budget of the slices after the next.
+namespace {
+const SliceEvent* nextEvent;
+int32_t eventsLeft, laterBudget;
+}  // namespace
+
 // The normal interpreter dispatches through a table of labels, each ending in
 // its own copy of the loop head, so that the host predicts the jump to the
 // next opcode from the one before it. Each label is that opcode's ExecuteOp.
@@ -902,12 +909,7 @@ CPU_INLINE void HandOver(int32_t cycles) {
 // does not pay for the interpreter's registers. budget: the slice's dots
 // added, within kBudgetLimit; 64 bits wide only so that X6502_RunNormal hands
 // on the value it tested as it holds it.
-// The events X6502_RunWithEvents has yet to apply, each where the slice
-// before it would have ended, and the budget of the slices after the next.
 namespace {
-const SliceEvent* nextEvent;
-int32_t eventsLeft, laterBudget;
-
 __attribute__((noinline)) void RunSlice(int64_t budget) {
 #define CPU_LABEL_ADDRESS(n) &&op_##n,
     static void* const labels[256] = {CPU_ALL_OPCODES(CPU_LABEL_ADDRESS)};

@@ -1,9 +1,9 @@
 ; Writes the scroll, the address and the mask registers at dots that move
 ; across every row, frame by frame, so that some land just before and some
-; just after the row's start, its end and its horizontal copy; and waits through
-; whole frames in the loops the normal interpreter runs at once: on a flag
-; in memory, on the sprite 0 hit, and counting. The frame interrupt is on
-; and drifts across the rows.
+; just after the row's start, its end and its horizontal copy; and waits
+; through whole frames in the loops the normal interpreter runs at once: on
+; a flag in memory, on the sprite 0 hit, and counting. The frame interrupt
+; is on and drifts across the rows.
 .include "ppu_common.inc"
 ppu_header
 

@@ -1708,40 +1708,73 @@ static void HorizontalCopy() {
     if (RenderingOn()) RefreshAddr = (RefreshAddr & 0xFBE0) | (TempAddr & 0x041F);
 }
 
-static void DrawRows() {
-    for (;;) {
-        deempcnt[deemp & 7]++;
-        if (MMC5Hack.on && RenderingOn() && MMC5Hack.hb) MMC5Hack.hb(scanline);
-        X6502_Run(256);
-        RefreshRowEnd();
-        if (tofix) {
-            VerticalStep();
-            tofix = 0;
-        }
-        CheckSpriteHit(256);
-        Pline = nullptr;
-        FinishRow(Plinef);
-        sphitx = 256;
-        if (RenderingOn()) FetchSpriteData();
+static void CountRowEmphasis() { deempcnt[deemp & 7]++; }
 
-        if (GameHBIRQHook && LineHookWanted()) {
-            X6502_Run(6);
-            HorizontalCopy();
-            X6502_Run(4);
-            GameHBIRQHook();
-            X6502_Run(59);
-        } else {
-            X6502_Run(6);
-            HorizontalCopy();
-            X6502_Run(63);
-            if (GameHBIRQHook && LineHookWanted()) GameHBIRQHook();
+// The row's end at dot 256: what is left of it drawn and finished, and the
+// next row's sprites fetched.
+static void EndRow() {
+    RefreshRowEnd();
+    if (tofix) {
+        VerticalStep();
+        tofix = 0;
+    }
+    CheckSpriteHit(256);
+    Pline = nullptr;
+    FinishRow(Plinef);
+    sphitx = 256;
+    if (RenderingOn()) FetchSpriteData();
+}
+
+// Whether the slices of a row may run as one, the frame loop's work between
+// them done where each would have ended: while no hook looks at the row.
+static bool SlicesMayJoin() {
+    return !GameHBIRQHook && !GameHBIRQHook2 && !PPU_hook && !MMC5Hack.on && !InputScanlineHook;
+}
+
+// A row from the 16 dots before it to its horizontal copy's 63 after, and
+// the copy alone. The row's end changes what a status read sees.
+static constexpr SliceEvent kRowEventList[] = {
+    {CountRowEmphasis, 256, true}, {EndRow, 6, false}, {HorizontalCopy, 63, true}};
+static constexpr SliceEvents kRowEvents = MakeSliceEvents(kRowEventList);
+static constexpr SliceEvent kCopyEventList[] = {{HorizontalCopy, 63, true}};
+static constexpr SliceEvents kCopyEvent = MakeSliceEvents(kCopyEventList);
+
+static void DrawRows() {
+    bool rowRun = false;
+    for (;;) {
+        if (!rowRun) {
+            CountRowEmphasis();
+            if (MMC5Hack.on && RenderingOn() && MMC5Hack.hb) MMC5Hack.hb(scanline);
+            X6502_Run(256);
+            EndRow();
+            if (GameHBIRQHook && LineHookWanted()) {
+                X6502_Run(6);
+                HorizontalCopy();
+                X6502_Run(4);
+                GameHBIRQHook();
+                X6502_Run(59);
+            } else if (SlicesMayJoin()) {
+                X6502_RunWithEvents(6, kCopyEvent);
+            } else {
+                X6502_Run(6);
+                HorizontalCopy();
+                X6502_Run(63);
+                if (GameHBIRQHook && LineHookWanted()) GameHBIRQHook();
+            }
         }
         if (PPU[1] & 0x10) RefreshSprites();
         if (GameHBIRQHook2 && RenderingOn()) GameHBIRQHook2();
         scanline++;
-        if (scanline < 240) SetupRow(scanline);
-        X6502_Run(16);
-        if (scanline >= 240) return;
+        if (scanline >= 240) {
+            X6502_Run(16);
+            return;
+        }
+        SetupRow(scanline);
+        rowRun = SlicesMayJoin();
+        if (rowRun)
+            X6502_RunWithEvents(16, kRowEvents);
+        else
+            X6502_Run(16);
     }
 }
 

@@ -698,15 +698,23 @@ CPU_INLINE int32_t HandedAfter(const LoopStep& from, const LoopStep& to, int32_t
 
 void RunSlice(int64_t budget);
 
-// A lean slice (RunLeanSlice) of a plain ring, or of a status ring whose
-// reads may all leave their catch-ups to the last, in which the sound unit
-// has work at a hand-over: runs it as RunRingOf would, the quiet stretches
-// from the table of the steps' starts and each hand-over with work as its
-// own step, the cycles a sample fetch takes left pending for the next. If
-// the ring must stop at such a step, the rest of the slice is run by the
-// interpreter. While the unit works the record holds the budget the slice
-// began with and DMA charges the slice, as in the interpreter's slice.
-__attribute__((noinline)) void RunLeanSoundSlice(int32_t budget, uint32_t cycles) {
+// The counting steps a counting ring starts in ran cycles from step from,
+// one a round.
+CPU_INLINE uint32_t CountedIn(const WaitRing& w, const LoopStep& from, int32_t ran) {
+    return (uint32_t)((from.startsAt + ran + w.round - 1) / w.round) - (from.startsAt != 0);
+}
+
+// A lean slice (RunLeanSlice) of a plain ring, of a counting ring whose
+// BNEs are all taken in it, or of a status ring whose reads may all leave
+// their catch-ups to the last, in which the sound unit has work at a
+// hand-over: runs it as RunRingOf would, the quiet stretches from the table
+// of the steps' starts and each hand-over with work as its own step, the
+// cycles a sample fetch takes left pending for the next. If the ring must
+// stop at such a step, the rest of the slice is run by the interpreter.
+// While the unit works the record holds the budget the slice began with and
+// DMA charges the slice, as in the interpreter's slice. count: a counting
+// ring's count.
+__attribute__((noinline)) void RunLeanSoundSlice(int32_t budget, uint32_t cycles, uint8_t count = 0) {
     WaitRing& w = waitRing;
     const int32_t start = timestamp, stop = timestamp + (int32_t)cycles;
     int32_t pending = X.pendingCycles, lastRead = INT32_MIN, leftOnBus = -1;
@@ -740,11 +748,14 @@ __attribute__((noinline)) void RunLeanSoundSlice(int32_t budget, uint32_t cycles
             // Every step that starts in the slice hands over within the room.
             const RingEnd e = RingEndAfter(w, from, (uint32_t)left);
             readsTo(e.end, w.step[e.next]);
+            if (w.counting) count = (uint8_t)(count - CountedIn(w, from, e.ran) * w.countBack);
             LeaveRing(w, e, soundHanded + e.ran + pending - w.step[e.next].pending);
             armed = true;
             break;
         }
         const LoopStep& step = w.step[i];
+        // The count as step i starts, and as it ends.
+        if (w.counting) count = (uint8_t)(count - (CountedIn(w, from, ran) + (i == 0)) * w.countBack);
         readsTo(timestamp + ran, step);
         const int32_t stepPending = ran ? step.pending : pending;
         int32_t t = timestamp + ran + step.cycles, handedBefore = soundHanded + ran + pending - stepPending;
@@ -763,6 +774,11 @@ __attribute__((noinline)) void RunLeanSoundSlice(int32_t budget, uint32_t cycles
         X.dataBus = leftOnBus >= 0 ? (uint8_t)leftOnBus : to.bus;
         X.pendingCycles = pending;
         MarkRingEnd(w, goesOn, timestamp);
+    }
+    if (w.counting) {
+        // The registers are the steps' but for the count and its flags.
+        const uint64_t after = CountRegs(w, w.next, count);
+        memcpy(&X.PC, &after, sizeof after);
     }
     cpuSliceRunning = false;
     X.budget = budget - 48 * (timestamp - start);
@@ -784,14 +800,15 @@ __attribute__((noinline)) void RunLeanCountSlice(WaitRing& w, const LoopStep& fr
     if (heldCount < 0) return RunSlice(budget);
     const uint8_t count = (uint8_t)heldCount;
     const RingEnd e = RingEndAfter(w, from, cycles);
-    const int32_t handed = HandedAfter(from, w.step[e.next], e.ran);
-    if (handed > soundHandedLimit) return RunSlice(budget);
     // The counting steps that start in the slice, one a round (the counting
     // instruction starts each round): one for each round begun before the
     // end, less the one begun before the slice when it began at the BNE.
+    // A sample fetch on the way only leaves fewer.
     const uint32_t counted = e.rounds + (e.rest != 0) - w.next;
     const uint32_t toZero = w.countBack == 1 ? (count ? count : 256u) : 256u - count;
     if (counted >= toZero) return RunSlice(budget);
+    const int32_t handed = HandedAfter(from, w.step[e.next], e.ran);
+    if (handed > soundHandedLimit) return RunLeanSoundSlice(budget, cycles, count);
     X.budget = budget - 48 * e.ran;
     LeaveRing(w, e, handed);
     // The registers are the steps' but for the count and its flags.

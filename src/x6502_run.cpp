@@ -698,6 +698,12 @@ CPU_INLINE int32_t HandedAfter(const LoopStep& from, const LoopStep& to, int32_t
 
 void RunSlice(int64_t budget);
 
+// A lean slice's budget in whole cycles, rounded up: a sixteenth, then a
+// third (the budget is positive and within kLeanBudget).
+CPU_INLINE uint32_t LeanCycles(int32_t budget) {
+    return (uint32_t)((((uint32_t)budget + 47) >> 4) * 0xAAAAAAABull >> 33);
+}
+
 // The counting steps a counting ring starts in ran cycles from step from,
 // one a round.
 CPU_INLINE uint32_t CountedIn(const WaitRing& w, const LoopStep& from, int32_t ran) {
@@ -712,11 +718,13 @@ CPU_INLINE uint32_t CountedIn(const WaitRing& w, const LoopStep& from, int32_t r
 // cycles a sample fetch takes left pending for the next. If the ring must
 // stop at such a step, the rest of the slice is run by the interpreter.
 // While the unit works the record holds the budget the slice began with and
-// DMA charges the slice, as in the interpreter's slice. count: a counting
+// DMA charges the slice, as in the interpreter's slice. budget: the slice's
+// dots added (64 bits wide only as RunSlice takes it); count: a counting
 // ring's count.
-__attribute__((noinline)) void RunLeanSoundSlice(int32_t budget, uint32_t cycles, uint8_t count = 0) {
+__attribute__((noinline)) void RunLeanSoundSlice(int64_t wide, uint8_t count = 0) {
     WaitRing& w = waitRing;
-    const int32_t start = timestamp, stop = timestamp + (int32_t)cycles;
+    const int32_t budget = (int32_t)wide;
+    const int32_t start = timestamp, stop = timestamp + (int32_t)LeanCycles(budget);
     int32_t pending = X.pendingCycles, lastRead = INT32_MIN, leftOnBus = -1;
     bool goesOn = true, armed = false;
     X.budget = budget;
@@ -808,7 +816,7 @@ __attribute__((noinline)) void RunLeanCountSlice(WaitRing& w, const LoopStep& fr
     const uint32_t toZero = w.countBack == 1 ? (count ? count : 256u) : 256u - count;
     if (counted >= toZero) return RunSlice(budget);
     const int32_t handed = HandedAfter(from, w.step[e.next], e.ran);
-    if (handed > soundHandedLimit) return RunLeanSoundSlice(budget, cycles, count);
+    if (handed > soundHandedLimit) return RunLeanSoundSlice(budget, count);
     X.budget = budget - 48 * e.ran;
     LeaveRing(w, e, handed);
     // The registers are the steps' but for the count and its flags.
@@ -846,7 +854,7 @@ __attribute__((noinline)) void RunLeanStatusSlice(int32_t budget, uint32_t cycle
     const LoopStep& to = w.step[e.next];
     const int32_t handed = HandedAfter(from, to, e.ran);
     if (handed > soundHandedLimit)
-        return bounds.deferUntil == INT32_MAX ? RunLeanSoundSlice(budget, cycles) : RunSlice(budget);
+        return bounds.deferUntil == INT32_MAX ? RunLeanSoundSlice(budget) : RunSlice(budget);
     // The reads: in the steps over the register that start in the slice,
     // one a round, from the first to the last (the one before the end's step).
     const int32_t firstRead = timestamp + from.readAfter;
@@ -891,8 +899,7 @@ CPU_INLINE bool RunLeanSlice(int32_t budget) {
     if (timestamp != w.endTimestamp || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
         X.dataBus != from.bus || X.pendingCycles != from.pending || MapIRQHook || (X.interrupts & w.blockingRequests))
         return false;
-    // The budget's whole cycles, rounded up: a sixteenth, then a third.
-    const uint32_t cycles = (uint32_t)((((uint32_t)budget + 47) >> 4) * 0xAAAAAAABull >> 33);
+    const uint32_t cycles = LeanCycles(budget);
     if (!w.plain) {
         if (w.counting)
             RunLeanCountSlice(w, from, budget, cycles);
@@ -903,12 +910,12 @@ CPU_INLINE bool RunLeanSlice(int32_t budget) {
     if (!RecordHolds(from.start)) return false;
     const RingEnd e = RingEndAfter(w, from, cycles);
     const int32_t handed = HandedAfter(from, w.step[e.next], e.ran);
-    if (handed > soundHandedLimit) {
-        RunLeanSoundSlice(budget, cycles);
-        return true;
+    if (handed <= soundHandedLimit) {
+        X.budget = budget - 48 * e.ran;
+        LeaveRing(w, e, handed);
+    } else {
+        RunLeanSoundSlice(budget);
     }
-    X.budget = budget - 48 * e.ran;
-    LeaveRing(w, e, handed);
     return true;
 }
 

@@ -1860,20 +1860,22 @@ int32_t ZAMOPPU_Loop(void) {
 // The time stamp before which a read of 0x2002 returns what it returns now (until),
 // and the one (deferUntil) before which its catch-up of the row may be left
 // to one later catch-up, which then draws the same. Both need that no hook
-// follows the drawing. Without a row being drawn nothing changes; on a row,
-// the sprite 0 hit can come only once a catch-up draws past sprite 0's X,
-// and a catch-up from the vertical step at dot 268 on steps the address
-// before the row's last fetches, so that one catch-up past it draws other
-// pixels than two. The frame loop changes what this looks at (the row, the
-// sprite 0 check, the flags) only between slices, so the answer holds to
-// the slice's end at most. The time stamp itself when a read may differ now.
+// follows the drawing. Without a row being drawn nothing changes; on a row
+// with no sprite 0 hit to come a read only notes its time stamp (see
+// ZAMOPPU_StatusRead), so any number of them leave what the last leaves.
+// Else the hit can come only once a catch-up draws past sprite 0's X, and a
+// catch-up from the vertical step at dot 268 on steps the address before the
+// row's last fetches, so that one catch-up past it draws other pixels than
+// two. The frame loop changes what this looks at (the row, the sprite 0
+// check, the flags) only between slices, so the answer holds to the slice's
+// end at most. The time stamp itself when a read may differ now.
 StatusSteadiness ZAMOPPU_StatusSteadyUntil(void) {
     if (zamoindbg || FetchesWatched()) return {timestamp, timestamp};
     if (!Pline) return {INT32_MAX, INT32_MAX};
     if (timestamp * 48 < linestartts) return {timestamp, timestamp};
+    if (sphitx == 256) return {INT32_MAX, INT32_MAX};
     const int32_t dotCycles = PAL ? 15 : 16;
     auto dotTime = [dotCycles](int32_t dot) { return (linestartts + dot * dotCycles + 47) / 48; };
-    if (sphitx == 256) return {INT32_MAX, dotTime(268)};
     // The first catch-up that checks pixel sphitx ends on tile (sphitx + 16) / 8 + 1.
     const int32_t hitDot = ((sphitx + 16) / 8 + 1) * 8;
     const int32_t hitAt = dotTime(hitDot);

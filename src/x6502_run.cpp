@@ -483,6 +483,30 @@ CPU_INLINE uint32_t TakenFrom(const WaitRing& w, uint8_t count) {
     return w.countBack == 1 ? count : (uint8_t)(0 - count);
 }
 
+// Hands the sound unit, which has work there, the cycles of a ring step's
+// hand-over (t: its time stamp, handed: the cycles handed before it), as the
+// interpreter would with the instruction's opcode on the bus; a sample fetch
+// moves t on. False if the ring must stop after the step: an interrupt may
+// then be entered, or the fetch left its byte on the bus of a step that
+// reads nothing after it (leftOnBus).
+CPU_INLINE bool HandStepToSound(const LoopStep& step, int32_t& t, int32_t& handed, int32_t cycles,
+                                int32_t& leftOnBus) {
+    timestamp = t;
+    soundHanded = handed;
+    X.dataBus = step.op;
+    ZAMO_SoundCPUStep(cycles);
+    handed = soundHanded;
+    t = timestamp;
+    bool goesOn = true;
+    if (!step.reads && X.dataBus != step.op) {
+        leftOnBus = X.dataBus;
+        goesOn = false;
+    }
+    constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
+    if ((X.interrupts & kAlways) || (X.interrupts && !(step.start.P & I_FLAG))) goesOn = false;
+    return goesOn;
+}
+
 // Runs the ring from its next step until b.stop. Where the sound unit has
 // work, it is handed the cycles as the interpreter would; the ring stops
 // after that step if an interrupt may then be entered, or if a sample fetch
@@ -546,19 +570,8 @@ CPU_INLINE void RunRingOf(Slice& s, Regs& r, WaitRing& w, RingBounds b) {
         if (handed + cycles <= soundHandedLimit) {
             handed += cycles;
         } else {
-            timestamp = t;
-            soundHanded = handed;
-            X.dataBus = step.op;
-            ZAMO_SoundCPUStep(cycles);
-            handed = soundHanded;
-            t = timestamp;  // a sample fetch takes cycles
             wholeRounds = true;
-            if (!step.reads && X.dataBus != step.op) {
-                leftOnBus = X.dataBus;
-                goesOn = false;
-            }
-            constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
-            if ((X.interrupts & kAlways) || (X.interrupts && !(step.start.P & I_FLAG))) goesOn = false;
+            if (!HandStepToSound(step, t, handed, cycles, leftOnBus)) goesOn = false;
         }
         if (kStatus && i == w.statusStep) {
             statusRead = true;
@@ -685,6 +698,106 @@ CPU_INLINE int32_t HandedAfter(const LoopStep& from, const LoopStep& to, int32_t
 
 void RunSlice(int64_t budget);
 
+// A lean slice's budget in whole cycles, rounded up: a sixteenth, then a
+// third (the budget is positive and within kLeanBudget).
+CPU_INLINE uint32_t LeanCycles(int32_t budget) {
+    return (uint32_t)((((uint32_t)budget + 47) >> 4) * 0xAAAAAAABull >> 33);
+}
+
+// The counting steps a counting ring starts in ran cycles from step from,
+// one a round.
+CPU_INLINE uint32_t CountedIn(const WaitRing& w, const LoopStep& from, int32_t ran) {
+    return (uint32_t)((from.startsAt + ran + w.round - 1) / w.round) - (from.startsAt != 0);
+}
+
+// A lean slice (RunLeanSlice) of a plain ring, of a counting ring whose
+// BNEs are all taken in it, or of a status ring whose reads may all leave
+// their catch-ups to the last, in which the sound unit has work at a
+// hand-over: runs it as RunRingOf would, the quiet stretches from the table
+// of the steps' starts and each hand-over with work as its own step, the
+// cycles a sample fetch takes left pending for the next. If the ring must
+// stop at such a step, the rest of the slice is run by the interpreter.
+// While the unit works the record holds the budget the slice began with and
+// DMA charges the slice, as in the interpreter's slice. budget: the slice's
+// dots added (64 bits wide only as RunSlice takes it); count: a counting
+// ring's count.
+__attribute__((noinline)) void RunLeanSoundSlice(int64_t wide, uint8_t count = 0) {
+    WaitRing& w = waitRing;
+    const int32_t budget = (int32_t)wide;
+    const int32_t start = timestamp, stop = timestamp + (int32_t)LeanCycles(budget);
+    int32_t pending = X.pendingCycles, lastRead = INT32_MIN, leftOnBus = -1;
+    bool goesOn = true, armed = false;
+    X.budget = budget;
+    cpuSliceRunning = true;
+    do {
+        const LoopStep& from = w.step[w.next];
+        // The last status read in the steps that start before the end.
+        auto readsTo = [&](int32_t end, const LoopStep& to) {
+            const int32_t last = end + to.readAfter - w.round;
+            if (w.status && last >= timestamp + from.readAfter) lastRead = last;
+        };
+        // The first step whose hand-over reaches past the unit's room (the
+        // cycles from the time stamp to the end of its base cycles): the one
+        // before the first that starts past the room, if it ends past it.
+        const int32_t left = stop - timestamp, room = soundHandedLimit - soundHanded - pending;
+        uint32_t i = w.next;
+        int32_t ran = 0;
+        if (room >= left + w.round) {
+            ran = left;
+        } else if (room >= 0) {
+            const RingEnd past = RingEndAfter(w, from, (uint32_t)room + 1);
+            const uint32_t before = (past.next ? past.next : w.steps) - 1;
+            const int32_t ranBefore = past.ran - w.step[before].cycles - w.step[before].extra;
+            const bool inBefore = ranBefore + w.step[before].cycles > room;
+            i = inBefore ? before : past.next;
+            ran = inBefore ? ranBefore : past.ran;
+        }
+        if (ran >= left) {
+            // Every step that starts in the slice hands over within the room.
+            const RingEnd e = RingEndAfter(w, from, (uint32_t)left);
+            readsTo(e.end, w.step[e.next]);
+            if (w.counting) count = (uint8_t)(count - CountedIn(w, from, e.ran) * w.countBack);
+            LeaveRing(w, e, soundHanded + e.ran + pending - w.step[e.next].pending);
+            armed = true;
+            break;
+        }
+        const LoopStep& step = w.step[i];
+        // The count as step i starts, and as it ends.
+        if (w.counting) count = (uint8_t)(count - (CountedIn(w, from, ran) + (i == 0)) * w.countBack);
+        readsTo(timestamp + ran, step);
+        const int32_t stepPending = ran ? step.pending : pending;
+        int32_t t = timestamp + ran + step.cycles, handedBefore = soundHanded + ran + pending - stepPending;
+        const int32_t handedAt = t;
+        goesOn = HandStepToSound(step, t, handedBefore, stepPending + step.cycles, leftOnBus);
+        if (w.status && i == w.statusStep) lastRead = t;
+        t += step.extra;
+        timestamp = t;
+        soundHanded = handedBefore;
+        pending = t - handedAt;
+        w.next = i + 1 == w.steps ? 0 : i + 1;
+    } while (goesOn && timestamp < stop);
+    if (!armed) {
+        const LoopStep& to = w.step[w.next];
+        StoreRecord(to.start);
+        X.dataBus = leftOnBus >= 0 ? (uint8_t)leftOnBus : to.bus;
+        X.pendingCycles = pending;
+        MarkRingEnd(w, goesOn, timestamp);
+    }
+    if (w.counting) {
+        // The registers are the steps' but for the count and its flags.
+        const uint64_t after = CountRegs(w, w.next, count);
+        memcpy(&X.PC, &after, sizeof after);
+    }
+    cpuSliceRunning = false;
+    X.budget = budget - 48 * (timestamp - start);
+    if (lastRead != INT32_MIN) {
+        PPUGenLatch = w.statusValue;
+        vtoggle = 0;
+        ZAMOPPU_StatusRead(lastRead);
+    }
+    if (!goesOn && timestamp < stop) RunSlice(X.budget);
+}
+
 // A counting ring goes the lean way (RunLeanSlice) while every BNE on the
 // way is taken; else the slice is run by the interpreter.
 __attribute__((noinline)) void RunLeanCountSlice(WaitRing& w, const LoopStep& from, int32_t budget,
@@ -695,14 +808,15 @@ __attribute__((noinline)) void RunLeanCountSlice(WaitRing& w, const LoopStep& fr
     if (heldCount < 0) return RunSlice(budget);
     const uint8_t count = (uint8_t)heldCount;
     const RingEnd e = RingEndAfter(w, from, cycles);
-    const int32_t handed = HandedAfter(from, w.step[e.next], e.ran);
-    if (handed > soundHandedLimit) return RunSlice(budget);
     // The counting steps that start in the slice, one a round (the counting
     // instruction starts each round): one for each round begun before the
     // end, less the one begun before the slice when it began at the BNE.
+    // A sample fetch on the way only leaves fewer.
     const uint32_t counted = e.rounds + (e.rest != 0) - w.next;
     const uint32_t toZero = w.countBack == 1 ? (count ? count : 256u) : 256u - count;
     if (counted >= toZero) return RunSlice(budget);
+    const int32_t handed = HandedAfter(from, w.step[e.next], e.ran);
+    if (handed > soundHandedLimit) return RunLeanSoundSlice(budget, count);
     X.budget = budget - 48 * e.ran;
     LeaveRing(w, e, handed);
     // The registers are the steps' but for the count and its flags.
@@ -739,7 +853,8 @@ __attribute__((noinline)) void RunLeanStatusSlice(int32_t budget, uint32_t cycle
     const RingEnd e = RingEndAfter(w, from, cycles);
     const LoopStep& to = w.step[e.next];
     const int32_t handed = HandedAfter(from, to, e.ran);
-    if (handed > soundHandedLimit) return RunSlice(budget);
+    if (handed > soundHandedLimit)
+        return bounds.deferUntil == INT32_MAX ? RunLeanSoundSlice(budget) : RunSlice(budget);
     // The reads: in the steps over the register that start in the slice,
     // one a round, from the first to the last (the one before the end's step).
     const int32_t firstRead = timestamp + from.readAfter;
@@ -784,8 +899,7 @@ CPU_INLINE bool RunLeanSlice(int32_t budget) {
     if (timestamp != w.endTimestamp || timestampbase != w.frame || readBaseChanges != w.mapChanges ||
         X.dataBus != from.bus || X.pendingCycles != from.pending || MapIRQHook || (X.interrupts & w.blockingRequests))
         return false;
-    // The budget's whole cycles, rounded up: a sixteenth, then a third.
-    const uint32_t cycles = (uint32_t)((((uint32_t)budget + 47) >> 4) * 0xAAAAAAABull >> 33);
+    const uint32_t cycles = LeanCycles(budget);
     if (!w.plain) {
         if (w.counting)
             RunLeanCountSlice(w, from, budget, cycles);
@@ -796,9 +910,12 @@ CPU_INLINE bool RunLeanSlice(int32_t budget) {
     if (!RecordHolds(from.start)) return false;
     const RingEnd e = RingEndAfter(w, from, cycles);
     const int32_t handed = HandedAfter(from, w.step[e.next], e.ran);
-    if (handed > soundHandedLimit) return false;
-    X.budget = budget - 48 * e.ran;
-    LeaveRing(w, e, handed);
+    if (handed <= soundHandedLimit) {
+        X.budget = budget - 48 * e.ran;
+        LeaveRing(w, e, handed);
+    } else {
+        RunLeanSoundSlice(budget);
+    }
     return true;
 }
 

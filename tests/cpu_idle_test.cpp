@@ -227,6 +227,24 @@ TEST_F(IdleLoops, StatusLoopsChargedAtOnceAsRoundByRound) {
     EXPECT_NE(frameHashes[frameHashes.size() - 1], frameHashes[frameHashes.size() - 2]);
 }
 
+// Waits on the status register across whole rows where no sprite 0 hit can
+// come, so that each read leaves its catch-up to the last: the row changed
+// in the middle after the wait for the overflow flag is drawn as after the
+// reads one by one, samples playing in some frames.
+TEST_F(IdleLoops, StatusRowsWithoutHitAsRoundByRound) {
+    std::vector<Snapshot> skipped;
+    ExpectSameAsRoundByRound("status_rows.bin", &skipped);
+    if (HasFatalFailure()) return;
+    // Every frame but the first few saw the overflow (counted where irqs
+    // is), samples played, and the frames differ (the scroll write follows
+    // the overflow).
+    const Snapshot& last = skipped.back();
+    EXPECT_GE(last.frames, 30);
+    EXPECT_GE(last.irqs, 30);
+    EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(), [](const Snapshot& s) { return s.DMCSize > 0; }));
+    EXPECT_NE(frameHashes[frameHashes.size() - 1], frameHashes[frameHashes.size() - 2]);
+}
+
 // Waits in a flag loop, on the status register and in delay loops while
 // samples play, their interrupt off, taken in the loop or held off: the
 // rings go on through the sound unit's fetches and interrupts as the rounds

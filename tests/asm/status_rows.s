@@ -1,0 +1,128 @@
+; Waits on the status register across whole rows where no sprite 0 hit can
+; come (sprite 0 stays below the picture): for the last frame's sprite
+; overflow flag to go, for it to come back on a row in mid-frame (nine
+; sprites share a row), after which the scroll and the emphasis change in
+; the middle of that row, and for the vertical blank. Samples play in every
+; other pair of frames.
+.include "ppu_common.inc"
+
+frames = $00
+seen   = $01            ; frames that saw the overflow
+which  = $02            ; the wait the program is in
+oam    = $0200
+
+ppu_header
+ppu_chars
+
+.segment "CODE"
+reset:
+    start_quiet
+    sta frames
+    sta seen
+    sta which
+    wait_two_vblanks
+    load_palette
+    lda #$20            ; name table 0 and its attributes: the tiles in
+    sta PPUADDR         ; turn, so that a fetch of the wrong tile shows
+    lda #$00
+    sta PPUADDR
+    ldx #0
+    ldy #4
+@fill:
+    txa
+    and #7
+    sta PPUDATA
+    dex
+    bne @fill
+    dey
+    bne @fill
+    lda #$F0            ; every sprite below the picture...
+@hide:
+    sta oam,x
+    inx
+    bne @hide
+    ldx #4              ; ...but sprites 1 to 9 on rows 121-128
+@row:
+    lda #120
+    sta oam,x
+    lda #4
+    sta oam+1,x
+    lda #0
+    sta oam+2,x
+    txa
+    asl
+    asl
+    sta oam+3,x
+    inx
+    inx
+    inx
+    inx
+    cpx #40
+    bne @row
+    lda #>oam
+    sta OAMDMA
+    lda #$00            ; samples from $C000, 17 bytes long
+    sta $4012
+    lda #$01
+    sta $4013
+    lda #$4F            ; looping, fastest rate
+    sta $4010
+    bit PPUSTATUS
+    lda #$00
+    sta PPUSCROLL
+    sta PPUSCROLL
+    lda #$80            ; NMI on, both tables at $0000
+    sta PPUCTRL
+    lda #$1E
+    sta PPUMASK
+main:
+    lda #0
+    sta which
+wait_clear:
+    lda PPUSTATUS
+    and #$20
+    bne wait_clear
+    lda #1
+    sta which
+wait_overflow:
+    lda PPUSTATUS
+    and #$20
+    beq wait_overflow
+    inc seen
+    lda frames          ; from here on in the row
+    sta PPUSCROLL
+    lda #0
+    sta PPUSCROLL
+    lda #$3E
+    sta PPUMASK
+    lda #2
+    sta which
+wait_vblank:
+    lda PPUSTATUS
+    bpl wait_vblank
+    lda #0
+    sta PPUSCROLL
+    sta PPUSCROLL
+    lda #$1E
+    sta PPUMASK
+    lda #>oam
+    sta OAMDMA
+    lda frames          ; samples in every other pair of frames
+    and #2
+    asl
+    asl
+    asl
+    sta $4015
+    jmp main
+
+nmi:
+    inc frames
+    rti
+
+irq:
+    rti
+
+ppu_palette
+
+.segment "VECTORS"
+    .word nmi, reset, irq

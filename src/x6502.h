@@ -56,18 +56,20 @@ struct SliceEvent {
     bool statusSteady;
 };
 // A list of events with what X6502_RunWithEvents needs of it worked out once:
-// the dots of all, and the first that is not status-steady (count if none).
+// the dots of all, the first that is not status-steady (count if none) and
+// the dots of those before it.
 struct SliceEvents {
     const SliceEvent* list;
-    int32_t count, laterDots, steady;
+    int32_t count, laterDots, steady, steadyDots;
 };
 template <int32_t N>
 constexpr SliceEvents MakeSliceEvents(const SliceEvent (&list)[N]) {
-    SliceEvents events{list, N, 0, N};
+    SliceEvents events{list, N, 0, N, 0};
     for (int32_t i = N - 1; i >= 0; i--) {
         events.laterDots += list[i].dots;
         if (!list[i].statusSteady) events.steady = i;
     }
+    for (int32_t i = 0; i < events.steady; i++) events.steadyDots += list[i].dots;
     return events;
 }
 // Runs dots, then each event where the slice before it would have ended and

@@ -1013,7 +1013,7 @@ CPU_INLINE void HandOver(int32_t cycles) {
 }
 
 // The events X6502_RunWithEvents has yet to apply, each where the slice
-// before it would have ended, and the budget of the slices after the next.
+// before it would have ended, and the budget of the slices after the first.
 namespace {
 const SliceEvent* nextEvent;
 int32_t eventsLeft, laterBudget;
@@ -1115,26 +1115,30 @@ done:
         if ((uint32_t)(r.PC - countLoopAt) <= 1) ArmCountRing(waitRing, r, countLoopAt);
         countLoopAt = 0x10000;
     }
-    // After the last call, so that the slice's own copy of the hand-over
-    // need not be kept.
-    LendHandOver(s);
     if (__builtin_expect(eventsLeft != 0, 0)) {
         // A slice's end as the frame loop would see it, the event, then the
-        // next slice's beginning.
+        // next slice's beginning. The events touch neither the sound unit nor
+        // the board's counts, so the hand-over stays pending across them as
+        // within a slice, unless a ring is to be gone on round.
+        s.handedAt = cpuHandedAt;
         SyncSlice(s);
         const SliceEvent& e = *nextEvent++;
         eventsLeft--;
         e.apply();
-        const int32_t more = e.dots * (PAL ? 15 : 16);
-        laterBudget -= more;
-        ExtendSlice(s, more);
-        ResumeRing(s, r);
-        TakeHandOver(s);
+        ExtendSlice(s, e.dots * (PAL ? 15 : 16));
+        if (waitRing.endTimestamp != kNoRing) {
+            ZAMO_SoundCatchUp();
+            ResumeRing(s, r);
+            TakeHandOver(s);
+        }
         if (SliceSpent(s)) goto done;
         cpuStop = CheckStop(s, r);
         CPU_NEXT(false);
     }
 #undef CPU_NEXT
+    // After the last call, so that the slice's own copy of the hand-over
+    // need not be kept.
+    LendHandOver(s);
     StoreRegs(r);
     EndSlice(s);
 }
@@ -1173,12 +1177,6 @@ static void RunJoined(int32_t dots, const SliceEvent* events, int32_t count, int
     laterBudget = 0;
 }
 
-static int32_t DotsOf(const SliceEvent* events, int32_t count) {
-    int32_t dots = 0;
-    for (int32_t i = 0; i < count; i++) dots += events[i].dots;
-    return dots;
-}
-
 // A ring over the status register that the lean way would go round is run
 // only to the first event that changes what it reads: the status register's
 // steadiness holds to a slice's end at most.
@@ -1186,11 +1184,10 @@ void X6502_RunWithEvents(int32_t dots, const SliceEvents& events) {
     const WaitRing& w = waitRing;
     const int32_t steady = events.steady;
     if (steady < events.count && w.status && !w.counting && timestamp == w.endTimestamp) {
-        const SliceEvent* after = events.list + steady + 1;
-        const int32_t afterCount = events.count - steady - 1;
-        RunJoined(dots, events.list, steady, DotsOf(events.list, steady));
+        RunJoined(dots, events.list, steady, events.steadyDots);
         events.list[steady].apply();
-        return RunJoined(events.list[steady].dots, after, afterCount, DotsOf(after, afterCount));
+        return RunJoined(events.list[steady].dots, events.list + steady + 1, events.count - steady - 1,
+                         events.laterDots - events.steadyDots - events.list[steady].dots);
     }
     RunJoined(dots, events.list, events.count, events.laterDots);
 }

@@ -681,17 +681,32 @@ static void ApplyHanded(void) {
     if (DMCacc <= 0) DMCOutput();
 }
 
+// With no output to render, a playing sample channel's bits change only its
+// own level, shift register and counters until one empties the shift register
+// while a fetched byte waits: the fetch that follows that bit is the first
+// thing anyone sees. The bits before it may then wait in the handed cycles
+// too, and are taken off together; whoever reads the level syncs first.
+static bool SampleBitsWait(void) { return PCMLevelMoves == NoPCMChange; }
+
+// The cycles up to, not with, the next sample bit that must come at its own
+// hand-over.
+static int32_t SampleBitsAhead(void) {
+    if (DMCIdle()) return INT32_MAX;
+    if (!SampleBitsWait()) return DMCacc - 1;
+    // Without bytes left to fetch no bit leads to a fetch.
+    if (!DMCSize) return INT32_MAX;
+    return DMCacc - 1 + (7 - DMCBitCount) * DMCPeriod;
+}
+
 // The most cycles that can wait in soundHanded: while the total stays within
 // it, every step leaves the frame counter above zero, no fetch is due and the
-// sample channel either stays above zero or is idle, so each step would have
-// been a plain subtraction or an idle bit.
+// sample channel either stays above zero or plays only bits that may wait, so
+// each step would have been a plain subtraction or such bits.
 static void SetHandedLimit(void) {
     if ((DMCSize && !DMCHaveDMA) || fhcnt <= 0 || DMCacc <= 0)
         soundHandedLimit = -1;
-    else if (DMCIdle())
-        soundHandedLimit = (fhcnt - 1) / 48;
     else
-        soundHandedLimit = std::min((fhcnt - 1) / 48, DMCacc - 1);
+        soundHandedLimit = std::min((fhcnt - 1) / 48, SampleBitsAhead());
     ZAMO_SoundSetHandStop();
 }
 
@@ -872,6 +887,8 @@ static void Write_DMCRegs(uint32_t A, uint8_t V) {
         DMCFormat = V;
         break;
     case 1:
+        // Bits waiting in the handed cycles move the level before this write.
+        if (SampleBitsWait()) ZAMO_SoundSync();
         DoPCM();
         RawDALatch = V & 0x7F;
         break;
@@ -1079,6 +1096,9 @@ static int32_t SoundRate(void) {
 
 void SetSoundVariables(void) {
     fhinc = PAL ? 399024 : 357960;
+    // Sample bits waiting while sound was off are taken off before their
+    // level changes render.
+    ZAMO_SoundSync();
     int32_t rate = SoundRate();
     // What was rendered at the old settings goes into Wave as it stands.
     CatchUpPCMChanges();

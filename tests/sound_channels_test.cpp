@@ -353,9 +353,11 @@ struct HandOverTrace {
     std::vector<std::string> steps;
     void Record(int step) {
         ZAMO_SoundSync();
-        char line[160];
-        snprintf(line, sizeof line, "%d ts=%d fh=%d acc=%d size=%d dma=%d addr=%04X irq=%X bits=%d", step,
-                 timestamp, fhcnt, DMCacc, DMCSize, DMCHaveDMA, DMCAddress, X.interrupts, DMCBitCount);
+        char line[200];
+        snprintf(line, sizeof line,
+                 "%d ts=%d fh=%d acc=%d size=%d dma=%d addr=%04X irq=%X bits=%d level=%d shift=%02X", step,
+                 timestamp, fhcnt, DMCacc, DMCSize, DMCHaveDMA, DMCAddress, X.interrupts, DMCBitCount, RawDALatch,
+                 DMCShift);
         steps.push_back(line);
     }
 };
@@ -372,6 +374,7 @@ HandOverTrace PlayWithHandOvers(bool inLine) {
     size_t reads = dmaReads.size();
     for (int i = 0; i < 40000; i++) {
         const int32_t cycles = 2 + (i * 7 + i / 5) % 6;
+        dmaByte = (uint8_t)(i * 73 + i / 11);  // bytes whose bits move the level both ways
         timestamp += cycles;
         if (inLine)
             ZAMO_SoundCPUStep(cycles);
@@ -382,6 +385,9 @@ HandOverTrace PlayWithHandOvers(bool inLine) {
         if (i == 20430) Write(0x4010, 0x4E);
         if (i == 20500) Write(0x4015, 0x10);
         if (i == 30000) Write(0x4017, 0x80);  // five steps, restarted mid-way
+        // A direct level write lands between bits that wait: those before it
+        // move the level first.
+        if (i % 1013 == 500) Write(0x4011, (uint8_t)(i * 37));
         if (i % 97 == 0 || dmaReads.size() != reads) trace.Record(i);
         reads = dmaReads.size();
     }

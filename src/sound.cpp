@@ -495,7 +495,11 @@ static void RenderTriangleNoisePCMLQ(uint32_t end) {
     DropPCMChanges(taken, (uint8_t)dac);
 }
 
-static void RDoTriangleNoisePCMLQ(void) { RenderTriangleNoisePCMLQ(LQPosition()); }
+// The sample bits waiting in the handed cycles queue their changes first.
+static void RDoTriangleNoisePCMLQ(void) {
+    ZAMO_SoundSync();
+    RenderTriangleNoisePCMLQ(LQPosition());
+}
 
 // Renders up to the last waiting sample change, as far as each change would
 // have rendered had it rendered when it fell, and so empties the queue: done
@@ -665,7 +669,12 @@ static void FrameSoundStuff(int step) {
     for (EnvelopeUnit& env : EnvUnits) ClockEnvelope(env);
 }
 
-static void DMCOutput(void);
+static void DMCOutput(int32_t from);
+
+// The time stamp from which the cycles waiting in soundHanded count: up to it
+// they are off DMCacc, so a waiting sample bit falls at sampleClock plus what
+// DMCacc is once they come off too.
+static int32_t sampleClock;
 
 // The sample channel is idle while it plays no byte, holds none and has none
 // left to fetch: its bits then only count, and may be counted late.
@@ -677,25 +686,34 @@ static void ApplyHanded(void) {
     ZAMO_SoundCatchUp();
     fhcnt -= soundHanded * 48;
     DMCacc -= soundHanded;
+    sampleClock += soundHanded;
     soundHanded = 0;
-    if (DMCacc <= 0) DMCOutput();
+    if (DMCacc <= 0) DMCOutput(sampleClock);
 }
 
-// With no output to render, a playing sample channel's bits change only its
-// own level, shift register and counters until one empties the shift register
-// while a fetched byte waits: the fetch that follows that bit is the first
-// thing anyone sees. The bits before it may then wait in the handed cycles
-// too, and are taken off together; whoever reads the level syncs first.
-static bool SampleBitsWait(void) { return PCMLevelMoves == NoPCMChange; }
+// A playing sample channel's bits change only its own level, shift register
+// and counters until one empties the shift register while a fetched byte
+// waits: the fetch that follows that bit is the first thing anyone sees. The
+// bits before it may then wait in the handed cycles too, and are taken off
+// together: whoever reads the level syncs first, and at low quality each
+// level change still queues at its own bit's time (sampleClock). At high
+// quality each bit renders at its own hand-over.
+static bool SampleBitsWait(void) { return PCMLevelMoves != RenderPCMHQ; }
 
 // The cycles up to, not with, the next sample bit that must come at its own
-// hand-over.
-static int32_t SampleBitsAhead(void) {
+// hand-over, the frame counter stepping in frameAhead + 1.
+static int32_t SampleBitsAhead(int32_t frameAhead) {
     if (DMCIdle()) return INT32_MAX;
     if (!SampleBitsWait()) return DMCacc - 1;
-    // Without bytes left to fetch no bit leads to a fetch.
-    if (!DMCSize) return INT32_MAX;
-    return DMCacc - 1 + (7 - DMCBitCount) * DMCPeriod;
+    // Without sound and without bytes left to fetch, no bit leads to anything.
+    if (!DMCSize && PCMLevelMoves == NoPCMChange) return INT32_MAX;
+    const int32_t toEmpty = DMCacc - 1 + (7 - DMCBitCount) * DMCPeriod;
+    // A frame step renders the channels before the bits of its own hand-over
+    // queue their changes, which then land where the step rendered to. Near
+    // a frame step each bit comes at its own hand-over, as it always has, so
+    // that it shares one with the step exactly when it did.
+    if (PCMLevelMoves == QueuePCMChange && frameAhead < toEmpty + 8 * DMCPeriod) return DMCacc - 1;
+    return toEmpty;
 }
 
 // The most cycles that can wait in soundHanded: while the total stays within
@@ -705,8 +723,10 @@ static int32_t SampleBitsAhead(void) {
 static void SetHandedLimit(void) {
     if ((DMCSize && !DMCHaveDMA) || fhcnt <= 0 || DMCacc <= 0)
         soundHandedLimit = -1;
-    else
-        soundHandedLimit = std::min((fhcnt - 1) / 48, SampleBitsAhead());
+    else {
+        const int32_t frameAhead = (fhcnt - 1) / 48;
+        soundHandedLimit = std::min(frameAhead, SampleBitsAhead(frameAhead));
+    }
     ZAMO_SoundSetHandStop();
 }
 
@@ -752,7 +772,9 @@ static void DMCFetch(void) {
     }
 }
 
-static void DMCOutput(void) {
+// The bits due by the cycle from which DMCacc counts; those due earlier than
+// the present time stamp had their cycles wait in soundHanded.
+static void DMCOutput(int32_t from) {
     while (DMCacc <= 0) {
         if (DMCHaveSample) {
             int32_t delta = (DMCShift & 1) ? 2 : -2;
@@ -760,9 +782,10 @@ static void DMCOutput(void) {
             if (!(level & 0x80)) {
                 if (FSettings.soundRate) {
                     // The change falls at the cycle of this bit.
-                    soundtsoffs += DMCacc;
+                    const int32_t shift = from - timestamp + DMCacc;
+                    soundtsoffs += shift;
                     PCMLevelMoves((uint8_t)level);
-                    soundtsoffs -= DMCacc;
+                    soundtsoffs -= shift;
                 }
                 RawDALatch = (uint8_t)level;
             }
@@ -788,6 +811,10 @@ void ZAMO_SoundSync(void) {
 }
 
 void ZAMO_SoundCPUHook(int32_t cycles) {
+    // The cycles end at the present time stamp, those waiting where they begin.
+    const int32_t end = timestamp;
+    ZAMO_SoundCatchUp();
+    sampleClock = end - cycles - soundHanded;
     ApplyHanded();
     fhcnt -= cycles * 48;
     if (fhcnt <= 0) {
@@ -796,7 +823,9 @@ void ZAMO_SoundCPUHook(int32_t cycles) {
     }
     if (DMCSize && !DMCHaveDMA) DMCFetch();
     DMCacc -= cycles;
-    if (DMCacc <= 0) DMCOutput();
+    sampleClock = end;
+    // A fetch's cycles, just charged, count in the time of these bits.
+    if (DMCacc <= 0) DMCOutput(timestamp);
     SetHandedLimit();
 }
 
@@ -996,6 +1025,7 @@ void ZAMOSND_Power(void) {
     memset(PSG, 0, sizeof PSG);
     memset(EnvUnits, 0, sizeof EnvUnits);
     ResetChannels();
+    sampleClock = timestamp - X.pendingCycles;
     // The low-quality timers start over too: a game sounds the same whatever
     // ran before it.
     triacc = noiseacc = 0;
@@ -1011,13 +1041,17 @@ void ZAMOSND_Reset(void) { ResetChannels(); }
 
 void ZAMOSND_SaveState(void) { ZAMO_SoundSync(); }
 
-void ZAMOSND_PreLoadState(void) { CatchUpPCMChanges(); }
+void ZAMOSND_PreLoadState(void) {
+    ZAMO_SoundSync();
+    CatchUpPCMChanges();
+}
 
 // A state file is outside data: every field that indexes a table or bounds a
 // loop is brought back into its range here.
 void ZAMOSND_LoadState(int32_t) {
     soundHanded = 0;  // cycles of the state replaced
     soundHandedAt = cpuHandedAt;
+    sampleClock = timestamp - X.pendingCycles;
     DMCPeriod = DMCRate(DMCFormat);
     RawDALatch &= 0x7F;
     DMCAddress &= 0x7FFF;
@@ -1203,6 +1237,8 @@ int32_t FlushEmulateSound(void) {
             soundtsoffs = kept;
         }
     }
+    // The frame's time stamps start over from zero.
+    sampleClock -= timestamp;
     inbuf = count;
     ZAMO_WriteWaveData(WaveFinal, count);
     return count;

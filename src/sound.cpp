@@ -99,31 +99,30 @@ static int32_t Volume(const EnvelopeUnit& env) { return (env.mode & 1) ? env.spe
 
 // LQPosition divides by soundtsinc as a product with its reciprocal, rounded
 // up at a precision that keeps the quotient exact for every dividend below
-// 2^47 (the time, below 2^31, shifted up by 16).
-static uint32_t lqDivisor;
+// 2^47 (the time, below 2^31, shifted up by 16). Set with soundtsinc.
 static uint64_t lqReciprocal;
-static int lqShift;
+static int lqShift;  // of the product's upper 64 bits
 
-// Out of line: it runs only when the rate's step changes, and the positions
-// taken at every sample change stay small without it.
-__attribute__((noinline, cold)) static void SetLQReciprocal(uint32_t divisor) {
-    int bits = 0;  // the divisor is at most 2^bits
+static void SetLQReciprocal(uint32_t divisor) {
+    // The divisor is at most 2^bits; the step of every rate allowed exceeds
+    // 2^16, so the shift is at least 64 and the quotient lies in the
+    // product's upper half.
+    int bits = 17;
     while (((uint64_t)1 << bits) < divisor) bits++;
-    lqShift = 47 + bits;
-    const unsigned __int128 one = (unsigned __int128)1 << lqShift;
+    const unsigned __int128 one = (unsigned __int128)1 << (47 + bits);
     lqReciprocal = (uint64_t)(one / divisor + (one % divisor != 0));
-    lqDivisor = divisor;
+    lqShift = 47 + bits - 64;
 }
 
-// The present CPU time as a position in sixteenths of an output sample,
-// limited to what Wave holds.
-uint32_t LQPosition(void) {
-    int32_t t = soundtsoffs + timestamp;
+// The CPU time t as a position in sixteenths of an output sample, limited
+// to what Wave holds.
+static uint32_t LQPositionAt(int32_t t) {
     if (t <= 0 || !soundtsinc) return 0;
-    if (soundtsinc != lqDivisor) SetLQReciprocal(soundtsinc);
-    uint64_t p = (uint64_t)(((unsigned __int128)((uint64_t)t << 16) * lqReciprocal) >> lqShift);
-    return (uint32_t)std::min<uint64_t>(p, SOUND_WAVE_SIZE * 16 - 1);
+    const uint64_t high = (uint64_t)(((unsigned __int128)((uint64_t)t << 16) * lqReciprocal) >> 64);
+    return (uint32_t)std::min<uint64_t>(high >> lqShift, SOUND_WAVE_SIZE * 16 - 1);
 }
+
+uint32_t LQPosition(void) { return LQPositionAt(soundtsoffs + timestamp); }
 
 // The present CPU time as a WaveHi entry.
 int32_t HQPosition(void) {
@@ -508,18 +507,31 @@ __attribute__((noinline)) static void CatchUpPCMChanges(void) {
     if (pcmQueued) RenderTriangleNoisePCMLQ(pcmQueue[pcmQueued - 1].at);
 }
 
-// A sample bit moves the output level to level: at high quality the sample
-// channel renders up to the bit first, at low quality the change waits.
-static void QueuePCMChange(uint8_t level) {
-    uint32_t at = std::max(LQPosition(), pcmQueued ? pcmQueue[pcmQueued - 1].at : (uint32_t)ChannelBC[2]);
-    if (pcmQueued == PCM_QUEUE_SIZE) CatchUpPCMChanges();
+// A sample bit moves the output level to level, ahead cycles from the
+// present time stamp (none or fewer): at high quality the sample channel
+// renders up to the bit first, at low quality the change waits.
+// A full queue is rendered first (out of line, so that the common case saves
+// no registers); the render ends at the last change, where the next begins.
+__attribute__((noinline, cold)) static void EmptyPCMQueue(void) {
+    CatchUpPCMChanges();
+    pcmBefore = RawDALatch;
+}
+
+static void QueuePCMChange(uint8_t level, int32_t ahead) {
+    if (pcmQueued == PCM_QUEUE_SIZE) EmptyPCMQueue();
+    uint32_t at = std::max(LQPositionAt(soundtsoffs + timestamp + ahead),
+                           pcmQueued ? pcmQueue[pcmQueued - 1].at : (uint32_t)ChannelBC[2]);
     if (!pcmQueued) pcmBefore = RawDALatch;
     pcmQueue[pcmQueued++] = {at, level};
 }
 
-static void RenderPCMHQ(uint8_t) { DoPCM(); }
-static void NoPCMChange(uint8_t) {}
-static void (*PCMLevelMoves)(uint8_t level) = NoPCMChange;
+static void RenderPCMHQ(uint8_t, int32_t ahead) {
+    soundtsoffs += ahead;
+    DoPCM();
+    soundtsoffs -= ahead;
+}
+static void NoPCMChange(uint8_t, int32_t) {}
+static void (*PCMLevelMoves)(uint8_t level, int32_t ahead) = NoPCMChange;
 
 static void RDoSQ(int n) {
     int32_t end = HQPosition();
@@ -775,34 +787,34 @@ static void DMCFetch(void) {
 // The bits due by the cycle from which DMCacc counts; those due earlier than
 // the present time stamp had their cycles wait in soundHanded.
 static void DMCOutput(int32_t from) {
-    while (DMCacc <= 0) {
-        if (DMCHaveSample) {
-            int32_t delta = (DMCShift & 1) ? 2 : -2;
-            uint32_t level = (RawDALatch + delta) & 0xFF;
+    // The channel in locals, so that the loop keeps it in registers; the
+    // level stays in RawDALatch, which a rendering of its change reads.
+    int32_t acc = DMCacc;
+    uint32_t shift = DMCShift, count = DMCBitCount;
+    uint8_t playing = DMCHaveSample;
+    const bool heard = FSettings.soundRate != 0;
+    while (acc <= 0) {
+        if (playing) {
+            const uint32_t level = (RawDALatch + ((shift & 1) ? 2 : -2)) & 0xFF;
             if (!(level & 0x80)) {
-                if (FSettings.soundRate) {
-                    // The change falls at the cycle of this bit.
-                    const int32_t shift = from - timestamp + DMCacc;
-                    soundtsoffs += shift;
-                    PCMLevelMoves((uint8_t)level);
-                    soundtsoffs -= shift;
-                }
+                // The change falls at the cycle of this bit.
+                if (heard) PCMLevelMoves((uint8_t)level, from - timestamp + acc);
                 RawDALatch = (uint8_t)level;
             }
         }
-        DMCBitCount = (DMCBitCount + 1) & 7;
-        DMCacc += DMCPeriod;
-        DMCShift >>= 1;
-        if (!DMCBitCount) {
-            if (DMCHaveDMA) {
-                DMCHaveSample = 1;
-                DMCShift = DMCDMABuf;
-                DMCHaveDMA = 0;
-            } else {
-                DMCHaveSample = 0;
-            }
+        count = (count + 1) & 7;
+        acc += DMCPeriod;
+        shift >>= 1;
+        if (!count) {
+            playing = DMCHaveDMA ? 1 : 0;
+            if (DMCHaveDMA) shift = DMCDMABuf;
+            DMCHaveDMA = 0;
         }
     }
+    DMCacc = acc;
+    DMCShift = (uint8_t)shift;
+    DMCBitCount = (uint8_t)count;
+    DMCHaveSample = playing;
 }
 
 void ZAMO_SoundSync(void) {
@@ -1171,6 +1183,7 @@ void SetSoundVariables(void) {
     ZAMO_SoundSync();
     DMCPeriod = DMCRate(DMCFormat);
     soundtsinc = (uint32_t)((PAL ? 108960620544ULL : 117294545454ULL) / (uint64_t)(rate * 16));
+    SetLQReciprocal(soundtsinc);
 }
 
 // ---- End of frame -------------------------------------------------------------

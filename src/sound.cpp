@@ -242,15 +242,37 @@ static void RDoSQLQ(void) {
     }
     const int32_t level0 = level[0], level1 = level[1], duty0 = duty[0], duty1 = duty[1];
     int32_t count0 = RectDutyCount[0], count1 = RectDutyCount[1];
-    auto mix = [&]() { return wlookup1[(count0 < duty0 ? level0 : 0) + (count1 < duty1 ? level1 : 0)]; };
-    int32_t value = mix();
+    // A square's output changes only where its count crosses its duty or
+    // wraps, so the steps between leave the mixer value alone. This steps a
+    // square up to and with its next step that changes its output, and
+    // returns that step's position; without one by end, it steps up to the
+    // last by end and returns UINT32_MAX.
+    auto stepToChange = [end](ChannelTimer& t, int32_t& count, int32_t duty, int32_t level) {
+        const bool high = count < duty;
+        while (t.next <= end) {
+            const uint32_t at = t.next;
+            count = (count + (int32_t)StepTimer(t)) & 7;
+            if (level && (count < duty) != high) return at;
+        }
+        return UINT32_MAX;
+    };
+    int32_t out0 = count0 < duty0 ? level0 : 0, out1 = count1 < duty1 ? level1 : 0;
+    int32_t value = wlookup1[out0 + out1];
     StepLevel(p, value);
+    uint32_t change0 = stepToChange(timer0, count0, duty0, level0);
+    uint32_t change1 = stepToChange(timer1, count1, duty1, level1);
     for (;;) {
-        p = std::min(timer0.next, timer1.next);
+        p = std::min(change0, change1);
         if (p > end) break;
-        if (timer0.next == p) count0 = (count0 + (int32_t)StepTimer(timer0)) & 7;
-        if (timer1.next == p) count1 = (count1 + (int32_t)StepTimer(timer1)) & 7;
-        const int32_t next = mix();
+        if (change0 == p) {
+            out0 = level0 - out0;
+            change0 = stepToChange(timer0, count0, duty0, level0);
+        }
+        if (change1 == p) {
+            out1 = level1 - out1;
+            change1 = stepToChange(timer1, count1, duty1, level1);
+        }
+        const int32_t next = wlookup1[out0 + out1];
         StepLevel(p, next - value);
         value = next;
     }

@@ -745,8 +745,10 @@ static int32_t SampleBitsAhead(int32_t frameAhead) {
     // A frame step renders the channels before the bits of its own hand-over
     // queue their changes, which then land where the step rendered to. Near
     // a frame step each bit comes at its own hand-over, as it always has, so
-    // that it shares one with the step exactly when it did.
-    if (PCMLevelMoves == QueuePCMChange && frameAhead < toEmpty + 8 * DMCPeriod) return DMCacc - 1;
+    // that it shares one with the step exactly when it did: a hand-over that
+    // holds both spans at most a few instructions (well within two periods),
+    // or a sprite copy, whose cycles reach the hook together either way.
+    if (PCMLevelMoves == QueuePCMChange && frameAhead < toEmpty + 2 * DMCPeriod) return DMCacc - 1;
     return toEmpty;
 }
 

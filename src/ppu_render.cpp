@@ -611,22 +611,40 @@ static uint8_t* const fetchValues = fetchSlots + 8;
 // Whole rows fetched from a table in one piece of CHR ROM, one record for
 // each row of the name tables (fine Y, coarse Y, upper or lower table), so
 // that a picture scrolled up or down finds its rows too: what the row read
-// (its first address, its table row, and the names and attributes of both
-// name tables it reads, whole rows of them) and the values it left in
-// fetchValues. A row that reads the same again takes the same values
-// instead of fetching them. The bytes themselves are compared, so that no
-// way of writing a name table has to tell the cache.
+// (its first address, the four pages of its pattern table, and the names and
+// attributes of both name tables it reads, whole rows of them) and the
+// values it left in fetchValues. A row that reads the same again takes the
+// same values instead of fetching them. The bytes themselves are compared,
+// so that no way of writing a name table has to tell the cache; the pages
+// are CHR ROM that the pixel-row cache holds, and every rebuild of that
+// cache forgets the kept rows.
 constexpr int32_t kRowFetches = 34;
 // A row's last group of four fetches goes past fetch 33 by up to three.
 constexpr int32_t kMostRowFetches = kRowFetches + 3;
+// The pixels of a whole row, those of fetches 2 to 33.
+constexpr int32_t kRowPixels = (kRowFetches - 2) * 8;
+// The values a whole row's pixels may come from, for any fine scroll, made
+// a whole number of 32-pixel shuffles.
+constexpr int32_t kColouredValues = (kRowPixels + 7 + 31) / 32 * 32;
+static_assert(kColouredValues <= kMostRowFetches * 8, "a kept row's values cover its coloured ones");
+// Set in a kept row's address, so that a record never written or forgotten
+// matches no row.
+constexpr uint32_t kKept = 0x8000;
 struct KeptRow {
-    const uint64_t* rows;  // the table row of the pixel-row cache; null when none is kept
-    uint32_t addr, ptbase;
+    alignas(32) const uint8_t* tablePages[4];
+    uint32_t addr;  // with kKept set; 0 when none is kept
+    uint32_t ptbase;
     uint32_t endAddr;  // the address after the row's last fetch
     int32_t written;   // fetches the row wrote, kRowFetches to kMostRowFetches
-    alignas(16) uint8_t names[2][32];
-    alignas(16) uint8_t attributes[2][16];  // 8 bytes each, then zeros
+    alignas(32) uint8_t names[2][32];
+    alignas(16) uint8_t attributes[2][8];
     alignas(16) uint8_t values[kMostRowFetches * 8];
+    // The values coloured with the background palette colouredFrom, when
+    // isColoured: a row drawn again with the same palette copies its pixels
+    // from there, at the fine scroll's offset.
+    bool isColoured;
+    alignas(16) uint8_t colouredFrom[16];
+    alignas(32) uint8_t coloured[kColouredValues];
 };
 // In the order rows are drawn: fine Y, then coarse Y, then the table.
 static KeptRow keptRows[512];
@@ -635,7 +653,7 @@ static inline KeptRow& KeptRowOf(uint32_t addr) {
 }
 
 static void ForgetKeptRows() {
-    for (KeptRow& kept : keptRows) kept.rows = nullptr;
+    for (KeptRow& kept : keptRows) kept.addr = 0;
 }
 
 // The two name tables a row from name-table address addr reads, its own first.
@@ -644,18 +662,25 @@ static inline const uint8_t* SlotOfRow(uint32_t addr, uint32_t which) {
     return slot ? slot : ppuZeroBlock;
 }
 
-// Whether the names and attributes a row from addr reads in slot which are
-// those kept; 0xFFFF when they are.
-static inline uint32_t SameRowBytes(const KeptRow& kept, uint32_t addr, uint32_t which) {
-    const uint8_t* slot = SlotOfRow(addr, which);
-    const uint8_t* names = slot + (addr & 0x3E0);
-    const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)names),
-                                     _mm_load_si128((const __m128i*)kept.names[which]));
-    const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(names + 16)),
-                                     _mm_load_si128((const __m128i*)(kept.names[which] + 16)));
-    const __m128i c = _mm_cmpeq_epi8(_mm_loadl_epi64((const __m128i*)(slot + 0x3C0 + ((addr >> 4) & 0x38))),
-                                     _mm_load_si128((const __m128i*)kept.attributes[which]));
-    return (uint32_t)_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(a, b), c));
+// Thirty-two bytes as one vector, anywhere in memory: one register with
+// AVX2, two without.
+typedef uint64_t RowBytes __attribute__((vector_size(32), aligned(1), may_alias));
+typedef uint64_t AttributeBytes __attribute__((aligned(1), may_alias));
+
+// Whether the pattern pages a row from addr reads, tablePages, and the names
+// and attributes it reads in both its name tables are those kept.
+static inline bool SameRowBytes(const KeptRow& kept, uint32_t addr, uint8_t* const* tablePages) {
+    const uint8_t* own = SlotOfRow(addr, 0);
+    const uint8_t* other = SlotOfRow(addr, 1);
+    const uint32_t names = addr & 0x3E0, attributes = 0x3C0 + ((addr >> 4) & 0x38);
+    const RowBytes* const keptNames = (const RowBytes*)kept.names;
+    const AttributeBytes* const keptAttributes = (const AttributeBytes*)kept.attributes;
+    const RowBytes diff = (*(const RowBytes*)(own + names) ^ keptNames[0]) |
+                          (*(const RowBytes*)(other + names) ^ keptNames[1]) |
+                          (*(const RowBytes*)tablePages ^ *(const RowBytes*)kept.tablePages);
+    const uint64_t attributeDiff = (*(const AttributeBytes*)(own + attributes) ^ keptAttributes[0]) |
+                                   (*(const AttributeBytes*)(other + attributes) ^ keptAttributes[1]);
+    return ((diff[0] | diff[1]) | (diff[2] | diff[3]) | attributeDiff) == 0;
 }
 
 // When not null, fetches 0 to valuesKept->written - 1 of fetchValues are
@@ -681,9 +706,9 @@ static inline void OwnValues() {
 
 // Takes the kept values of a row for fetchValues when the row reads what
 // the kept one did, and tells whether it could.
-static inline bool TakeKeptRow(FetchState& st, const KeptRow& kept, uint32_t ptbase, const uint64_t* rows) {
-    if (kept.rows != rows || kept.addr != st.addr || kept.ptbase != ptbase) return false;
-    if ((SameRowBytes(kept, st.addr, 0) & SameRowBytes(kept, st.addr, 1)) != 0xFFFF) return false;
+static inline bool TakeKeptRow(FetchState& st, const KeptRow& kept, uint32_t ptbase, uint8_t* const* pages) {
+    if (kept.addr != (st.addr | kKept) || kept.ptbase != ptbase) return false;
+    if (!SameRowBytes(kept, st.addr, pages + ((ptbase >> 10) & 4))) return false;
     // Fetches the last kept row wrote past this one's stay as they were.
     if (valuesKept && valuesKept->written > kept.written) CopyKeptValues(*valuesKept, kept.written, valuesKept->written);
     valuesKept = &kept;
@@ -695,9 +720,9 @@ static inline bool TakeKeptRow(FetchState& st, const KeptRow& kept, uint32_t ptb
 static inline const uint8_t* ValuesNow() { return valuesKept ? valuesKept->values : fetchValues; }
 
 __attribute__((noinline)) static void KeepRow(KeptRow& kept, uint32_t addr, uint32_t endAddr, uint32_t ptbase,
-                                              const uint64_t* rows) {
-    kept.rows = rows;
-    kept.addr = addr;
+                                              uint8_t* const* pages) {
+    memcpy(kept.tablePages, pages + ((ptbase >> 10) & 4), sizeof kept.tablePages);
+    kept.addr = addr | kKept;
     kept.ptbase = ptbase;
     kept.endAddr = endAddr;
     // The last run of fetches starts at a column of four and ends before
@@ -709,6 +734,12 @@ __attribute__((noinline)) static void KeepRow(KeptRow& kept, uint32_t addr, uint
         memcpy(kept.attributes[which], slot + 0x3C0 + ((addr >> 4) & 0x38), 8);
     }
     memcpy(kept.values, fetchValues, sizeof kept.values);
+    kept.isColoured = false;
+}
+
+// Whether the kept row's values are coloured with the palette in force.
+static inline bool ColouredNow(const KeptRow& kept) {
+    return kept.isColoured && memcmp(kept.colouredFrom, PALRAM, 16) == 0;
 }
 
 // Byte k of kReverseBytes is byte 15 - k.
@@ -769,13 +800,14 @@ static inline void ValuesHoldShifters(int32_t to) {
 }
 
 // A call that fetches a whole row reading what the kept one of its name-table
-// row read takes the kept values; tells whether this one did.
-static inline bool FetchKeptRow(FetchState& st, int32_t from, int32_t to, uint32_t ptbase, uint8_t* const* pages) {
-    if (!RowMayBeKept(from, to)) return false;
-    const WideTable table = WideTableOf(ptbase, pages);
-    if (!table.rows || !TakeKeptRow(st, KeptRowOf(st.addr), ptbase, table.rows)) return false;
+// row read takes the kept values; gives the kept row it took, or null.
+static inline KeptRow* FetchKeptRow(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
+                                    uint8_t* const* pages) {
+    if (!RowMayBeKept(from, to)) return nullptr;
+    KeptRow& kept = KeptRowOf(st.addr);
+    if (!TakeKeptRow(st, kept, ptbase, pages)) return nullptr;
     ValuesHoldShifters(to);
-    return true;
+    return &kept;
 }
 
 // The wide path's fetches: their values into fetchValues. The shifters in
@@ -819,7 +851,7 @@ __attribute__((noinline)) static void FetchValues(FetchState& st, int32_t from, 
     if (const uint64_t* rows = table.rows) {
         const uint32_t addr = st.addr;
         fetch([rows](uint32_t name) { return rows[name]; });
-        if (RowMayBeKept(from, to)) KeepRow(KeptRowOf(addr), addr, st.addr, ptbase, rows);
+        if (RowMayBeKept(from, to)) KeepRow(KeptRowOf(addr), addr, st.addr, ptbase, pages);
     } else if (table.onePiece) {
         fetch([whole, ptbase](uint32_t name) {
             const uint32_t p = (name << 4) + ptbase;
@@ -861,53 +893,75 @@ static inline const uint8_t* ValuesToColour(int32_t first, uint32_t xoff) {
     return ValuesNow() + (first - 2) * 8 + xoff;
 }
 
-// Both wide paths' fetches, from the kept row or walked: the count of the
-// pixels that now count as drawn (0: none yet), their values in values.
-__attribute__((always_inline)) static inline int32_t FetchForColouring(FetchState& st, int32_t from, int32_t to,
-                                                                       uint32_t ptbase, uint32_t xoff,
-                                                                       uint8_t* const* pages, const uint8_t*& values) {
-    if (!FetchKeptRow(st, from, to, ptbase, pages)) FetchValues(st, from, to, ptbase, pages);
+// Both wide paths: the fetches' values, from the kept row or walked, then
+// the pixels that now count as drawn coloured from them by colour(out,
+// values, count). A whole row from a kept one takes its pixels from the kept
+// colours by copy(out, pixels), colouring them first when the palette
+// changed.
+template <typename Colour, typename Copy>
+__attribute__((always_inline)) static inline void FetchAndColour(FetchState& st, int32_t from, int32_t to,
+                                                                 uint32_t ptbase, uint32_t xoff,
+                                                                 uint8_t* const* pages, Colour colour, Copy copy) {
+    uint8_t* const out = st.out;
+    if (KeptRow* const kept = FetchKeptRow(st, from, to, ptbase, pages)) {
+        if (!ColouredNow(*kept)) {
+            colour(kept->coloured, kept->values, kColouredValues);
+            memcpy(kept->colouredFrom, PALRAM, 16);
+            kept->isColoured = true;
+        }
+        copy(out, kept->coloured + xoff);
+        st.out = out + kRowPixels;
+        return;
+    }
+    FetchValues(st, from, to, ptbase, pages);
     const int32_t first = from < 2 ? 2 : from;
-    if (to <= first) return 0;
-    values = ValuesToColour(first, xoff);
-    return (to - first) * 8;
+    if (to <= first) return;
+    const int32_t count = (to - first) * 8;
+    colour(out, ValuesToColour(first, xoff), count);
+    st.out = out + count;
 }
 
-// The wide path: the fetches' values, then the pixels that now count as
-// drawn coloured from them, sixteen a shuffle.
+// The wide path: sixteen pixels a shuffle.
 __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                         uint32_t xoff, uint8_t* const* pages) {
-    const uint8_t* values;
-    const int32_t count = FetchForColouring(st, from, to, ptbase, xoff, pages, values);
-    if (!count) return;
-    const __m128i colours = ShuffleColours();
-    uint8_t* const out = st.out;
-    int32_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        Colour16(out + i, values + i, colours);
-        Colour16(out + i + 16, values + i + 16, colours);
-    }
-    ColourTail(out, values, i, count, colours);
-    st.out = out + count;
+    FetchAndColour(st, from, to, ptbase, xoff, pages,
+                   [](uint8_t* out, const uint8_t* values, int32_t count) __attribute__((target("ssse3"))) {
+                       const __m128i colours = ShuffleColours();
+                       int32_t i = 0;
+                       for (; i + 32 <= count; i += 32) {
+                           Colour16(out + i, values + i, colours);
+                           Colour16(out + i + 16, values + i + 16, colours);
+                       }
+                       ColourTail(out, values, i, count, colours);
+                   },
+                   [](uint8_t* out, const uint8_t* pixels) __attribute__((target("ssse3"))) {
+                       for (int32_t i = 0; i < kRowPixels; i += 16) {
+                           _mm_storeu_si128((__m128i*)(out + i), _mm_loadu_si128((const __m128i*)(pixels + i)));
+                       }
+                   });
 }
 
 // The same with AVX2, thirty-two pixels a shuffle (the same sixteen colours
 // in both halves).
 __attribute__((target("avx2"))) static void FetchWide32(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                          uint32_t xoff, uint8_t* const* pages) {
-    const uint8_t* values;
-    const int32_t count = FetchForColouring(st, from, to, ptbase, xoff, pages, values);
-    if (!count) return;
-    const __m128i colours = ShuffleColours();
-    const __m256i colours2 = _mm256_broadcastsi128_si256(colours);
-    uint8_t* const out = st.out;
-    int32_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        _mm256_storeu_si256((__m256i*)(out + i),
-                            _mm256_shuffle_epi8(colours2, _mm256_loadu_si256((const __m256i*)(values + i))));
-    }
-    ColourTail(out, values, i, count, colours);
-    st.out = out + count;
+    FetchAndColour(st, from, to, ptbase, xoff, pages,
+                   [](uint8_t* out, const uint8_t* values, int32_t count) __attribute__((target("avx2"))) {
+                       const __m128i colours = ShuffleColours();
+                       const __m256i colours2 = _mm256_broadcastsi128_si256(colours);
+                       int32_t i = 0;
+                       for (; i + 32 <= count; i += 32) {
+                           _mm256_storeu_si256(
+                               (__m256i*)(out + i),
+                               _mm256_shuffle_epi8(colours2, _mm256_loadu_si256((const __m256i*)(values + i))));
+                       }
+                       ColourTail(out, values, i, count, colours);
+                   },
+                   [](uint8_t* out, const uint8_t* pixels) __attribute__((target("avx2"))) {
+                       for (int32_t i = 0; i < kRowPixels; i += 32) {
+                           _mm256_storeu_si256((__m256i*)(out + i), _mm256_loadu_si256((const __m256i*)(pixels + i)));
+                       }
+                   });
 }
 #endif
 
@@ -1269,8 +1323,8 @@ static inline uint8_t ReverseBits(uint8_t b) {
 static uint64_t spriteRows[256];
 static uint32_t spriteRowsHeight;
 bool spriteRowsStale = true;
-// Sprite RAM as the rows were built from it; only its Y bytes, 0 and 4 of
-// every eight, count.
+// Sprite RAM as the rows and the sprites' fetch figures were built from it;
+// for the rows only its Y bytes, 0 and 4 of every eight, count.
 static uint8_t spriteRowsFrom[256];
 static const uint64_t kSpriteYBytes = [] {
     static constexpr uint8_t bytes[8] = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
@@ -1279,18 +1333,22 @@ static const uint64_t kSpriteYBytes = [] {
     return mask;
 }();
 
-// Whether a sprite's Y is not what the rows were built from: with the
-// height, the Ys alone decide them, and a game's sprite DMA often writes
-// the same Ys again.
-static bool SpriteYsChanged() {
-    uint64_t changed = 0;
+// Whether any byte of sprite RAM, and whether any sprite's Y, is not what
+// the rows and fetch figures were built from: with the height, the Ys alone
+// decide the rows, and a game's sprite DMA often writes the same bytes again.
+struct SpriteRamChanges {
+    bool any, ys;
+};
+static SpriteRamChanges SpriteRamChangedSince() {
+    uint64_t changed = 0, ys = 0;
     for (uint32_t k = 0; k < 256; k += 8) {
         uint64_t now, then;
         memcpy(&now, SPRAM + k, 8);
         memcpy(&then, spriteRowsFrom + k, 8);
-        changed |= (now ^ then) & kSpriteYBytes;
+        changed |= now ^ then;
+        ys |= (now ^ then) & kSpriteYBytes;
     }
-    return changed != 0;
+    return {changed != 0, ys != 0};
 }
 
 // Each sprite sets its bit in the rows it covers; a sprite on row 239 reaches
@@ -1310,14 +1368,12 @@ static inline void MarkSpriteRows() {
 }
 
 __attribute__((noinline)) static void BuildSpriteRows(uint32_t height) {
-    memcpy(spriteRowsFrom, SPRAM, sizeof spriteRowsFrom);
     if (height == 16) {
         MarkSpriteRows<16>();
     } else {
         MarkSpriteRows<8>();
     }
     spriteRowsHeight = height;
-    spriteRowsStale = false;
 }
 
 // The pattern address of a sprite's row without its row within the tile:
@@ -1359,26 +1415,48 @@ static inline uint32_t SpriteBytes(uint32_t n) {
     return (uint32_t)spr[0] | (uint32_t)spr[1] << 8 | (uint32_t)spr[2] << 16 | (uint32_t)spr[3] << 24;
 }
 
+// What a row's fetch needs of sprite n, worked out once when sprite RAM or
+// the sprite size or table changes rather than on each row the sprite is on:
+// its record without the pattern bytes, its tile's pattern address, its Y,
+// and 16 when it is flipped vertically (where its row offsets start).
+struct SpriteFetch {
+    uint32_t record;
+    uint16_t tileAddress;
+    uint8_t y, flip;
+};
+static SpriteFetch spriteFetches[64];
+static uint32_t spriteFetchesMode = UINT32_MAX;  // the PPU[0] & 0x28 they were built for
+
+__attribute__((noinline)) static void BuildSpriteFetches(uint32_t mode) {
+    const uint16_t* tileAddresses = kSpriteTileAddresses.of[(mode & 0x20) ? 2 : (mode & 0x08) ? 1 : 0];
+    for (uint32_t n = 0; n < 64; n++) {
+        const uint32_t bytes = SpriteBytes(n);
+        spriteFetches[n] = {bytes >> 16 << 16, tileAddresses[(bytes >> 8) & 0xFF], (uint8_t)bytes,
+                            (uint8_t)((bytes >> 19) & 0x10)};
+    }
+    spriteFetchesMode = mode;
+}
+
 // Records the sprites of inRange, lower numbers first, up to the limit; with
 // a board watching the bus, it sees the two pattern fetches of each of the
-// first eight, and the empty slots' fetches.
+// first eight, and the empty slots' fetches (from tableBase, which only
+// those use).
 template <bool kWatched>
 static void FetchSprites(uint64_t inRange, bool tall, uint32_t tableBase, uint8_t* const* pages) {
     const uint32_t limit = (uint32_t)maxsprites < 64 ? (uint32_t)maxsprites : 64;
     SpriteBlurp = limit && (inRange & 1);
     const uint32_t line = (uint32_t)scanline;
-    const uint16_t* tileAddresses = kSpriteTileAddresses.of[tall ? 2 : tableBase ? 1 : 0];
     const uint8_t* rowOffsets = kSpriteRowOffsets.of[tall];
     uint32_t* rec = SPRBUF;
     uint32_t* const full = SPRBUF + limit;
     if (inRange && rec != full) {
         do {
-            const uint32_t bytes = SpriteBytes((uint32_t)__builtin_ctzll(inRange));
+            const SpriteFetch& sprite = spriteFetches[__builtin_ctzll(inRange)];
             inRange &= inRange - 1;
             // Rows of sprites in range are below the height; bits 4-7 of the
             // difference are then clear.
-            const uint32_t t = (line - bytes) & 0x0F;
-            const size_t address = (size_t)tileAddresses[(bytes >> 8) & 0xFF] + rowOffsets[((bytes >> 19) & 0x10) | t];
+            const uint32_t t = (line - sprite.y) & 0x0F;
+            const size_t address = (size_t)sprite.tileAddress + rowOffsets[sprite.flip | t];
             const uint8_t* page = pages[address >> 10];
             if (!page) page = ppuZeroBlock;
             const uint32_t plane0 = page[address];
@@ -1386,7 +1464,7 @@ static void FetchSprites(uint64_t inRange, bool tall, uint32_t tableBase, uint8_
                 PPU_hook(0x2000);
                 PPU_hook((uint32_t)address);
             }
-            *rec++ = (bytes >> 16 << 16) | (uint32_t)page[address + 8] << 8 | plane0;
+            *rec++ = sprite.record | (uint32_t)page[address + 8] << 8 | plane0;
             if (!inRange) break;
         } while (rec != full);
     }
@@ -1406,20 +1484,24 @@ static void FetchSprites(uint64_t inRange, bool tall, uint32_t tableBase, uint8_
 static void FetchSpriteData() {
     numsprites = 0;
     SpriteBlurp = 0;
-    const bool tall = (PPU[0] & 0x20) != 0;
-    const uint32_t height = tall ? 16 : 8;
-    if (spriteRowsStale || spriteRowsHeight != height) {
-        if (spriteRowsHeight != height || SpriteYsChanged()) BuildSpriteRows(height);
+    const uint32_t mode = PPU[0] & 0x28;
+    const bool tall = (mode & 0x20) != 0;
+    // The rows' height follows the mode they were last built in.
+    if (spriteRowsStale || spriteFetchesMode != mode) {
+        const uint32_t height = tall ? 16 : 8;
+        const SpriteRamChanges changed = SpriteRamChangedSince();
+        if (changed.any) memcpy(spriteRowsFrom, SPRAM, sizeof spriteRowsFrom);
+        if (spriteRowsHeight != height || changed.ys) BuildSpriteRows(height);
+        if (spriteFetchesMode != mode || changed.any) BuildSpriteFetches(mode);
         spriteRowsStale = false;
     }
     const uint64_t inRange = spriteRows[scanline & 0xFF];
     if (!inRange && !PPU_hook) return;
-    const uint32_t tableBase = (!tall && (PPU[0] & 0x08)) ? 0x1000 : 0;
     uint8_t* const* pages = MMC5Path() ? MMC5SPRVPage : VPage;
     if (PPU_hook) {
-        FetchSprites<true>(inRange, tall, tableBase, pages);
+        FetchSprites<true>(inRange, tall, mode == 0x08 ? 0x1000 : 0, pages);
     } else {
-        FetchSprites<false>(inRange, tall, tableBase, pages);
+        FetchSprites<false>(inRange, tall, 0, pages);
     }
 }
 
@@ -1521,16 +1603,18 @@ static void RefreshSprites() {
 // pixel (bit 7 clear) shows when it is in front (bit 6 clear) or the
 // background there is backdrop (bit 6 set). Outside the span the sprites
 // drew, sprlinebuf holds 0x80, which leaves the background as it is; so
-// every block takes the same steps, whatever the span.
-template <int32_t W>
-__attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t keep, int8_t set, bool sprites) {
+// every block takes the same steps, whatever the span. With and without
+// sprites are functions of their own, so that neither path's loads are
+// shaped by the other's.
+template <int32_t W, bool kSprites>
+__attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t keep, int8_t set) {
     typedef int8_t Block __attribute__((vector_size(W)));
     typedef uint8_t UBlock __attribute__((vector_size(W)));
     auto finish = [row, keep, set](int32_t x, const Block& in) {
         const Block px = (in & keep) | set;
         memcpy(row + x, &px, W);
     };
-    if (!sprites) {
+    if (!kSprites) {
 #pragma GCC unroll 16
         for (int32_t x = 0; x < 256; x += W) {
             Block px;
@@ -1548,17 +1632,23 @@ __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t 
         // doubling is done unsigned, where it may carry out.
         const UBlock behind = (UBlock)(spr & ~px);
         const Block take = (Block)((UBlock)spr | (behind + behind)) >= 0;
-        memset(sprlinebuf + x, 0x80, W);
+        // One store of the block's width (memset makes two of half of it).
+        UBlock none{};
+        none += 0x80;
+        memcpy(sprlinebuf + x, &none, W);
         finish(x, (spr & take) | (px & ~take));
     }
 }
 
-static void MapRowNarrow(uint8_t* row, int8_t keep, int8_t set, bool sprites) {
-    MapRowIn<16>(row, keep, set, sprites);
-}
+typedef void (*MapRowFunction)(uint8_t* row, int8_t keep, int8_t set);
+static void MapRowNarrow(uint8_t* row, int8_t keep, int8_t set) { MapRowIn<16, false>(row, keep, set); }
+static void MapRowNarrowSprites(uint8_t* row, int8_t keep, int8_t set) { MapRowIn<16, true>(row, keep, set); }
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) static void MapRowWide(uint8_t* row, int8_t keep, int8_t set, bool sprites) {
-    MapRowIn<32>(row, keep, set, sprites);
+__attribute__((target("avx2"))) static void MapRowWide(uint8_t* row, int8_t keep, int8_t set) {
+    MapRowIn<32, false>(row, keep, set);
+}
+__attribute__((target("avx2"))) static void MapRowWideSprites(uint8_t* row, int8_t keep, int8_t set) {
+    MapRowIn<32, true>(row, keep, set);
 }
 #endif
 
@@ -1601,14 +1691,12 @@ static void FinishRow(uint8_t* row) {
     }
     const RowBits bits = kRowBits.of[PPU[1]];
 #if defined(__x86_64__) || defined(__i386__)
-    if (wideRows) {
-        MapRowWide(row, bits.keep, bits.set, sprites);
-    } else {
-        MapRowNarrow(row, bits.keep, bits.set, sprites);
-    }
+    const MapRowFunction map = wideRows ? (sprites ? MapRowWideSprites : MapRowWide)
+                                        : (sprites ? MapRowNarrowSprites : MapRowNarrow);
 #else
-    MapRowNarrow(row, bits.keep, bits.set, sprites);
+    const MapRowFunction map = sprites ? MapRowNarrowSprites : MapRowNarrow;
 #endif
+    map(row, bits.keep, bits.set);
     // What is left to clear is what the sprites drew past the right edge.
     if (sprites) {
         sprFirstX = 256;
@@ -1620,40 +1708,73 @@ static void HorizontalCopy() {
     if (RenderingOn()) RefreshAddr = (RefreshAddr & 0xFBE0) | (TempAddr & 0x041F);
 }
 
-static void DrawRows() {
-    for (;;) {
-        deempcnt[deemp & 7]++;
-        if (MMC5Hack.on && RenderingOn() && MMC5Hack.hb) MMC5Hack.hb(scanline);
-        X6502_Run(256);
-        RefreshRowEnd();
-        if (tofix) {
-            VerticalStep();
-            tofix = 0;
-        }
-        CheckSpriteHit(256);
-        Pline = nullptr;
-        FinishRow(Plinef);
-        sphitx = 256;
-        if (RenderingOn()) FetchSpriteData();
+static void CountRowEmphasis() { deempcnt[deemp & 7]++; }
 
-        if (GameHBIRQHook && LineHookWanted()) {
-            X6502_Run(6);
-            HorizontalCopy();
-            X6502_Run(4);
-            GameHBIRQHook();
-            X6502_Run(59);
-        } else {
-            X6502_Run(6);
-            HorizontalCopy();
-            X6502_Run(63);
-            if (GameHBIRQHook && LineHookWanted()) GameHBIRQHook();
+// The row's end at dot 256: what is left of it drawn and finished, and the
+// next row's sprites fetched.
+static void EndRow() {
+    RefreshRowEnd();
+    if (tofix) {
+        VerticalStep();
+        tofix = 0;
+    }
+    CheckSpriteHit(256);
+    Pline = nullptr;
+    FinishRow(Plinef);
+    sphitx = 256;
+    if (RenderingOn()) FetchSpriteData();
+}
+
+// Whether the slices of a row may run as one, the frame loop's work between
+// them done where each would have ended: while no hook looks at the row.
+static bool SlicesMayJoin() {
+    return !GameHBIRQHook && !GameHBIRQHook2 && !PPU_hook && !MMC5Hack.on && !InputScanlineHook;
+}
+
+// A row from the 16 dots before it to its horizontal copy's 63 after, and
+// the copy alone. The row's end changes what a status read sees.
+static constexpr SliceEvent kRowEventList[] = {
+    {CountRowEmphasis, 256, true}, {EndRow, 6, false}, {HorizontalCopy, 63, true}};
+static constexpr SliceEvents kRowEvents = MakeSliceEvents(kRowEventList);
+static constexpr SliceEvent kCopyEventList[] = {{HorizontalCopy, 63, true}};
+static constexpr SliceEvents kCopyEvent = MakeSliceEvents(kCopyEventList);
+
+static void DrawRows() {
+    bool rowRun = false;
+    for (;;) {
+        if (!rowRun) {
+            CountRowEmphasis();
+            if (MMC5Hack.on && RenderingOn() && MMC5Hack.hb) MMC5Hack.hb(scanline);
+            X6502_Run(256);
+            EndRow();
+            if (GameHBIRQHook && LineHookWanted()) {
+                X6502_Run(6);
+                HorizontalCopy();
+                X6502_Run(4);
+                GameHBIRQHook();
+                X6502_Run(59);
+            } else if (SlicesMayJoin()) {
+                X6502_RunWithEvents(6, kCopyEvent);
+            } else {
+                X6502_Run(6);
+                HorizontalCopy();
+                X6502_Run(63);
+                if (GameHBIRQHook && LineHookWanted()) GameHBIRQHook();
+            }
         }
         if (PPU[1] & 0x10) RefreshSprites();
         if (GameHBIRQHook2 && RenderingOn()) GameHBIRQHook2();
         scanline++;
-        if (scanline < 240) SetupRow(scanline);
-        X6502_Run(16);
-        if (scanline >= 240) return;
+        if (scanline >= 240) {
+            X6502_Run(16);
+            return;
+        }
+        SetupRow(scanline);
+        rowRun = SlicesMayJoin();
+        if (rowRun)
+            X6502_RunWithEvents(16, kRowEvents);
+        else
+            X6502_Run(16);
     }
 }
 

@@ -48,6 +48,31 @@ extern StateField SFCPUC[];
 
 void X6502_RunNormal(int32_t dots);
 void X6502_RunDebug(int32_t dots);
+// Work of the frame loop between two slices, and the dots of the slice after
+// it. statusSteady: it leaves alone what a read of the status register sees.
+struct SliceEvent {
+    void (*apply)(void);
+    int32_t dots;
+    bool statusSteady;
+};
+// A list of events with what X6502_RunWithEvents needs of it worked out once:
+// the dots of all, and the first that is not status-steady (count if none).
+struct SliceEvents {
+    const SliceEvent* list;
+    int32_t count, laterDots, steady;
+};
+template <int32_t N>
+constexpr SliceEvents MakeSliceEvents(const SliceEvent (&list)[N]) {
+    SliceEvents events{list, N, 0, N};
+    for (int32_t i = N - 1; i >= 0; i--) {
+        events.laterDots += list[i].dots;
+        if (!list[i].statusSteady) events.steady = i;
+    }
+    return events;
+}
+// Runs dots, then each event where the slice before it would have ended and
+// its dots: with the normal interpreter as one slice.
+void X6502_RunWithEvents(int32_t dots, const SliceEvents& events);
 void X6502_IRQBegin(uint32_t bits);
 void X6502_IRQEnd(uint32_t bits);
 void TriggerNMI(void);

@@ -703,18 +703,31 @@ CPU_INLINE int32_t HeldBudget(int64_t budget) {
     return (int32_t)(budget < -kBudgetLimit ? -kBudgetLimit : budget > kBudgetLimit ? kBudgetLimit : budget);
 }
 
+// The first time stamp at which a budget from now is spent, kept below the
+// time stamps that could overflow.
+CPU_INLINE int32_t SliceStop(int32_t budget) {
+    constexpr int32_t kStopLimit = INT32_MAX - (1 << 20);
+    const int32_t cycles = budget > 0 ? (budget + 47) / 48 : 0;
+    return timestamp > kStopLimit - cycles ? kStopLimit : timestamp + cycles;
+}
+
 // Begins a slice whose budget, the slice's dots added, is budget (within
 // kBudgetLimit). The cycles not yet handed over are held to their range
-// here too, once per slice; the stop stays below the time stamps that could
-// overflow.
+// here too, once per slice.
 CPU_INLINE Slice BeginSliceAt(int32_t budget) {
     cpuSliceRunning = true;
     X.budget = budget;
     if ((uint32_t)X.pendingCycles > (uint32_t)kMaxPendingCycles) X.pendingCycles = 0;
-    constexpr int32_t kStopLimit = INT32_MAX - (1 << 20);
-    const int32_t cycles = budget > 0 ? (budget + 47) / 48 : 0;
-    const int32_t stop = timestamp > kStopLimit - cycles ? kStopLimit : timestamp + cycles;
-    return Slice{stop, timestamp - X.pendingCycles, (uint32_t)budget + 48u * (uint32_t)timestamp};
+    return Slice{SliceStop(budget), timestamp - X.pendingCycles, (uint32_t)budget + 48u * (uint32_t)timestamp};
+}
+
+// Goes on from a spent slice, its counts synchronised, with more budget, as
+// beginning a slice of that budget would while the counts are within their
+// ranges.
+CPU_INLINE void ExtendSlice(Slice& s, int32_t more) {
+    s.budgetAtZero += (uint32_t)more;
+    X.budget += more;
+    s.stop = SliceStop(X.budget);
 }
 
 // Adds a slice of dots to the budget and begins it.

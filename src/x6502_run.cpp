@@ -895,6 +895,13 @@ CPU_INLINE void HandOver(int32_t cycles) {
     }
 }
 
+// The events X6502_RunWithEvents has yet to apply, each where the slice
+// before it would have ended, and the budget of the slices after the next.
+namespace {
+const SliceEvent* nextEvent;
+int32_t eventsLeft, laterBudget;
+}  // namespace
+
 // The normal interpreter dispatches through a table of labels, each ending in
 // its own copy of the loop head, so that the host predicts the jump to the
 // next opcode from the one before it. Each label is that opcode's ExecuteOp.
@@ -908,7 +915,7 @@ __attribute__((noinline)) void RunSlice(int64_t budget) {
     static void* const labels[256] = {CPU_ALL_OPCODES(CPU_LABEL_ADDRESS)};
 #undef CPU_LABEL_ADDRESS
 
-    Slice s = BeginSliceAt((int32_t)budget);
+    Slice s = BeginSliceAt((int32_t)budget - laterBudget);
     Regs r = LoadRegs();
     ResumeRing(s, r);
     TakeHandOver(s);
@@ -985,7 +992,6 @@ check:
     CPU_NEXT(kLeavesP.of[0x##n]);
     CPU_ALL_OPCODES(CPU_OPCODE_BODY)
 #undef CPU_OPCODE_BODY
-#undef CPU_NEXT
 
 done:
     if (countLoopAt != 0x10000) {
@@ -995,6 +1001,23 @@ done:
     // After the last call, so that the slice's own copy of the hand-over
     // need not be kept.
     LendHandOver(s);
+    if (__builtin_expect(eventsLeft != 0, 0)) {
+        // A slice's end as the frame loop would see it, the event, then the
+        // next slice's beginning.
+        SyncSlice(s);
+        const SliceEvent& e = *nextEvent++;
+        eventsLeft--;
+        e.apply();
+        const int32_t more = e.dots * (PAL ? 15 : 16);
+        laterBudget -= more;
+        ExtendSlice(s, more);
+        ResumeRing(s, r);
+        TakeHandOver(s);
+        if (SliceSpent(s)) goto done;
+        cpuStop = CheckStop(s, r);
+        CPU_NEXT(false);
+    }
+#undef CPU_NEXT
     StoreRegs(r);
     EndSlice(s);
 }
@@ -1007,6 +1030,52 @@ void X6502_RunNormal(int32_t dots) {
     if ((uint64_t)(wide + kLeanBudget) > 2 * kLeanBudget || (uint32_t)timestamp > kLeanTimestamp)
         return RunSlice(HeldBudget(wide));
     if (!RunLeanSlice((int32_t)wide)) RunSlice(wide);
+}
+
+// The slices as one where the counts allow it: the interpreter applies each
+// event at the first instruction boundary at or after the stop of the slice
+// before it, where that slice would have ended. The lean way only reads
+// memory and the status register, which the events leave alone and which
+// leave them alone, so it applies the events at the end.
+static void RunJoined(int32_t dots, const SliceEvent* events, int32_t count, int32_t laterDots) {
+    const int64_t wide = SliceBudget(dots + laterDots);
+    if (X6502_Run != X6502_RunNormal || (uint64_t)(wide + kLeanBudget) > 2 * kLeanBudget ||
+        (uint32_t)timestamp > kLeanTimestamp) {
+        X6502_Run(dots);
+        for (int32_t i = 0; i < count; i++) {
+            events[i].apply();
+            X6502_Run(events[i].dots);
+        }
+        return;
+    }
+    nextEvent = events;
+    eventsLeft = count;
+    laterBudget = laterDots * (PAL ? 15 : 16);
+    if (!RunLeanSlice((int32_t)wide)) RunSlice(wide);
+    for (; eventsLeft; eventsLeft--) (nextEvent++)->apply();
+    laterBudget = 0;
+}
+
+static int32_t DotsOf(const SliceEvent* events, int32_t count) {
+    int32_t dots = 0;
+    for (int32_t i = 0; i < count; i++) dots += events[i].dots;
+    return dots;
+}
+
+// A ring over the status register that the lean way would go round is run
+// only to the first event that changes what it reads: the status register's
+// steadiness holds to a slice's end at most.
+void X6502_RunWithEvents(int32_t dots, const SliceEvents& events) {
+    const WaitRing& w = waitRing;
+    const int32_t steady = events.steady;
+    if (steady < events.count && w.status && !w.counting && timestamp == w.endTimestamp) {
+        const SliceEvent* after = events.list + steady + 1;
+        const int32_t afterCount = events.count - steady - 1;
+        RunJoined(dots, events.list, steady, DotsOf(events.list, steady));
+        events.list[steady].apply();
+        return RunJoined(events.list[steady].dots, after, afterCount, DotsOf(after, afterCount));
+    }
+    RunJoined(dots, events.list, events.count, events.laterDots);
 }
 
 #undef CPU_ALL_OPCODES

@@ -61,6 +61,7 @@ Trace RunProgram(const std::string& path, int count, bool stepped) {
         run.sound.push_back(samples > 0 ? Hash(sound, (size_t)samples * sizeof *sound) : 0);
     }
     X6502_Debug(nullptr, nullptr, nullptr);
+    ZAMOI_SetInput(0, 0, nullptr, 0);  // pads is gone with this call
     run.ram = Hash(RAM, 0x800);
     ZAMOI_Sound(0);
     ZAMOI_CloseGame();

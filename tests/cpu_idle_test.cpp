@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "driver.h"
 #include "memory.h"
+#include "palette.h"
 #include "ppu.h"
 #include "sound.h"
 #include "testhost.h"
@@ -109,10 +111,14 @@ struct IdleLoops : ::testing::Test {
         ZAMOI_CloseGame();
         testhost::RemoveTree(dir);
     }
-    // Runs count frames; returns the state after every slice.
-    std::vector<Snapshot> Run(const char* image, bool everyRound, int count) {
+    std::vector<uint8_t> emphases;  // the emphasis palette chosen by every frame of the last run
+    // Runs count frames; returns the state after every slice, or with
+    // perFrame after every frame, the frame loop's slices as it runs them.
+    std::vector<Snapshot> Run(const char* image, bool everyRound, int count, bool perFrame = false) {
         slices.clear();
         frameHashes.clear();
+        emphases.clear();
+        lastd = 0;
         // Power-on leaves the sample channel's bit timer as it was, so both
         // runs start it from the same place, once the cycles an earlier test
         // left unhanded are spent.
@@ -123,13 +129,15 @@ struct IdleLoops : ::testing::Test {
         if (!ZAMOI_LoadGame((std::string(ZAMO_ASM_DIR "/") + image).c_str())) return {};
         X6502_Debug(everyRound ? EveryInstruction : nullptr, nullptr, nullptr);
         interpreter = X6502_Run;
-        X6502_Run = RunAndRecord;
+        if (!perFrame) X6502_Run = RunAndRecord;
         uint8_t* frame;
         int32_t* sound;
         int32_t samples;
         for (int i = 0; i < count; i++) {
             ZAMOI_Emulate(&frame, &sound, &samples, 0);
             frameHashes.push_back(Hash(XBuf, 256 * 240));
+            emphases.push_back(lastd);
+            if (perFrame) slices.push_back(Take());
         }
         X6502_Debug(nullptr, nullptr, nullptr);
         ZAMOI_CloseGame();
@@ -250,6 +258,36 @@ TEST_F(IdleLoops, SoundRegistersSeeEveryCycleHandedOver) {
     EXPECT_GE(last.frames, 30);
     EXPECT_GE(last.irqs, 40);
     EXPECT_TRUE(std::any_of(busy.begin(), busy.end(), [](const Snapshot& s) { return s.DMCSize > 0; }));
+}
+
+// The frame loop runs a row's slices, from the 16 dots before it to the 63
+// after its horizontal copy, as one while nothing watches the rows; the
+// emphasis count, the row's end and the copy are applied where each slice
+// would have ended. Writes of the scroll, address and mask registers around
+// those points, and the rings run at once across them, leave every frame as
+// the debugging interpreter's separate slices do.
+TEST_F(IdleLoops, JoinedSlicesAsSeparateOnes) {
+    std::vector<Snapshot> joined = Run("slice_events.bin", false, 48, true);
+    const std::vector<uint32_t> joinedFrames = frameHashes;
+    const std::vector<uint8_t> joinedEmphases = emphases;
+    std::vector<Snapshot> separate = Run("slice_events.bin", true, 48, true);
+    ASSERT_EQ(joined.size(), 48u);
+    ASSERT_EQ(separate.size(), 48u);
+    for (size_t i = 0; i < joined.size(); i++) {
+        EXPECT_EQ(joinedFrames[i], frameHashes[i]) << "frame " << i;
+        EXPECT_EQ(joinedEmphases[i], emphases[i]) << "frame " << i;
+        ASSERT_TRUE(joined[i] == separate[i]) << "frame " << i << "\n joined: " << Describe(joined[i])
+                                              << "\n separate: " << Describe(separate[i]);
+    }
+    // Frames went by with the frame interrupt taken, in each of the four
+    // ways of waiting, and the writes moved the picture from frame to frame.
+    EXPECT_GE(joined.back().frames, 40);
+    EXPECT_GE(joined.back().irqs, 20);
+    for (uint8_t way = 0; way < 4; way++)
+        EXPECT_TRUE(std::any_of(joined.begin(), joined.end(), [way](const Snapshot& s) { return s.which == way; }))
+            << "way " << int(way);
+    EXPECT_GT(std::set<uint32_t>(joinedFrames.begin(), joinedFrames.end()).size(), 8u);
+    EXPECT_GT(std::set<uint8_t>(joinedEmphases.begin(), joinedEmphases.end()).size(), 1u);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 // palette under sprites, bank switches and CHR RAM writes, and a bus watcher that takes
 // the row over to the hooked path and hands it back. Pictures drawn again
 // after one change each show that the wide way takes a row from what it kept
-// of it only when the row reads just what it read then.
+// of it only when the row reads just what it read then, and colours it with
+// the palette in force.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -310,6 +311,10 @@ const RedrawCase RedrawCases[] = {
          vnapage[(a >> 10) & 3][a & 0x3FF] ^= 0xFF;
      },
      nullptr},
+    {"a background colour through the port",
+     [](const FetchCase&, Way) { WriteThroughPort(0x3F06, (uint8_t)((PALRAM[6] ^ 0x15) & 0x3F)); }, nullptr},
+    {"the backdrop through the port",
+     [](const FetchCase&, Way) { WriteThroughPort(0x3F00, (uint8_t)((PALRAM[0] ^ 0x2A) & 0x3F)); }, nullptr},
     {"the table's bank",
      [](const FetchCase& c, Way) {
          const TableBank now = BackgroundBank(c.chr);

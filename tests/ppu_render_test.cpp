@@ -350,6 +350,50 @@ TEST_F(PpuPicture, SpritesFollowTheirYWhicheverBytesChanged) {
     }
 }
 
+// Sprite RAM's other bytes and the sprite size and table, changed mid-frame,
+// show from the next row's sprites on, whether a board watches the fetches
+// or not. Written through 0x2004 while the picture is drawn, a byte lands at
+// the low three bits of the address, so sprites 0 and 1 are the ones moved.
+TEST_F(PpuPicture, SpritesFollowTheirOtherBytesAndTheModeChangedMidFrame) {
+    memset(BareUnit::chr + 0x58, 0xFF, 8);  // tile 5: colour 2, as tile 4's lower half
+    FillTable(0, 0);
+    auto write = [](uint32_t address, uint8_t value) { return [address, value] { BareUnit::Write(address, value); }; };
+    auto oam = [](uint8_t address, uint8_t value) {
+        return [address, value] {
+            BareUnit::Write(0x2003, address);
+            BareUnit::Write(0x2004, value);
+        };
+    };
+    for (bool watched : {false, true}) {
+        SCOPED_TRACE(watched ? "watched" : "not watched");
+        memset(SPRAM, 0xFF, sizeof SPRAM);
+        Sprite(1, 49, 4, 0, 40);    // rows 50-57, moved to X 100 on row 52
+        Sprite(0, 79, 4, 0, 60);    // rows 80-87, palette 1 from row 83
+        Sprite(2, 119, 4, 0, 140);  // rows 120-127, table 0x1000 (blank there) from row 123
+        Sprite(3, 159, 4, 0, 180);  // rows 160-175, 8x16 from row 163
+        PPU[0] = 0x00;
+        PPU[1] = 0x1E;
+        memset(XBuf, 0, 256 * 240);
+        FrameWith({{CycleAt(52, 100), oam(7, 100)},
+                   {CycleAt(83, 100), oam(2, 1)},
+                   {CycleAt(123, 100), write(0x2000, 0x08)},
+                   {CycleAt(163, 100), write(0x2000, 0x20)}},
+                  watched);
+        for (int row = 50; row < 58; row++) {
+            EXPECT_EQ(Count(row, Spr0), 8) << row;
+            EXPECT_EQ(Px(row, row < 53 ? 40 : 100), Spr0) << row;
+        }
+        for (int row = 80; row < 88; row++) EXPECT_EQ(Count(row, row < 84 ? Spr0 : Spr1), 8) << row;
+        for (int row = 120; row < 128; row++) EXPECT_EQ(Count(row, Spr0), row < 124 ? 8 : 0) << row;
+        for (int row = 160; row < 176; row++) {
+            EXPECT_EQ(Count(row, Spr0), row < 164 ? 0 : 8) << row;
+            if (row >= 164) {
+                EXPECT_EQ(Px(row, 180), Spr0) << row;
+            }
+        }
+    }
+}
+
 // Random sprites (every attribute, X near both edges, rows full past the
 // limit) over a random background, under the switches that change how they
 // are found and how a row is finished: the pattern table, tall sprites, the

@@ -99,31 +99,30 @@ static int32_t Volume(const EnvelopeUnit& env) { return (env.mode & 1) ? env.spe
 
 // LQPosition divides by soundtsinc as a product with its reciprocal, rounded
 // up at a precision that keeps the quotient exact for every dividend below
-// 2^47 (the time, below 2^31, shifted up by 16).
-static uint32_t lqDivisor;
+// 2^47 (the time, below 2^31, shifted up by 16). Set with soundtsinc.
 static uint64_t lqReciprocal;
-static int lqShift;
+static int lqShift;  // of the product's upper 64 bits
 
-// Out of line: it runs only when the rate's step changes, and the positions
-// taken at every sample change stay small without it.
-__attribute__((noinline, cold)) static void SetLQReciprocal(uint32_t divisor) {
-    int bits = 0;  // the divisor is at most 2^bits
+static void SetLQReciprocal(uint32_t divisor) {
+    // The divisor is at most 2^bits; the step of every rate allowed exceeds
+    // 2^16, so the shift is at least 64 and the quotient lies in the
+    // product's upper half.
+    int bits = 17;
     while (((uint64_t)1 << bits) < divisor) bits++;
-    lqShift = 47 + bits;
-    const unsigned __int128 one = (unsigned __int128)1 << lqShift;
+    const unsigned __int128 one = (unsigned __int128)1 << (47 + bits);
     lqReciprocal = (uint64_t)(one / divisor + (one % divisor != 0));
-    lqDivisor = divisor;
+    lqShift = 47 + bits - 64;
 }
 
-// The present CPU time as a position in sixteenths of an output sample,
-// limited to what Wave holds.
-uint32_t LQPosition(void) {
-    int32_t t = soundtsoffs + timestamp;
+// The CPU time t as a position in sixteenths of an output sample, limited
+// to what Wave holds.
+static uint32_t LQPositionAt(int32_t t) {
     if (t <= 0 || !soundtsinc) return 0;
-    if (soundtsinc != lqDivisor) SetLQReciprocal(soundtsinc);
-    uint64_t p = (uint64_t)(((unsigned __int128)((uint64_t)t << 16) * lqReciprocal) >> lqShift);
-    return (uint32_t)std::min<uint64_t>(p, SOUND_WAVE_SIZE * 16 - 1);
+    const uint64_t high = (uint64_t)(((unsigned __int128)((uint64_t)t << 16) * lqReciprocal) >> 64);
+    return (uint32_t)std::min<uint64_t>(high >> lqShift, SOUND_WAVE_SIZE * 16 - 1);
 }
+
+uint32_t LQPosition(void) { return LQPositionAt(soundtsoffs + timestamp); }
 
 // The present CPU time as a WaveHi entry.
 int32_t HQPosition(void) {
@@ -243,15 +242,37 @@ static void RDoSQLQ(void) {
     }
     const int32_t level0 = level[0], level1 = level[1], duty0 = duty[0], duty1 = duty[1];
     int32_t count0 = RectDutyCount[0], count1 = RectDutyCount[1];
-    auto mix = [&]() { return wlookup1[(count0 < duty0 ? level0 : 0) + (count1 < duty1 ? level1 : 0)]; };
-    int32_t value = mix();
+    // A square's output changes only where its count crosses its duty or
+    // wraps, so the steps between leave the mixer value alone. This steps a
+    // square up to and with its next step that changes its output, and
+    // returns that step's position; without one by end, it steps up to the
+    // last by end and returns UINT32_MAX.
+    auto stepToChange = [end](ChannelTimer& t, int32_t& count, int32_t duty, int32_t level) {
+        const bool high = count < duty;
+        while (t.next <= end) {
+            const uint32_t at = t.next;
+            count = (count + (int32_t)StepTimer(t)) & 7;
+            if (level && (count < duty) != high) return at;
+        }
+        return UINT32_MAX;
+    };
+    int32_t out0 = count0 < duty0 ? level0 : 0, out1 = count1 < duty1 ? level1 : 0;
+    int32_t value = wlookup1[out0 + out1];
     StepLevel(p, value);
+    uint32_t change0 = stepToChange(timer0, count0, duty0, level0);
+    uint32_t change1 = stepToChange(timer1, count1, duty1, level1);
     for (;;) {
-        p = std::min(timer0.next, timer1.next);
+        p = std::min(change0, change1);
         if (p > end) break;
-        if (timer0.next == p) count0 = (count0 + (int32_t)StepTimer(timer0)) & 7;
-        if (timer1.next == p) count1 = (count1 + (int32_t)StepTimer(timer1)) & 7;
-        const int32_t next = mix();
+        if (change0 == p) {
+            out0 = level0 - out0;
+            change0 = stepToChange(timer0, count0, duty0, level0);
+        }
+        if (change1 == p) {
+            out1 = level1 - out1;
+            change1 = stepToChange(timer1, count1, duty1, level1);
+        }
+        const int32_t next = wlookup1[out0 + out1];
         StepLevel(p, next - value);
         value = next;
     }
@@ -495,7 +516,11 @@ static void RenderTriangleNoisePCMLQ(uint32_t end) {
     DropPCMChanges(taken, (uint8_t)dac);
 }
 
-static void RDoTriangleNoisePCMLQ(void) { RenderTriangleNoisePCMLQ(LQPosition()); }
+// The sample bits waiting in the handed cycles queue their changes first.
+static void RDoTriangleNoisePCMLQ(void) {
+    ZAMO_SoundSync();
+    RenderTriangleNoisePCMLQ(LQPosition());
+}
 
 // Renders up to the last waiting sample change, as far as each change would
 // have rendered had it rendered when it fell, and so empties the queue: done
@@ -504,18 +529,31 @@ __attribute__((noinline)) static void CatchUpPCMChanges(void) {
     if (pcmQueued) RenderTriangleNoisePCMLQ(pcmQueue[pcmQueued - 1].at);
 }
 
-// A sample bit moves the output level to level: at high quality the sample
-// channel renders up to the bit first, at low quality the change waits.
-static void QueuePCMChange(uint8_t level) {
-    uint32_t at = std::max(LQPosition(), pcmQueued ? pcmQueue[pcmQueued - 1].at : (uint32_t)ChannelBC[2]);
-    if (pcmQueued == PCM_QUEUE_SIZE) CatchUpPCMChanges();
+// A sample bit moves the output level to level, ahead cycles from the
+// present time stamp (none or fewer): at high quality the sample channel
+// renders up to the bit first, at low quality the change waits.
+// A full queue is rendered first (out of line, so that the common case saves
+// no registers); the render ends at the last change, where the next begins.
+__attribute__((noinline, cold)) static void EmptyPCMQueue(void) {
+    CatchUpPCMChanges();
+    pcmBefore = RawDALatch;
+}
+
+static void QueuePCMChange(uint8_t level, int32_t ahead) {
+    if (pcmQueued == PCM_QUEUE_SIZE) EmptyPCMQueue();
+    uint32_t at = std::max(LQPositionAt(soundtsoffs + timestamp + ahead),
+                           pcmQueued ? pcmQueue[pcmQueued - 1].at : (uint32_t)ChannelBC[2]);
     if (!pcmQueued) pcmBefore = RawDALatch;
     pcmQueue[pcmQueued++] = {at, level};
 }
 
-static void RenderPCMHQ(uint8_t) { DoPCM(); }
-static void NoPCMChange(uint8_t) {}
-static void (*PCMLevelMoves)(uint8_t level) = NoPCMChange;
+static void RenderPCMHQ(uint8_t, int32_t ahead) {
+    soundtsoffs += ahead;
+    DoPCM();
+    soundtsoffs -= ahead;
+}
+static void NoPCMChange(uint8_t, int32_t) {}
+static void (*PCMLevelMoves)(uint8_t level, int32_t ahead) = NoPCMChange;
 
 static void RDoSQ(int n) {
     int32_t end = HQPosition();
@@ -665,7 +703,12 @@ static void FrameSoundStuff(int step) {
     for (EnvelopeUnit& env : EnvUnits) ClockEnvelope(env);
 }
 
-static void DMCOutput(void);
+static void DMCOutput(int32_t from);
+
+// The time stamp from which the cycles waiting in soundHanded count: up to it
+// they are off DMCacc, so a waiting sample bit falls at sampleClock plus what
+// DMCacc is once they come off too.
+static int32_t sampleClock;
 
 // The sample channel is idle while it plays no byte, holds none and has none
 // left to fetch: its bits then only count, and may be counted late.
@@ -677,21 +720,49 @@ static void ApplyHanded(void) {
     ZAMO_SoundCatchUp();
     fhcnt -= soundHanded * 48;
     DMCacc -= soundHanded;
+    sampleClock += soundHanded;
     soundHanded = 0;
-    if (DMCacc <= 0) DMCOutput();
+    if (DMCacc <= 0) DMCOutput(sampleClock);
+}
+
+// A playing sample channel's bits change only its own level, shift register
+// and counters until one empties the shift register while a fetched byte
+// waits: the fetch that follows that bit is the first thing anyone sees. The
+// bits before it may then wait in the handed cycles too, and are taken off
+// together: whoever reads the level syncs first, and at low quality each
+// level change still queues at its own bit's time (sampleClock). At high
+// quality each bit renders at its own hand-over.
+static bool SampleBitsWait(void) { return PCMLevelMoves != RenderPCMHQ; }
+
+// The cycles up to, not with, the next sample bit that must come at its own
+// hand-over, the frame counter stepping in frameAhead + 1.
+static int32_t SampleBitsAhead(int32_t frameAhead) {
+    if (DMCIdle()) return INT32_MAX;
+    if (!SampleBitsWait()) return DMCacc - 1;
+    // Without sound and without bytes left to fetch, no bit leads to anything.
+    if (!DMCSize && PCMLevelMoves == NoPCMChange) return INT32_MAX;
+    const int32_t toEmpty = DMCacc - 1 + (7 - DMCBitCount) * DMCPeriod;
+    // A frame step renders the channels before the bits of its own hand-over
+    // queue their changes, which then land where the step rendered to. Near
+    // a frame step each bit comes at its own hand-over, as it always has, so
+    // that it shares one with the step exactly when it did: a hand-over that
+    // holds both spans at most a few instructions (well within two periods),
+    // or a sprite copy, whose cycles reach the hook together either way.
+    if (PCMLevelMoves == QueuePCMChange && frameAhead < toEmpty + 2 * DMCPeriod) return DMCacc - 1;
+    return toEmpty;
 }
 
 // The most cycles that can wait in soundHanded: while the total stays within
 // it, every step leaves the frame counter above zero, no fetch is due and the
-// sample channel either stays above zero or is idle, so each step would have
-// been a plain subtraction or an idle bit.
+// sample channel either stays above zero or plays only bits that may wait, so
+// each step would have been a plain subtraction or such bits.
 static void SetHandedLimit(void) {
     if ((DMCSize && !DMCHaveDMA) || fhcnt <= 0 || DMCacc <= 0)
         soundHandedLimit = -1;
-    else if (DMCIdle())
-        soundHandedLimit = (fhcnt - 1) / 48;
-    else
-        soundHandedLimit = std::min((fhcnt - 1) / 48, DMCacc - 1);
+    else {
+        const int32_t frameAhead = (fhcnt - 1) / 48;
+        soundHandedLimit = std::min(frameAhead, SampleBitsAhead(frameAhead));
+    }
     ZAMO_SoundSetHandStop();
 }
 
@@ -737,34 +808,37 @@ static void DMCFetch(void) {
     }
 }
 
-static void DMCOutput(void) {
-    while (DMCacc <= 0) {
-        if (DMCHaveSample) {
-            int32_t delta = (DMCShift & 1) ? 2 : -2;
-            uint32_t level = (RawDALatch + delta) & 0xFF;
+// The bits due by the cycle from which DMCacc counts; those due earlier than
+// the present time stamp had their cycles wait in soundHanded.
+static void DMCOutput(int32_t from) {
+    // The channel in locals, so that the loop keeps it in registers; the
+    // level stays in RawDALatch, which a rendering of its change reads.
+    int32_t acc = DMCacc;
+    uint32_t shift = DMCShift, count = DMCBitCount;
+    uint8_t playing = DMCHaveSample;
+    const bool heard = FSettings.soundRate != 0;
+    while (acc <= 0) {
+        if (playing) {
+            const uint32_t level = (RawDALatch + ((shift & 1) ? 2 : -2)) & 0xFF;
             if (!(level & 0x80)) {
-                if (FSettings.soundRate) {
-                    // The change falls at the cycle of this bit.
-                    soundtsoffs += DMCacc;
-                    PCMLevelMoves((uint8_t)level);
-                    soundtsoffs -= DMCacc;
-                }
+                // The change falls at the cycle of this bit.
+                if (heard) PCMLevelMoves((uint8_t)level, from - timestamp + acc);
                 RawDALatch = (uint8_t)level;
             }
         }
-        DMCBitCount = (DMCBitCount + 1) & 7;
-        DMCacc += DMCPeriod;
-        DMCShift >>= 1;
-        if (!DMCBitCount) {
-            if (DMCHaveDMA) {
-                DMCHaveSample = 1;
-                DMCShift = DMCDMABuf;
-                DMCHaveDMA = 0;
-            } else {
-                DMCHaveSample = 0;
-            }
+        count = (count + 1) & 7;
+        acc += DMCPeriod;
+        shift >>= 1;
+        if (!count) {
+            playing = DMCHaveDMA ? 1 : 0;
+            if (DMCHaveDMA) shift = DMCDMABuf;
+            DMCHaveDMA = 0;
         }
     }
+    DMCacc = acc;
+    DMCShift = (uint8_t)shift;
+    DMCBitCount = (uint8_t)count;
+    DMCHaveSample = playing;
 }
 
 void ZAMO_SoundSync(void) {
@@ -773,6 +847,10 @@ void ZAMO_SoundSync(void) {
 }
 
 void ZAMO_SoundCPUHook(int32_t cycles) {
+    // The cycles end at the present time stamp, those waiting where they begin.
+    const int32_t end = timestamp;
+    ZAMO_SoundCatchUp();
+    sampleClock = end - cycles - soundHanded;
     ApplyHanded();
     fhcnt -= cycles * 48;
     if (fhcnt <= 0) {
@@ -781,7 +859,9 @@ void ZAMO_SoundCPUHook(int32_t cycles) {
     }
     if (DMCSize && !DMCHaveDMA) DMCFetch();
     DMCacc -= cycles;
-    if (DMCacc <= 0) DMCOutput();
+    sampleClock = end;
+    // A fetch's cycles, just charged, count in the time of these bits.
+    if (DMCacc <= 0) DMCOutput(timestamp);
     SetHandedLimit();
 }
 
@@ -872,6 +952,8 @@ static void Write_DMCRegs(uint32_t A, uint8_t V) {
         DMCFormat = V;
         break;
     case 1:
+        // Bits waiting in the handed cycles move the level before this write.
+        if (SampleBitsWait()) ZAMO_SoundSync();
         DoPCM();
         RawDALatch = V & 0x7F;
         break;
@@ -979,6 +1061,7 @@ void ZAMOSND_Power(void) {
     memset(PSG, 0, sizeof PSG);
     memset(EnvUnits, 0, sizeof EnvUnits);
     ResetChannels();
+    sampleClock = timestamp - X.pendingCycles;
     // The low-quality timers start over too: a game sounds the same whatever
     // ran before it.
     triacc = noiseacc = 0;
@@ -994,13 +1077,17 @@ void ZAMOSND_Reset(void) { ResetChannels(); }
 
 void ZAMOSND_SaveState(void) { ZAMO_SoundSync(); }
 
-void ZAMOSND_PreLoadState(void) { CatchUpPCMChanges(); }
+void ZAMOSND_PreLoadState(void) {
+    ZAMO_SoundSync();
+    CatchUpPCMChanges();
+}
 
 // A state file is outside data: every field that indexes a table or bounds a
 // loop is brought back into its range here.
 void ZAMOSND_LoadState(int32_t) {
     soundHanded = 0;  // cycles of the state replaced
     soundHandedAt = cpuHandedAt;
+    sampleClock = timestamp - X.pendingCycles;
     DMCPeriod = DMCRate(DMCFormat);
     RawDALatch &= 0x7F;
     DMCAddress &= 0x7FFF;
@@ -1079,6 +1166,9 @@ static int32_t SoundRate(void) {
 
 void SetSoundVariables(void) {
     fhinc = PAL ? 399024 : 357960;
+    // Sample bits waiting while sound was off are taken off before their
+    // level changes render.
+    ZAMO_SoundSync();
     int32_t rate = SoundRate();
     // What was rendered at the old settings goes into Wave as it stands.
     CatchUpPCMChanges();
@@ -1117,6 +1207,7 @@ void SetSoundVariables(void) {
     ZAMO_SoundSync();
     DMCPeriod = DMCRate(DMCFormat);
     soundtsinc = (uint32_t)((PAL ? 108960620544ULL : 117294545454ULL) / (uint64_t)(rate * 16));
+    SetLQReciprocal(soundtsinc);
 }
 
 // ---- End of frame -------------------------------------------------------------
@@ -1183,6 +1274,8 @@ int32_t FlushEmulateSound(void) {
             soundtsoffs = kept;
         }
     }
+    // The frame's time stamps start over from zero.
+    sampleClock -= timestamp;
     inbuf = count;
     ZAMO_WriteWaveData(WaveFinal, count);
     return count;

@@ -353,9 +353,11 @@ struct HandOverTrace {
     std::vector<std::string> steps;
     void Record(int step) {
         ZAMO_SoundSync();
-        char line[160];
-        snprintf(line, sizeof line, "%d ts=%d fh=%d acc=%d size=%d dma=%d addr=%04X irq=%X bits=%d", step,
-                 timestamp, fhcnt, DMCacc, DMCSize, DMCHaveDMA, DMCAddress, X.interrupts, DMCBitCount);
+        char line[200];
+        snprintf(line, sizeof line,
+                 "%d ts=%d fh=%d acc=%d size=%d dma=%d addr=%04X irq=%X bits=%d level=%d shift=%02X", step,
+                 timestamp, fhcnt, DMCacc, DMCSize, DMCHaveDMA, DMCAddress, X.interrupts, DMCBitCount, RawDALatch,
+                 DMCShift);
         steps.push_back(line);
     }
 };
@@ -372,6 +374,7 @@ HandOverTrace PlayWithHandOvers(bool inLine) {
     size_t reads = dmaReads.size();
     for (int i = 0; i < 40000; i++) {
         const int32_t cycles = 2 + (i * 7 + i / 5) % 6;
+        dmaByte = (uint8_t)(i * 73 + i / 11);  // bytes whose bits move the level both ways
         timestamp += cycles;
         if (inLine)
             ZAMO_SoundCPUStep(cycles);
@@ -382,6 +385,9 @@ HandOverTrace PlayWithHandOvers(bool inLine) {
         if (i == 20430) Write(0x4010, 0x4E);
         if (i == 20500) Write(0x4015, 0x10);
         if (i == 30000) Write(0x4017, 0x80);  // five steps, restarted mid-way
+        // A direct level write lands between bits that wait: those before it
+        // move the level first.
+        if (i % 1013 == 500) Write(0x4011, (uint8_t)(i * 37));
         if (i % 97 == 0 || dmaReads.size() != reads) trace.Record(i);
         reads = dmaReads.size();
     }
@@ -398,6 +404,80 @@ TEST_F(SampleChannel, InLineHandOverDoesWhatTheHookDoes) {
     EXPECT_EQ(dmaReads.size(), fetches);
     ASSERT_EQ(inLine.steps.size(), hook.steps.size());
     for (size_t i = 0; i < hook.steps.size(); i++) ASSERT_EQ(inLine.steps[i], hook.steps[i]);
+}
+
+// With sound on at low quality the sample bits between fetches wait in the
+// handed cycles too, and each queues its level change at its own time when
+// taken off. Over frames of triangle, noise and sample playing, with writes
+// that render between bits, the samples must be those of the hook at every
+// step.
+std::vector<int32_t> PlaySoundWithHandOvers(bool inLine) {
+    PowerOn(48000, 0);
+    DMCBitCount = 0;  // power-on keeps them; both runs start from the same place
+    DMCShift = 0;
+    SetReadHandler(0x8000, 0xFFFF, RecordingRead);
+    Write(0x4017, 0x40);
+    Write(0x4008, 0xFF);  // triangle on, long linear count
+    Write(0x400A, 0x40);
+    Write(0x400B, 0x08);
+    Write(0x400C, 0x3A);  // noise at constant volume 10
+    Write(0x400E, 0x03);
+    Write(0x400F, 0x08);
+    Write(0x4010, 0x4F);  // looping, the fastest rate
+    Write(0x4012, 0x00);
+    Write(0x4013, 0x03);
+    Write(0x4015, 0x1C);
+    std::vector<int32_t> samples;
+    auto handOver = [&](int32_t cycles) {
+        if (inLine)
+            ZAMO_SoundCPUStep(cycles);
+        else
+            ZAMO_SoundCPUHook(cycles);
+    };
+    // A fetch's cycles, charged to the time stamp, go with the next.
+    auto charge = [&](int32_t cycles) {
+        timestamp += cycles;
+        cycles += X.pendingCycles;
+        X.pendingCycles = 0;
+        return cycles;
+    };
+    auto length = [](int i) { return 2 + (i * 7 + i / 5) % 6; };
+    int sinceFlush = 0;
+    for (int i = 0; i < 200000; i += 2) {
+        dmaByte = (uint8_t)(i * 73 + i / 11);
+        // Instructions in pairs: where the first would only wait, the
+        // interpreter may hand both over as one.
+        const int32_t first = charge(length(i));
+        if (inLine && soundHanded + first <= soundHandedLimit) {
+            handOver(first + charge(length(i + 1)));
+        } else {
+            handOver(first);
+            handOver(charge(length(i + 1)));
+        }
+        // The bits waiting at the start of a frame count from its time stamps.
+        if (++sinceFlush == 3) Write(0x400A, 0x40);
+        if (i % 422 == 100) Write(0x400E, (uint8_t)(i % 5));  // renders between bits
+        if (i % 2026 == 500) Write(0x4011, (uint8_t)(i * 37));
+        if (i == 20000) Write(0x4010, 0x4C);
+        if (i == 30000) Write(0x4015, 0x0C);  // the sample stops mid-byte
+        if (i == 33000) Write(0x4015, 0x1C);
+        if (timestamp >= 25000) {  // short frames: their starts fall anywhere between frame steps
+            const int32_t count = FlushEmulateSound();
+            samples.insert(samples.end(), WaveFinal, WaveFinal + count);
+            timestamp = 0;
+            sinceFlush = 0;
+        }
+    }
+    SoundOff();
+    return samples;
+}
+
+TEST_F(SampleChannel, InLineHandOverSoundsAsTheHookDoes) {
+    const std::vector<int32_t> hook = PlaySoundWithHandOvers(false);
+    const std::vector<int32_t> inLine = PlaySoundWithHandOvers(true);
+    ASSERT_GT(hook.size(), 20000u);
+    ASSERT_EQ(inLine.size(), hook.size());
+    for (size_t i = 0; i < hook.size(); i++) ASSERT_EQ(inLine[i], hook[i]) << "sample " << i;
 }
 
 struct LevelCase {

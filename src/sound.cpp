@@ -409,15 +409,18 @@ __attribute__((always_inline)) static inline void RunNoise(ChannelTimer& noise, 
                 do stepOnce();
                 while (n < block && at <= stop);
             }
-            // The output flips at step k where bits 14 - k and 15 - k differ.
-            uint32_t flips = (reg ^ (reg >> 1)) & (((1u << n) - 1) << (14 - n));
+            // The output flips at step k where bits 14 - k and 15 - k differ:
+            // bits 14 - n to 13 of the differences, each moved down and back
+            // (in the long sequence the differences are the feedback too).
+            const int rest = 14 - n;
+            uint32_t flips = (((reg ^ (reg >> 1)) & 0x3FFF) >> rest) << rest;
             // From the last flip back: each moves the level the other way.
             if (flips) {
                 int32_t delta = ((reg >> __builtin_ctz(flips)) & 1) ? -rise : rise;
                 for (; flips; flips &= flips - 1, delta = -delta)
                     StepLevel(positions[__builtin_ctz(flips)], delta);
             }
-            const uint32_t feedback = ((reg ^ (reg >> spread)) >> (block - n)) & ((1u << n) - 1);
+            const uint32_t feedback = ((reg ^ (reg >> spread)) & ((1u << block) - 1)) >> (block - n);
             reg = ((reg << n) | feedback) & 0x7FFF;
         } while (at <= stop);
         value = (reg & 0x4000) ? quiet : loud;

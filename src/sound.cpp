@@ -444,8 +444,11 @@ __attribute__((always_inline)) static inline void RunNoise(ChannelTimer& noise, 
 // The mixer value changes only when the triangle steps, the noise output
 // flips or the sample level moves, so a run lasts until the value differs;
 // a silent noise channel steps its register all at once. Renders up to
-// position end, taking the sample changes up to there.
-static void RenderTriangleNoisePCMLQ(uint32_t end) {
+// position end, taking the sample changes up to there. One copy a noise
+// sequence, so that the loop holds one noise block's code and keeps more of
+// its state in registers.
+template <int kTap>
+static void RenderTriangleNoisePCMLQWith(uint32_t end) {
     uint32_t p = (uint32_t)ChannelBC[2];
     if (p >= end) {
         // Only changes at this very position can wait.
@@ -463,7 +466,7 @@ static void RenderTriangleNoisePCMLQ(uint32_t end) {
     int32_t noiseLevel = lengthcount[3] ? Volume(EnvUnits[2]) * 2 : 0;
     int32_t noiseStep = lengthcount[3] ? nesincsize : 0;
     int32_t noiseFull = NoiseFreqTable[PSG[14] & 15] << 18;
-    int tap = (PSG[14] & 0x80) ? 8 : 13;
+    constexpr int tap = kTap;
     if (noiseStep && !noiseLevel) {
         ClockNoiseSteps(tap, AdvanceTimer(&noiseacc, noiseStep, noiseFull, end - p));
         noiseStep = 0;
@@ -487,12 +490,7 @@ static void RenderTriangleNoisePCMLQ(uint32_t end) {
             // Between the triangle's steps only the noise moves the value.
             const int32_t quiet = wlookup2[triLevel + dac], loud = wlookup2[triLevel + noiseLevel + dac];
             const uint32_t stop = std::min(until, tri.next - 1);
-            if (noise.next <= stop) {
-                if (tap == 8)
-                    RunNoise<8>(noise, reg, value, stop, quiet, loud);
-                else
-                    RunNoise<13>(noise, reg, value, stop, quiet, loud);
-            }
+            if (noise.next <= stop) RunNoise<tap>(noise, reg, value, stop, quiet, loud);
             if (tri.next > until) break;
             p = tri.next;
             triPosition = (triPosition + (int32_t)StepTimer(tri)) & 31;
@@ -517,6 +515,13 @@ static void RenderTriangleNoisePCMLQ(uint32_t end) {
     if (triStep) triacc = TimerAt(tri, end);
     if (noiseStep) noiseacc = TimerAt(noise, end);
     DropPCMChanges(taken, (uint8_t)dac);
+}
+
+static void RenderTriangleNoisePCMLQ(uint32_t end) {
+    if (PSG[14] & 0x80)
+        RenderTriangleNoisePCMLQWith<8>(end);
+    else
+        RenderTriangleNoisePCMLQWith<13>(end);
 }
 
 // The sample bits waiting in the handed cycles queue their changes first.

@@ -156,6 +156,20 @@ struct IdleLoops : ::testing::Test {
                                                   << "\n stepped: " << Describe(stepped[i]);
         *out = skipped;
     }
+    // A program that waits on the status register for a flag (the sprite 0
+    // hit or the overflow) counts each frame's flag where irqs is and then
+    // writes the scroll: every frame but the first few saw it, samples
+    // played, and the frames differ.
+    void ExpectStatusWaitsAsRoundByRound(const char* image) {
+        std::vector<Snapshot> skipped;
+        ExpectSameAsRoundByRound(image, &skipped);
+        if (HasFatalFailure()) return;
+        const Snapshot& last = skipped.back();
+        EXPECT_GE(last.frames, 30);
+        EXPECT_GE(last.irqs, 30);
+        EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(), [](const Snapshot& s) { return s.DMCSize > 0; }));
+        EXPECT_NE(frameHashes[frameHashes.size() - 1], frameHashes[frameHashes.size() - 2]);
+    }
 };
 
 TEST_F(IdleLoops, ChargedAtOnceAsRoundByRound) {
@@ -213,37 +227,13 @@ TEST_F(IdleLoops, LineInterruptsTakenAsRoundByRound) {
 
 // Waits on the status register: the reads the normal interpreter charges at
 // once leave the latch, the toggle and the row drawn as the reads one by one.
-TEST_F(IdleLoops, StatusLoopsChargedAtOnceAsRoundByRound) {
-    std::vector<Snapshot> skipped;
-    ExpectSameAsRoundByRound("status_loops.bin", &skipped);
-    if (HasFatalFailure()) return;
-    // Every frame but the first few saw the hit (counted where irqs is),
-    // samples played, and the frames differ (the scroll write follows the
-    // hit).
-    const Snapshot& last = skipped.back();
-    EXPECT_GE(last.frames, 30);
-    EXPECT_GE(last.irqs, 30);
-    EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(), [](const Snapshot& s) { return s.DMCSize > 0; }));
-    EXPECT_NE(frameHashes[frameHashes.size() - 1], frameHashes[frameHashes.size() - 2]);
-}
+TEST_F(IdleLoops, StatusLoopsChargedAtOnceAsRoundByRound) { ExpectStatusWaitsAsRoundByRound("status_loops.bin"); }
 
 // Waits on the status register across whole rows where no sprite 0 hit can
 // come, so that each read leaves its catch-up to the last: the row changed
 // in the middle after the wait for the overflow flag is drawn as after the
 // reads one by one, samples playing in some frames.
-TEST_F(IdleLoops, StatusRowsWithoutHitAsRoundByRound) {
-    std::vector<Snapshot> skipped;
-    ExpectSameAsRoundByRound("status_rows.bin", &skipped);
-    if (HasFatalFailure()) return;
-    // Every frame but the first few saw the overflow (counted where irqs
-    // is), samples played, and the frames differ (the scroll write follows
-    // the overflow).
-    const Snapshot& last = skipped.back();
-    EXPECT_GE(last.frames, 30);
-    EXPECT_GE(last.irqs, 30);
-    EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(), [](const Snapshot& s) { return s.DMCSize > 0; }));
-    EXPECT_NE(frameHashes[frameHashes.size() - 1], frameHashes[frameHashes.size() - 2]);
-}
+TEST_F(IdleLoops, StatusRowsWithoutHitAsRoundByRound) { ExpectStatusWaitsAsRoundByRound("status_rows.bin"); }
 
 // Waits in a flag loop, on the status register and in delay loops while
 // samples play, their interrupt off, taken in the loop or held off: the

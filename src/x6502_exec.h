@@ -390,15 +390,20 @@ CPU_INLINE bool CheckInterrupts(Regs& r) {
     return entered;
 }
 
+// The requests that the I flag does not hold off.
+constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
+
+// Whether a request may be entered with the flags p in force.
+CPU_INLINE bool RequestMayEnter(uint8_t p) {
+    const uint32_t requests = X.interrupts;
+    return (requests & kAlways) || (requests && !(p & I_FLAG));
+}
+
 // Whether the check before the next instruction can do anything: IRQ lines
 // held off by the I flag in force (prevP) leave it nothing to do, so a game
 // running with the sound unit's frame interrupt pending and masked does not
 // take the check at every instruction.
-CPU_INLINE bool MayInterrupt(const Regs& r) {
-    constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
-    const uint32_t requests = X.interrupts;
-    return (requests & kAlways) || (requests && !(r.prevP & I_FLAG));
-}
+CPU_INLINE bool MayInterrupt(const Regs& r) { return RequestMayEnter(r.prevP); }
 
 // The eight addressing modes of the arithmetic group (ORA, AND, EOR, ADC,
 // LDA, CMP, SBC) around opcode base B; BODY uses the fetched byte v.
@@ -694,6 +699,8 @@ struct Slice {
 };
 
 // The budget with a slice of dots added, before it is held to its range.
+// The budget (1/48 cycles) that dots of the picture unit add.
+CPU_INLINE int32_t DotsBudget(int32_t dots) { return dots * (PAL ? 15 : 16); }
 CPU_INLINE int64_t SliceBudget(int32_t dots) { return (int64_t)X.budget + (int64_t)dots * (PAL ? 15 : 16); }
 
 // A restored state may carry any counts, so the budget is held to a range

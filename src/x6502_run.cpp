@@ -38,8 +38,7 @@ constexpr OpcodeSet kLeavesP = MakeLeavesP();
 CPU_INLINE bool MayRunRing(const Slice& s, int32_t extra, uint8_t p) {
     if (MapIRQHook) return false;
     // IRQ requests held off by the I flag leave each round as it is.
-    if (X.interrupts & (ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP)) return false;
-    if (X.interrupts && !(p & I_FLAG)) return false;
+    if (RequestMayEnter(p)) return false;
     return timestamp - s.handedAt == extra && timestamp < s.stop;
 }
 
@@ -274,7 +273,6 @@ bool SetRound(WaitRing& w, int32_t round) {
     w.roundInverse = (1ull << 32) / (uint32_t)round + 1;
     w.next = 0;
     w.plain = !w.status && !w.counting;
-    constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
     w.blockingRequests = w.step[0].start.P & I_FLAG ? kAlways : ~0u;
     uint32_t i = 0;
     for (int32_t c = 0; c <= round; c++) {
@@ -502,8 +500,7 @@ CPU_INLINE bool HandStepToSound(const LoopStep& step, int32_t& t, int32_t& hande
         leftOnBus = X.dataBus;
         goesOn = false;
     }
-    constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
-    if ((X.interrupts & kAlways) || (X.interrupts && !(step.start.P & I_FLAG))) goesOn = false;
+    if (RequestMayEnter(step.start.P)) goesOn = false;
     return goesOn;
 }
 
@@ -886,6 +883,10 @@ __attribute__((noinline)) void RunLeanStatusSlice(int32_t budget, uint32_t cycle
 // changed, for any other slice.
 constexpr int64_t kLeanBudget = 1 << 26;
 constexpr uint32_t kLeanTimestamp = INT32_MAX - (1 << 24);
+// Whether a slice's budget (its dots added) and the time stamp lie there.
+CPU_INLINE bool InLeanRange(int64_t budget) {
+    return (uint64_t)(budget + kLeanBudget) <= 2 * kLeanBudget && (uint32_t)timestamp <= kLeanTimestamp;
+}
 CPU_INLINE bool RunLeanSlice(int32_t budget) {
     if (budget <= 0) {
         X.budget = budget;
@@ -968,9 +969,7 @@ CPU_INLINE void SkipFlagRounds(Slice& s, Regs& r, uint32_t at, int32_t base, Fla
 // a request may be entered at the next check or the one after (prevP or P
 // with I clear).
 CPU_INLINE int32_t CheckStop(const Slice& s, const Regs& r) {
-    constexpr uint32_t kAlways = ZAMO_IQRESET | ZAMO_IQNMI | ZAMO_IQNMI2 | ZAMO_IQTEMP;
-    const uint32_t requests = X.interrupts;
-    return (requests & kAlways) || (requests && !(r.prevP & r.P & I_FLAG)) ? INT32_MIN : s.stop;
+    return RequestMayEnter(r.prevP & r.P) ? INT32_MIN : s.stop;
 }
 
 }  // namespace
@@ -1125,7 +1124,7 @@ done:
         const SliceEvent& e = *nextEvent++;
         eventsLeft--;
         e.apply();
-        ExtendSlice(s, e.dots * (PAL ? 15 : 16));
+        ExtendSlice(s, DotsBudget(e.dots));
         if (waitRing.endTimestamp != kNoRing) {
             ZAMO_SoundCatchUp();
             ResumeRing(s, r);
@@ -1148,8 +1147,7 @@ done:
 // can lie outside the lean way's range, and they are held to theirs.
 void X6502_RunNormal(int32_t dots) {
     const int64_t wide = SliceBudget(dots);
-    if ((uint64_t)(wide + kLeanBudget) > 2 * kLeanBudget || (uint32_t)timestamp > kLeanTimestamp)
-        return RunSlice(HeldBudget(wide));
+    if (!InLeanRange(wide)) return RunSlice(HeldBudget(wide));
     if (!RunLeanSlice((int32_t)wide)) RunSlice(wide);
 }
 
@@ -1160,8 +1158,7 @@ void X6502_RunNormal(int32_t dots) {
 // leave them alone, so it applies the events at the end.
 static void RunJoined(int32_t dots, const SliceEvent* events, int32_t count, int32_t laterDots) {
     const int64_t wide = SliceBudget(dots + laterDots);
-    if (X6502_Run != X6502_RunNormal || (uint64_t)(wide + kLeanBudget) > 2 * kLeanBudget ||
-        (uint32_t)timestamp > kLeanTimestamp) {
+    if (X6502_Run != X6502_RunNormal || !InLeanRange(wide)) {
         X6502_Run(dots);
         for (int32_t i = 0; i < count; i++) {
             events[i].apply();
@@ -1171,7 +1168,7 @@ static void RunJoined(int32_t dots, const SliceEvent* events, int32_t count, int
     }
     nextEvent = events;
     eventsLeft = count;
-    laterBudget = laterDots * (PAL ? 15 : 16);
+    laterBudget = DotsBudget(laterDots);
     if (!RunLeanSlice((int32_t)wide)) RunSlice(wide);
     for (; eventsLeft; eventsLeft--) (nextEvent++)->apply();
     laterBudget = 0;

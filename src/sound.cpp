@@ -299,8 +299,9 @@ struct NoiseJumpTable {
 
 static constexpr uint16_t ApplyNoiseColumns(const uint16_t* column, uint32_t value) {
     uint16_t result = 0;
-    for (int j = 0; j < 15; j++)
-        if ((value >> j) & 1) result ^= column[j];
+    // Masked rather than tested: the bits are random, a branch on each
+    // would mispredict half the time.
+    for (int j = 0; j < 15; j++) result ^= column[j] & (uint16_t)-((value >> j) & 1);
     return result;
 }
 
@@ -363,70 +364,96 @@ static void DropPCMChanges(int32_t taken, uint8_t level) {
     pcmBefore = level;
 }
 
+// Where the noise's steps fall while a step is longer than a position.
+// With behind the count's shortfall below a whole position at the next step
+// (in [0, step]), the step j after it comes (j * full - behind) / step
+// positions later, rounded up: offset[j] less one where slack[j] < behind.
+// Step 0 is the next step itself (its slack is step, which behind never
+// exceeds). Made for one period and rate, kept until either changes.
+struct NoiseStepTable {
+    int32_t full, step;
+    uint32_t perPeriod;  // 2^32 / (full >> 18), rounded up
+    uint32_t offset[15];
+    int32_t slack[15];
+};
+
+static NoiseStepTable noiseSteps;
+
+static const NoiseStepTable& NoiseStepsFor(int32_t full, int32_t step) {
+    NoiseStepTable& t = noiseSteps;
+    if (t.full == full && t.step == step) return t;
+    t.full = full;
+    t.step = step;
+    const uint32_t period = (uint32_t)full >> 18;
+    t.perPeriod = (uint32_t)((((uint64_t)1 << 32) + period - 1) / period);
+    t.offset[0] = 0;
+    t.slack[0] = step;
+    for (int j = 1; j < 15; j++) {
+        const uint64_t span = (uint64_t)j * (uint32_t)full + (uint32_t)step - 1;
+        t.offset[j] = (uint32_t)(span / (uint32_t)step);
+        t.slack[j] = (int32_t)(span % (uint32_t)step);
+    }
+    return t;
+}
+
 // The noise's steps up to and at stop, where only its output moves the
 // mixer value between quiet and loud. While a step is longer than a
 // position they go in blocks: the register's next tap + 1 feedback bits
 // (14 in the long sequence, 9 in the short) all come from bits it holds
 // now, and so do the outputs after each of those steps (bit 14 - k after
-// step k), so a block writes a level change only where the output flips.
+// step k), so a block writes a level change only where the output flips,
+// and only a flip's position is worked out.
 // Inlined: between two sample changes the noise often steps only a few
 // times, and a call would cost more than the steps. One copy a sequence, so
 // that a block's length is a constant.
 template <int kTap>
-__attribute__((always_inline)) static inline void RunNoise(ChannelTimer& noise, uint32_t& noiseReg,
-                                                           int32_t& mixed, uint32_t stop, int32_t quiet,
-                                                           int32_t loud) {
+__attribute__((always_inline)) static inline void RunNoise(ChannelTimer& noise, const NoiseStepTable& table,
+                                                           uint32_t& noiseReg, int32_t& mixed, uint32_t stop,
+                                                           int32_t quiet, int32_t loud) {
     constexpr int tap = kTap;
     uint32_t reg = noiseReg;
     int32_t value = mixed;
     if (noise.shortDue) {
-        int32_t count = noise.count;
-        uint32_t at = noise.next, due = noise.due;
-        const int32_t step = noise.step, full = noise.full, shortTop = noise.shortTop;
-        const uint32_t shortDue = noise.shortDue;
-        // What a step adds to the count, after a short and after a long one:
-        // chosen, not multiplied, the count waits on nothing slower.
-        const int32_t afterShort = full - (int32_t)(shortDue * (uint32_t)step), afterLong = afterShort - step;
-        int32_t added = full - (int32_t)(due * (uint32_t)step);
         constexpr int block = tap + 1, spread = 14 - tap;
-        const int32_t rise = loud - quiet;
-        // While a whole block's steps lie up to stop, they go without a test.
-        const uint32_t blockReach = (uint32_t)(block - 1) * (shortDue + 1);
-        uint32_t positions[14];  // step k's at [13 - k], where its flip bit reads it
+        const int32_t step = noise.step, rise = loud - quiet;
+        const uint32_t* offset = table.offset;
+        const int32_t* slack = table.slack;
+        // Past the block's last step, how far stop lies makes no difference.
+        const uint32_t reachCap = offset[block - 1];
+        uint32_t at = noise.next, start, n;
+        int32_t behind = (int32_t)(noise.due * (uint32_t)step) - noise.count, was;
         do {
-            int n = 0;
-            auto stepOnce = [&]() {
-                positions[13 - n++] = at;
-                count += added;
-                const bool longer = count > shortTop;
-                added = longer ? afterLong : afterShort;
-                due = longer ? shortDue + 1 : shortDue;
-                at += due;
-            };
-            if (stop - at >= blockReach) {
-                for (int k = 0; k < block; k++) stepOnce();
-            } else {
-                do stepOnce();
-                while (n < block && at <= stop);
-            }
+            start = at;
+            was = behind;
+            // The steps up to stop: those j with j * full - behind at most
+            // reach * step, a quotient by the period taken as a product.
+            const uint64_t reach = std::min(stop - at, reachCap);
+            const uint64_t periods = (reach * (uint32_t)step + (uint32_t)behind) >> 18;
+            n = std::min<uint32_t>(block, (uint32_t)((periods * table.perPeriod) >> 32) + 1);
             // The output flips at step k where bits 14 - k and 15 - k differ:
             // bits 14 - n to 13 of the differences, each moved down and back
             // (in the long sequence the differences are the feedback too).
-            const int rest = 14 - n;
+            const int rest = 14 - (int)n;
             uint32_t flips = (((reg ^ (reg >> 1)) & 0x3FFF) >> rest) << rest;
             // From the last flip back: each moves the level the other way.
             if (flips) {
                 int32_t delta = ((reg >> __builtin_ctz(flips)) & 1) ? -rise : rise;
-                for (; flips; flips &= flips - 1, delta = -delta)
-                    StepLevel(positions[__builtin_ctz(flips)], delta);
+                for (; flips; flips &= flips - 1, delta = -delta) {
+                    const int k = 13 - __builtin_ctz(flips);
+                    StepLevel(start + offset[k] - (slack[k] < behind), delta);
+                }
             }
             const uint32_t feedback = ((reg ^ (reg >> spread)) & ((1u << block) - 1)) >> (block - n);
             reg = ((reg << n) | feedback) & 0x7FFF;
+            const bool early = slack[n] < behind;
+            at = start + offset[n] - early;
+            behind += (early ? 0 : step) - slack[n] - 1;
         } while (at <= stop);
         value = (reg & 0x4000) ? quiet : loud;
-        noise.count = count;
-        noise.due = due;
-        noise.from = at - due;
+        // The timer as from the last step, for the steps after.
+        noise.from = start + offset[n - 1] - (slack[n - 1] < was);
+        noise.due = at - noise.from;
+        noise.count = (int32_t)(noise.due * (uint32_t)step) - behind;
         noise.next = at;
     } else {
         do {
@@ -474,6 +501,7 @@ static void RenderTriangleNoisePCMLQWith(uint32_t end) {
     ChannelTimer tri, noise;
     StartTimer(tri, triacc, triStep, period << 17, p);
     StartTimer(noise, noiseacc, noiseStep, noiseFull, p);
+    const NoiseStepTable& noiseTable = noise.shortDue ? NoiseStepsFor(noiseFull, noiseStep) : noiseSteps;
 
     uint32_t reg = nreg;
     int32_t triPosition = tristep, triLevel = tcout;
@@ -490,7 +518,7 @@ static void RenderTriangleNoisePCMLQWith(uint32_t end) {
             // Between the triangle's steps only the noise moves the value.
             const int32_t quiet = wlookup2[triLevel + dac], loud = wlookup2[triLevel + noiseLevel + dac];
             const uint32_t stop = std::min(until, tri.next - 1);
-            if (noise.next <= stop) RunNoise<tap>(noise, reg, value, stop, quiet, loud);
+            if (noise.next <= stop) RunNoise<tap>(noise, noiseTable, reg, value, stop, quiet, loud);
             if (tri.next > until) break;
             p = tri.next;
             triPosition = (triPosition + (int32_t)StepTimer(tri)) & 31;

@@ -364,12 +364,14 @@ static void DropPCMChanges(int32_t taken, uint8_t level) {
     pcmBefore = level;
 }
 
-// Where the noise's steps fall while a step is longer than a position.
-// With behind the count's shortfall below a whole position at the next step
-// (in [0, step]), the step j after it comes (j * full - behind) / step
-// positions later, rounded up: offset[j] less one where slack[j] < behind.
-// Step 0 is the next step itself (its slack is step, which behind never
-// exceeds). Made for one period and rate, kept until either changes.
+// Where the noise's steps fall. Its timer is kept as the position of its
+// next step and behind, how far the count falls short of a whole position
+// there (in [0, step]): the step j after it then comes
+// (j * full - behind) / step positions later, rounded up, which is
+// offset[14 - j] less one where slack[14 - j] < behind (so index b + 1 holds
+// the step whose flip is bit b of a block's mask). Step 0 is the next step
+// itself: its slack is step, which behind never exceeds. Made for one period
+// and rate, kept until either changes.
 struct NoiseStepTable {
     int32_t full, step;
     uint32_t perPeriod;  // 2^32 / (full >> 18), rounded up
@@ -386,86 +388,69 @@ static const NoiseStepTable& NoiseStepsFor(int32_t full, int32_t step) {
     t.step = step;
     const uint32_t period = (uint32_t)full >> 18;
     t.perPeriod = (uint32_t)((((uint64_t)1 << 32) + period - 1) / period);
-    t.offset[0] = 0;
-    t.slack[0] = step;
+    t.offset[14] = 0;
+    t.slack[14] = step;
     for (int j = 1; j < 15; j++) {
         const uint64_t span = (uint64_t)j * (uint32_t)full + (uint32_t)step - 1;
-        t.offset[j] = (uint32_t)(span / (uint32_t)step);
-        t.slack[j] = (int32_t)(span % (uint32_t)step);
+        t.offset[14 - j] = (uint32_t)(span / (uint32_t)step);
+        t.slack[14 - j] = (int32_t)(span % (uint32_t)step);
     }
     return t;
 }
 
 // The noise's steps up to and at stop, where only its output moves the
-// mixer value between quiet and loud. While a step is longer than a
-// position they go in blocks: the register's next tap + 1 feedback bits
-// (14 in the long sequence, 9 in the short) all come from bits it holds
-// now, and so do the outputs after each of those steps (bit 14 - k after
-// step k), so a block writes a level change only where the output flips,
-// and only a flip's position is worked out.
+// mixer value between quiet and loud. They go in blocks: the register's
+// next tap + 1 feedback bits (14 in the long sequence, 9 in the short) all
+// come from bits it holds now, and so do the outputs after each of those
+// steps (bit 14 - k after step k), so a block writes a level change only
+// where the output flips, and only a flip's position is worked out. Steps
+// at one position write changes that cancel, as their sum is what counts.
 // Inlined: between two sample changes the noise often steps only a few
 // times, and a call would cost more than the steps. One copy a sequence, so
 // that a block's length is a constant.
 template <int kTap>
-__attribute__((always_inline)) static inline void RunNoise(ChannelTimer& noise, const NoiseStepTable& table,
-                                                           uint32_t& noiseReg, int32_t& mixed, uint32_t stop,
-                                                           int32_t quiet, int32_t loud) {
-    constexpr int tap = kTap;
-    uint32_t reg = noiseReg;
-    int32_t value = mixed;
-    if (noise.shortDue) {
-        constexpr int block = tap + 1, spread = 14 - tap;
-        const int32_t step = noise.step, rise = loud - quiet;
-        const uint32_t* offset = table.offset;
-        const int32_t* slack = table.slack;
-        // Past the block's last step, how far stop lies makes no difference.
-        const uint32_t reachCap = offset[block - 1];
-        uint32_t at = noise.next, start, n;
-        int32_t behind = (int32_t)(noise.due * (uint32_t)step) - noise.count, was;
-        do {
-            start = at;
-            was = behind;
-            // The steps up to stop: those j with j * full - behind at most
-            // reach * step, a quotient by the period taken as a product.
-            const uint64_t reach = std::min(stop - at, reachCap);
-            const uint64_t periods = (reach * (uint32_t)step + (uint32_t)behind) >> 18;
-            n = std::min<uint32_t>(block, (uint32_t)((periods * table.perPeriod) >> 32) + 1);
-            // The output flips at step k where bits 14 - k and 15 - k differ:
-            // bits 14 - n to 13 of the differences, each moved down and back
-            // (in the long sequence the differences are the feedback too).
-            const int rest = 14 - (int)n;
-            uint32_t flips = (((reg ^ (reg >> 1)) & 0x3FFF) >> rest) << rest;
-            // From the last flip back: each moves the level the other way.
-            if (flips) {
-                int32_t delta = ((reg >> __builtin_ctz(flips)) & 1) ? -rise : rise;
-                for (; flips; flips &= flips - 1, delta = -delta) {
-                    const int k = 13 - __builtin_ctz(flips);
-                    StepLevel(start + offset[k] - (slack[k] < behind), delta);
-                }
+__attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable& table, uint32_t& noiseAt,
+                                                           int32_t& noiseBehind, uint32_t& noiseReg,
+                                                           int32_t& mixed, uint32_t stop, int32_t quiet,
+                                                           int32_t loud) {
+    constexpr int tap = kTap, block = tap + 1, spread = 14 - tap;
+    const int32_t step = table.step, rise = loud - quiet;
+    const uint32_t* offset = table.offset;
+    const int32_t* slack = table.slack;
+    // Past the block's last step, how far stop lies makes no difference.
+    const uint32_t reachCap = offset[15 - block];
+    uint32_t reg = noiseReg, at = noiseAt;
+    int32_t behind = noiseBehind;
+    do {
+        const uint32_t start = at;
+        // The steps up to stop: those j with j * full - behind at most
+        // reach * step, a quotient by the period taken as a product.
+        const uint64_t reach = std::min(stop - at, reachCap);
+        const uint64_t periods = (reach * (uint32_t)step + (uint32_t)behind) >> 18;
+        const uint32_t n = std::min<uint32_t>(block, (uint32_t)((periods * table.perPeriod) >> 32) + 1);
+        // The output flips at step k where bits 14 - k and 15 - k differ:
+        // bits 14 - n to 13 of the differences, each moved down and back
+        // (in the long sequence the differences are the feedback too).
+        const int rest = 14 - (int)n;
+        uint32_t flips = (((reg ^ (reg >> 1)) & 0x3FFF) >> rest) << rest;
+        // From the last flip back: each moves the level the other way.
+        if (flips) {
+            int32_t delta = ((reg >> __builtin_ctz(flips)) & 1) ? -rise : rise;
+            for (; flips; flips &= flips - 1, delta = -delta) {
+                const int b = __builtin_ctz(flips) + 1;
+                StepLevel(start + offset[b] - (slack[b] < behind), delta);
             }
-            const uint32_t feedback = ((reg ^ (reg >> spread)) & ((1u << block) - 1)) >> (block - n);
-            reg = ((reg << n) | feedback) & 0x7FFF;
-            const bool early = slack[n] < behind;
-            at = start + offset[n] - early;
-            behind += (early ? 0 : step) - slack[n] - 1;
-        } while (at <= stop);
-        value = (reg & 0x4000) ? quiet : loud;
-        // The timer as from the last step, for the steps after.
-        noise.from = start + offset[n - 1] - (slack[n - 1] < was);
-        noise.due = at - noise.from;
-        noise.count = (int32_t)(noise.due * (uint32_t)step) - behind;
-        noise.next = at;
-    } else {
-        do {
-            const uint32_t at = noise.next;
-            for (uint32_t n = StepTimer(noise); n; n--) reg = NextNoise(reg, tap);
-            const int32_t next = (reg & 0x4000) ? quiet : loud;
-            StepLevel(at, next - value);
-            value = next;
-        } while (noise.next <= stop);
-    }
+        }
+        const uint32_t feedback = ((reg ^ (reg >> spread)) & ((1u << block) - 1)) >> (block - n);
+        reg = ((reg << n) | feedback) & 0x7FFF;
+        const bool early = slack[rest] < behind;
+        at = start + offset[rest] - early;
+        behind += (early ? 0 : step) - slack[rest] - 1;
+    } while (at <= stop);
+    noiseAt = at;
+    noiseBehind = behind;
     noiseReg = reg;
-    mixed = value;
+    mixed = (reg & 0x4000) ? quiet : loud;
 }
 
 // The mixer value changes only when the triangle steps, the noise output
@@ -498,10 +483,16 @@ static void RenderTriangleNoisePCMLQWith(uint32_t end) {
         ClockNoiseSteps(tap, AdvanceTimer(&noiseacc, noiseStep, noiseFull, end - p));
         noiseStep = 0;
     }
-    ChannelTimer tri, noise;
+    ChannelTimer tri;
     StartTimer(tri, triacc, triStep, period << 17, p);
-    StartTimer(noise, noiseacc, noiseStep, noiseFull, p);
-    const NoiseStepTable& noiseTable = noise.shortDue ? NoiseStepsFor(noiseFull, noiseStep) : noiseSteps;
+    const NoiseStepTable& noiseTable = noiseStep ? NoiseStepsFor(noiseFull, noiseStep) : noiseSteps;
+    uint32_t noiseAt = UINT32_MAX;
+    int32_t behind = 0;
+    if (noiseStep) {
+        const uint32_t due = PositionsToStep(noiseacc, noiseStep);
+        noiseAt = p + due;
+        behind = (int32_t)(due * (uint32_t)noiseStep) - noiseacc;
+    }
 
     uint32_t reg = nreg;
     int32_t triPosition = tristep, triLevel = tcout;
@@ -515,16 +506,15 @@ static void RenderTriangleNoisePCMLQWith(uint32_t end) {
         // The steps up to and at until; a step at end still counts here,
         // its level beginning with the next call.
         for (;;) {
-            // Between the triangle's steps only the noise moves the value.
+            // Up to and with the triangle's next step only the noise moves
+            // the value; at a step of both, the noise's goes first.
             const int32_t quiet = wlookup2[triLevel + dac], loud = wlookup2[triLevel + noiseLevel + dac];
-            const uint32_t stop = std::min(until, tri.next - 1);
-            if (noise.next <= stop) RunNoise<tap>(noise, noiseTable, reg, value, stop, quiet, loud);
+            const uint32_t stop = std::min(until, tri.next);
+            if (noiseAt <= stop) RunNoise<tap>(noiseTable, noiseAt, behind, reg, value, stop, quiet, loud);
             if (tri.next > until) break;
             p = tri.next;
             triPosition = (triPosition + (int32_t)StepTimer(tri)) & 31;
             triLevel = TriangleLevelAt(triPosition) * 3;
-            if (noise.next == p)
-                for (uint32_t n = StepTimer(noise); n; n--) reg = NextNoise(reg, tap);
             const int32_t next = wlookup2[triLevel + ((reg & 0x4000) ? 0 : noiseLevel) + dac];
             StepLevel(p, next - value);
             value = next;
@@ -541,7 +531,8 @@ static void RenderTriangleNoisePCMLQWith(uint32_t end) {
     tristep = triPosition;
     tcout = triLevel;
     if (triStep) triacc = TimerAt(tri, end);
-    if (noiseStep) noiseacc = TimerAt(noise, end);
+    // The count at end, the next step lying after it.
+    if (noiseStep) noiseacc = (int32_t)((noiseAt - end) * (uint32_t)noiseStep) - behind;
     DropPCMChanges(taken, (uint8_t)dac);
 }
 

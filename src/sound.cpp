@@ -368,15 +368,16 @@ static void DropPCMChanges(int32_t taken, uint8_t level) {
 // next step and behind, how far the count falls short of a whole position
 // there (in [0, step]): the step j after it then comes
 // (j * full - behind) / step positions later, rounded up, which is
-// offset[14 - j] less one where slack[14 - j] < behind (so index b + 1 holds
-// the step whose flip is bit b of a block's mask). Step 0 is the next step
-// itself: its slack is step, which behind never exceeds. Made for one period
-// and rate, kept until either changes.
+// offset[28 - j] less one where slack[28 - j] < behind. Step 0 is the next
+// step itself: its slack is step, which behind never exceeds. Made for one
+// period and rate, kept until either changes.
+constexpr int NOISE_BLOCK_MAX = 28;
+
 struct NoiseStepTable {
     int32_t full, step;
     uint32_t perPeriod;  // 2^32 / (full >> 18), rounded up
-    uint32_t offset[15];
-    int32_t slack[15];
+    uint32_t offset[NOISE_BLOCK_MAX + 1];
+    int32_t slack[NOISE_BLOCK_MAX + 1];
 };
 
 static NoiseStepTable noiseSteps;
@@ -388,12 +389,12 @@ static const NoiseStepTable& NoiseStepsFor(int32_t full, int32_t step) {
     t.step = step;
     const uint32_t period = (uint32_t)full >> 18;
     t.perPeriod = (uint32_t)((((uint64_t)1 << 32) + period - 1) / period);
-    t.offset[14] = 0;
-    t.slack[14] = step;
-    for (int j = 1; j < 15; j++) {
+    t.offset[NOISE_BLOCK_MAX] = 0;
+    t.slack[NOISE_BLOCK_MAX] = step;
+    for (int j = 1; j <= NOISE_BLOCK_MAX; j++) {
         const uint64_t span = (uint64_t)j * (uint32_t)full + (uint32_t)step - 1;
-        t.offset[14 - j] = (uint32_t)(span / (uint32_t)step);
-        t.slack[14 - j] = (int32_t)(span % (uint32_t)step);
+        t.offset[NOISE_BLOCK_MAX - j] = (uint32_t)(span / (uint32_t)step);
+        t.slack[NOISE_BLOCK_MAX - j] = (int32_t)(span % (uint32_t)step);
     }
     return t;
 }
@@ -401,10 +402,11 @@ static const NoiseStepTable& NoiseStepsFor(int32_t full, int32_t step) {
 // The noise's steps up to and at stop, where only its output moves the
 // mixer value between quiet and loud. They go in blocks: the register's
 // next tap + 1 feedback bits (14 in the long sequence, 9 in the short) all
-// come from bits it holds now, and so do the outputs after each of those
-// steps (bit 14 - k after step k), so a block writes a level change only
-// where the output flips, and only a flip's position is worked out. Steps
-// at one position write changes that cancel, as their sum is what counts.
+// come from bits it holds now, so the register's history over twice that
+// many steps takes two rounds of them; the outputs after each step are bits
+// of that history, so a block writes a level change only where the output
+// flips, and only a flip's position is worked out. Steps at one position
+// write changes that cancel, as their sum is what counts.
 // Inlined: between two sample changes the noise often steps only a few
 // times, and a call would cost more than the steps. One copy a sequence, so
 // that a block's length is a constant.
@@ -413,12 +415,16 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
                                                            int32_t& noiseBehind, uint32_t& noiseReg,
                                                            int32_t& mixed, uint32_t stop, int32_t quiet,
                                                            int32_t loud) {
-    constexpr int tap = kTap, block = tap + 1, spread = 14 - tap;
+    constexpr int tap = kTap, round = tap + 1, block = 2 * round, spread = 14 - tap;
+    static_assert(block <= NOISE_BLOCK_MAX, "a block's steps are in the table");
     const int32_t step = table.step, rise = loud - quiet;
     const uint32_t* offset = table.offset;
     const int32_t* slack = table.slack;
+    // Flip bit b is step block - 1 - b.
+    const uint32_t* flipOffset = offset + (NOISE_BLOCK_MAX + 1 - block);
+    const int32_t* flipSlack = slack + (NOISE_BLOCK_MAX + 1 - block);
     // Past the block's last step, how far stop lies makes no difference.
-    const uint32_t reachCap = offset[15 - block];
+    const uint32_t reachCap = flipOffset[0];
     uint32_t reg = noiseReg, at = noiseAt;
     int32_t behind = noiseBehind;
     do {
@@ -428,24 +434,29 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
         const uint64_t reach = std::min(stop - at, reachCap);
         const uint64_t periods = (reach * (uint32_t)step + (uint32_t)behind) >> 18;
         const uint32_t n = std::min<uint32_t>(block, (uint32_t)((periods * table.perPeriod) >> 32) + 1);
-        // The output flips at step k where bits 14 - k and 15 - k differ:
-        // bits 14 - n to 13 of the differences, each moved down and back
-        // (in the long sequence the differences are the feedback too).
-        const int rest = 14 - (int)n;
-        uint32_t flips = (((reg ^ (reg >> 1)) & 0x3FFF) >> rest) << rest;
+        // The register after k steps is bits block - k to block - k + 14.
+        uint64_t history = reg;
+        for (int r = 0; r < 2; r++) {
+            const uint32_t now = (uint32_t)history & 0x7FFF;
+            history = (history << round) | ((now ^ (now >> spread)) & ((1u << round) - 1));
+        }
+        // The output after step k is bit block - k + 13; it flips where
+        // that bit and the one above differ: flip bit block - 1 - k.
+        const int rest = block - (int)n;
+        uint32_t flips = (uint32_t)(((history ^ (history >> 1)) >> 14) & ((1u << block) - 1)) >> rest << rest;
         // From the last flip back: each moves the level the other way.
         if (flips) {
-            int32_t delta = ((reg >> __builtin_ctz(flips)) & 1) ? -rise : rise;
+            int32_t delta = ((history >> (__builtin_ctz(flips) + 14)) & 1) ? -rise : rise;
             for (; flips; flips &= flips - 1, delta = -delta) {
-                const int b = __builtin_ctz(flips) + 1;
-                StepLevel(start + offset[b] - (slack[b] < behind), delta);
+                const int b = __builtin_ctz(flips);
+                StepLevel(start + flipOffset[b] - (flipSlack[b] < behind), delta);
             }
         }
-        const uint32_t feedback = ((reg ^ (reg >> spread)) & ((1u << block) - 1)) >> (block - n);
-        reg = ((reg << n) | feedback) & 0x7FFF;
-        const bool early = slack[rest] < behind;
-        at = start + offset[rest] - early;
-        behind += (early ? 0 : step) - slack[rest] - 1;
+        reg = (uint32_t)(history >> rest) & 0x7FFF;
+        const int j = NOISE_BLOCK_MAX - (int)n;
+        const bool early = slack[j] < behind;
+        at = start + offset[j] - early;
+        behind += (early ? 0 : step) - slack[j] - 1;
     } while (at <= stop);
     noiseAt = at;
     noiseBehind = behind;

@@ -371,32 +371,42 @@ static void DropPCMChanges(int32_t taken, uint8_t level) {
 // offset[28 - j] less one where slack[28 - j] < behind. Step 0 is the next
 // step itself: its slack is step, which behind never exceeds. Made for one
 // period and rate, kept until either changes.
-constexpr int NOISE_BLOCK_MAX = 28;
-
-struct NoiseStepTable {
-    int32_t full, step;
-    uint32_t perPeriod;  // 2^32 / (full >> 18), rounded up
-    uint32_t offset[NOISE_BLOCK_MAX + 1];
-    int32_t slack[NOISE_BLOCK_MAX + 1];
-};
-
 static NoiseStepTable noiseSteps;
 
-static const NoiseStepTable& NoiseStepsFor(int32_t full, int32_t step) {
+const NoiseStepTable& NoiseStepsFor(int32_t full, int32_t step) {
     NoiseStepTable& t = noiseSteps;
     if (t.full == full && t.step == step) return t;
     t.full = full;
     t.step = step;
     const uint32_t period = (uint32_t)full >> 18;
-    t.perPeriod = (uint32_t)((((uint64_t)1 << 32) + period - 1) / period);
+    t.perPeriod = (((uint64_t)1 << 32) + period - 1) / period;
     t.offset[NOISE_BLOCK_MAX] = 0;
     t.slack[NOISE_BLOCK_MAX] = step;
     for (int j = 1; j <= NOISE_BLOCK_MAX; j++) {
         const uint64_t span = (uint64_t)j * (uint32_t)full + (uint32_t)step - 1;
-        t.offset[NOISE_BLOCK_MAX - j] = (uint32_t)(span / (uint32_t)step);
-        t.slack[NOISE_BLOCK_MAX - j] = (int32_t)(span % (uint32_t)step);
+        t.offset[NOISE_BLOCK_MAX - j] = span / (uint32_t)step;
+        t.slack[NOISE_BLOCK_MAX - j] = (int64_t)(span % (uint32_t)step);
     }
     return t;
+}
+
+uint32_t NoiseStepOffset(const NoiseStepTable& t, int j, int32_t behind) {
+    return (uint32_t)t.offset[NOISE_BLOCK_MAX - j] - (t.slack[NOISE_BLOCK_MAX - j] < behind);
+}
+
+int32_t NoiseBehindAfter(const NoiseStepTable& t, int j, int32_t behind) {
+    const int32_t slack = (int32_t)t.slack[NOISE_BLOCK_MAX - j];
+    return behind + (slack < behind ? 0 : (int32_t)t.step) - slack - 1;
+}
+
+// The steps j < most that lie at most reach positions after the next: those
+// with j * full - behind at most reach * step, a quotient by the period taken
+// as a product. Past step most - 1, how far reach goes makes no difference;
+// below it the product is exact.
+uint32_t NoiseStepsWithin(const NoiseStepTable& t, uint32_t reach, int32_t behind, uint32_t most) {
+    const uint64_t upTo = std::min<uint64_t>(reach, t.offset[NOISE_BLOCK_MAX + 1 - most]);
+    const uint64_t periods = (upTo * t.step + (uint32_t)behind) >> 18;
+    return std::min<uint32_t>(most, (uint32_t)((periods * t.perPeriod) >> 32) + 1);
 }
 
 // The noise's steps up to and at stop, where only its output moves the
@@ -417,23 +427,12 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
                                                            int32_t loud) {
     constexpr int tap = kTap, round = tap + 1, block = 2 * round, spread = 14 - tap;
     static_assert(block <= NOISE_BLOCK_MAX, "a block's steps are in the table");
-    const int32_t step = table.step, rise = loud - quiet;
-    const uint32_t* offset = table.offset;
-    const int32_t* slack = table.slack;
-    // Flip bit b is step block - 1 - b.
-    const uint32_t* flipOffset = offset + (NOISE_BLOCK_MAX + 1 - block);
-    const int32_t* flipSlack = slack + (NOISE_BLOCK_MAX + 1 - block);
-    // Past the block's last step, how far stop lies makes no difference.
-    const uint32_t reachCap = flipOffset[0];
+    const int32_t rise = loud - quiet;
     uint32_t reg = noiseReg, at = noiseAt;
     int32_t behind = noiseBehind;
     do {
         const uint32_t start = at;
-        // The steps up to stop: those j with j * full - behind at most
-        // reach * step, a quotient by the period taken as a product.
-        const uint64_t reach = std::min(stop - at, reachCap);
-        const uint64_t periods = (reach * (uint32_t)step + (uint32_t)behind) >> 18;
-        const uint32_t n = std::min<uint32_t>(block, (uint32_t)((periods * table.perPeriod) >> 32) + 1);
+        const uint32_t n = NoiseStepsWithin(table, stop - at, behind, block);
         // The register after k steps is bits block - k to block - k + 14.
         uint64_t history = reg;
         for (int r = 0; r < 2; r++) {
@@ -447,16 +446,12 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
         // From the last flip back: each moves the level the other way.
         if (flips) {
             int32_t delta = ((history >> (__builtin_ctz(flips) + 14)) & 1) ? -rise : rise;
-            for (; flips; flips &= flips - 1, delta = -delta) {
-                const int b = __builtin_ctz(flips);
-                StepLevel(start + flipOffset[b] - (flipSlack[b] < behind), delta);
-            }
+            for (; flips; flips &= flips - 1, delta = -delta)
+                StepLevel(start + NoiseStepOffset(table, block - 1 - __builtin_ctz(flips), behind), delta);
         }
         reg = (uint32_t)(history >> rest) & 0x7FFF;
-        const int j = NOISE_BLOCK_MAX - (int)n;
-        const bool early = slack[j] < behind;
-        at = start + offset[j] - early;
-        behind += (early ? 0 : step) - slack[j] - 1;
+        at = start + NoiseStepOffset(table, (int)n, behind);
+        behind = NoiseBehindAfter(table, (int)n, behind);
     } while (at <= stop);
     noiseAt = at;
     noiseBehind = behind;

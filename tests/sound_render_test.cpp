@@ -326,6 +326,55 @@ TEST_F(Render, LowQualitySamplesDoNotDependOnWhenChannelsRender) {
     }
 }
 
+// The low-quality noise finds its steps from a table made once a period and
+// rate. Against counting its timer down (step j after the next one lies
+// (j * full - behind) / step positions on, rounded up), at every period, at
+// rates where steps are shorter and longer than a position or land on whole
+// positions (35441 Hz, period 101), and at the shortfalls where a step's
+// position rounds the other way: the positions, the shortfall left after a
+// step, and how many of a block's steps lie within a reach.
+TEST_F(Render, NoiseStepTableFollowsTheTimer) {
+    const int64_t periods[] = {2, 4, 8, 16, 32, 48, 64, 80, 101, 127, 190, 254, 381, 508, 1017, 2034};
+    auto ceilDiv = [](int64_t x, int64_t d) { return x >= 0 ? (x + d - 1) / d : -(-x / d); };
+    for (int32_t rate : {8000, 35441, 44100, 48000, 96000}) {
+        PowerOn(rate);
+        const int64_t step = nesincsize;
+        for (int64_t period : periods) {
+            const int64_t full = period << 18;
+            const NoiseStepTable& table = NoiseStepsFor((int32_t)full, (int32_t)step);
+            std::vector<int64_t> behinds = {0, 1, step / 2, step - 1, step};
+            for (int64_t j = 1; j <= NOISE_BLOCK_MAX; j++)
+                for (int64_t b = (j * full) % step - 1; b <= (j * full) % step + 1; b++)
+                    if (b >= 0 && b <= step) behinds.push_back(b);
+            for (int64_t behind : behinds) {
+                auto at = [&](int64_t j) { return j ? ceilDiv(j * full - behind, step) : 0; };
+                const std::string where = std::to_string(rate) + " " + std::to_string(period) + " " +
+                                          std::to_string(behind);
+                for (int j = 0; j <= NOISE_BLOCK_MAX; j++) {
+                    ASSERT_EQ(NoiseStepOffset(table, j, (int32_t)behind), at(j)) << where << " step " << j;
+                    if (j) {
+                        ASSERT_EQ(NoiseBehindAfter(table, j, (int32_t)behind),
+                                  at(j) * step - (j * full - behind))
+                            << where << " step " << j;
+                    }
+                }
+                for (uint32_t most : {18u, 28u}) {
+                    std::vector<int64_t> reaches = {0, 1, at(most) + 5, 40960};
+                    for (uint32_t j = 0; j <= most; j++)
+                        for (int64_t r = at(j) - 1; r <= at(j) + 1; r++)
+                            if (r >= 0) reaches.push_back(r);
+                    for (int64_t reach : reaches) {
+                        uint32_t within = 0;
+                        while (within < most && at(within) <= reach) within++;
+                        ASSERT_EQ(NoiseStepsWithin(table, (uint32_t)reach, (int32_t)behind, most), within)
+                            << where << " reach " << reach << " of " << most;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // ---- Extra sound chips ------------------------------------------------------------
 
 std::vector<std::string> events;

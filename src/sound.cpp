@@ -292,16 +292,17 @@ static void ClockNoise(int tap) { nreg = (uint16_t)NextNoise(nreg, tap); }
 
 // A step of the noise register is linear over its 15 bits, so n steps are one
 // product with the step's matrix raised to n. column[mode][i][j] is what bit j
-// becomes after 2^i steps, mode 1 being the short (tap 8) sequence.
+// becomes after 2^i steps, mode 1 being the short (tap 8) sequence; nibble
+// holds the same products four bits of the register at a time.
 struct NoiseJumpTable {
     uint16_t column[2][32][15];
+    uint16_t nibble[2][32][4][16];
 };
 
 static constexpr uint16_t ApplyNoiseColumns(const uint16_t* column, uint32_t value) {
     uint16_t result = 0;
-    // Masked rather than tested: the bits are random, a branch on each
-    // would mispredict half the time.
-    for (int j = 0; j < 15; j++) result ^= column[j] & (uint16_t)-((value >> j) & 1);
+    for (int j = 0; j < 15; j++)
+        if ((value >> j) & 1) result ^= column[j];
     return result;
 }
 
@@ -318,17 +319,29 @@ static constexpr NoiseJumpTable MakeNoiseJumpTable(void) {
             for (int j = 0; j < 15; j++)
                 table.column[mode][i][j] =
                     ApplyNoiseColumns(table.column[mode][i - 1], table.column[mode][i - 1][j]);
+        for (int i = 0; i < 32; i++)
+            for (int q = 0; q < 4; q++)
+                for (uint32_t u = 0; u < 16; u++)
+                    table.nibble[mode][i][q][u] =
+                        ApplyNoiseColumns(table.column[mode][i], (u << (4 * q)) & 0x7FFF);
     }
     return table;
 }
 
 static constexpr NoiseJumpTable noiseJump = MakeNoiseJumpTable();
 
-// The noise register after the given number of steps.
+// The noise register after the given number of steps. Neither the register's
+// bits nor the count's are tested: they are random, and a branch on each
+// would mispredict half the time.
 static void ClockNoiseSteps(int tap, uint32_t steps) {
-    int mode = tap == 8;
-    for (int i = 0; steps; i++, steps >>= 1)
-        if (steps & 1) nreg = ApplyNoiseColumns(noiseJump.column[mode][i], nreg);
+    const uint16_t(*nibble)[4][16] = noiseJump.nibble[tap == 8];
+    uint32_t reg = nreg;
+    for (int i = 0; steps; i++, steps >>= 1) {
+        const uint32_t jumped = nibble[i][0][reg & 15] ^ nibble[i][1][(reg >> 4) & 15] ^
+                                nibble[i][2][(reg >> 8) & 15] ^ nibble[i][3][(reg >> 12) & 7];
+        reg ^= (jumped ^ reg) & (0u - (steps & 1));
+    }
+    nreg = (uint16_t)reg;
 }
 
 // Counts a channel timer down over n positions as the run loop would, and

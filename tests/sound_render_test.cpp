@@ -375,6 +375,33 @@ TEST_F(Render, NoiseStepTableFollowsTheTimer) {
     }
 }
 
+// A silent noise steps its register all at once, by jumps of powers of two;
+// a sounding one steps it in blocks. Over the same spans, in both sequences,
+// at a short and a long period, the register ends the same either way.
+uint16_t NoiseRegisterAfter(uint8_t volume, uint8_t periodAndMode, const std::vector<int32_t>& spans) {
+    PowerOn(48000);
+    Write(0x4015, 0x08);
+    Write(0x400C, 0x30 | volume);  // constant volume, length counter halted
+    Write(0x400E, periodAndMode);
+    Write(0x400F, 0x08);
+    for (int32_t span : spans) {
+        Cycles(span);
+        DoNoise();
+    }
+    return nreg;
+}
+
+TEST_F(Render, SilentNoiseStepsItsRegisterAsASoundingOne) {
+    const std::vector<int32_t> spans = {1, 37, 250, 3001, 12000, 14000};
+    for (uint8_t periodAndMode : {0x00, 0x04, 0x0D, 0x80, 0x83, 0x8B}) {
+        for (size_t n = 1; n <= spans.size(); n++) {
+            const std::vector<int32_t> first(spans.begin(), spans.begin() + n);
+            EXPECT_EQ(NoiseRegisterAfter(0, periodAndMode, first), NoiseRegisterAfter(15, periodAndMode, first))
+                << "period and mode " << (int)periodAndMode << " after " << n << " spans";
+        }
+    }
+}
+
 // ---- Extra sound chips ------------------------------------------------------------
 
 std::vector<std::string> events;

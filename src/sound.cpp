@@ -221,6 +221,39 @@ static int32_t TimerAt(const ChannelTimer& t, uint32_t end) {
     return t.step ? t.count - (int32_t)((end - t.from) * (uint32_t)t.step) : t.count;
 }
 
+// A quotient by nesincsize as a product with its reciprocal, rounded up at
+// a precision that keeps it exact for every dividend below 2^33. Set with
+// nesincsize.
+static uint64_t stepReciprocal;
+static int stepShift;
+
+static void SetStepReciprocal(uint32_t divisor) {
+    int bits = 0;
+    while (((uint64_t)1 << bits) < divisor) bits++;
+    stepShift = 33 + bits;
+    const unsigned __int128 one = (unsigned __int128)1 << stepShift;
+    stepReciprocal = (uint64_t)(one / divisor + (one % divisor != 0));
+}
+
+uint32_t StepQuotient(uint64_t x) {
+    return (uint32_t)(((unsigned __int128)x * stepReciprocal) >> stepShift);
+}
+
+// A square's timer in the low-quality renderer: the position of its next
+// step and behind, how far its count falls short of a whole position there
+// (in [0, step]); step j after the next comes (j * full - behind) / step
+// positions later, rounded up. Its duty count, what it sounds, and for a
+// square that stops stepping at end, its count there.
+struct SquareTimer {
+    uint32_t at;
+    int32_t behind, full, count, duty, level, endCount;
+};
+
+// The positions from a square's next step to step j (1 to 8) after it.
+static uint32_t SquareStepsTo(const SquareTimer& t, int32_t j) {
+    return StepQuotient((uint64_t)j * (uint32_t)t.full - (uint32_t)t.behind + (uint32_t)nesincsize - 1);
+}
+
 // The low-quality renderers add one mixer value per sixteenth of an output
 // sample; the value changes only where a channel steps. A step at end still
 // counts in this call, its level beginning with the next.
@@ -230,57 +263,79 @@ static void RDoSQLQ(void) {
     if (p >= end) return;
     ChannelBC[0] = (int32_t)end;
 
+    const int32_t step = nesincsize;
     // The two channels' state in locals of their own (no arrays), so that
     // the loop keeps it in registers.
-    ChannelTimer timer0, timer1;
-    int32_t level[2], duty[2];
+    SquareTimer timer0, timer1;
+    bool on[2];
     for (int n = 0; n < 2; n++) {
-        bool on = SquareSounds(n);
-        level[n] = on ? Volume(EnvUnits[n]) : 0;
-        duty[n] = RectDuties[PSG[n * 4] >> 6];
-        StartTimer(n ? timer1 : timer0, sqacc[n], on ? nesincsize : 0, (curfreq[n] + 1) << 18, p);
+        SquareTimer& t = n ? timer1 : timer0;
+        on[n] = SquareSounds(n);
+        t.level = on[n] ? Volume(EnvUnits[n]) : 0;
+        t.duty = RectDuties[PSG[n * 4] >> 6];
+        t.count = RectDutyCount[n];
+        t.full = (curfreq[n] + 1) << 18;
+        const uint32_t due = PositionsToStep(sqacc[n], step);
+        t.at = on[n] ? p + due : UINT32_MAX;
+        t.behind = (int32_t)(due * (uint32_t)step) - sqacc[n];
     }
-    const int32_t level0 = level[0], level1 = level[1], duty0 = duty[0], duty1 = duty[1];
-    int32_t count0 = RectDutyCount[0], count1 = RectDutyCount[1];
     // A square's output changes only where its count crosses its duty or
     // wraps, so the steps between leave the mixer value alone. This steps a
     // square up to and with its next step that changes its output, and
     // returns that step's position; without one by end, it steps up to the
-    // last by end and returns UINT32_MAX.
-    auto stepToChange = [end](ChannelTimer& t, int32_t& count, int32_t duty, int32_t level) {
-        const bool high = count < duty;
-        while (t.next <= end) {
-            const uint32_t at = t.next;
-            count = (count + (int32_t)StepTimer(t)) & 7;
-            if (level && (count < duty) != high) return at;
+    // last by end, notes its count at end and returns UINT32_MAX.
+    auto stepToChange = [end, step](SquareTimer& t) {
+        if (t.at == UINT32_MAX) return UINT32_MAX;
+        if (t.level) {
+            const int32_t k = t.count < t.duty ? t.duty - t.count : 8 - t.count;
+            const uint32_t change = t.at + (k > 1 ? SquareStepsTo(t, k - 1) : 0);
+            if (change <= end) {
+                const uint32_t after = SquareStepsTo(t, k);
+                t.behind = (int32_t)((uint64_t)after * (uint32_t)step - ((uint64_t)k * (uint32_t)t.full - t.behind));
+                t.at += after;
+                t.count = (t.count + k) & 7;
+                return change;
+            }
         }
+        if (t.at > end) {
+            t.endCount = (int32_t)((t.at - end) * (uint32_t)step) - t.behind;
+        } else {
+            // The steps from the next up to end, and the count they leave.
+            const uint64_t spent = (uint64_t)(end - t.at) * (uint32_t)step + (uint32_t)t.behind;
+            const uint32_t period = (uint32_t)t.full >> 18;
+            const uint32_t steps = (uint32_t)(spent >> 18) / period + 1;
+            t.endCount = (int32_t)((uint64_t)steps * (uint32_t)t.full - spent);
+            t.count = (int32_t)((t.count + steps) & 7);
+        }
+        t.at = UINT32_MAX;
         return UINT32_MAX;
     };
-    int32_t out0 = count0 < duty0 ? level0 : 0, out1 = count1 < duty1 ? level1 : 0;
+    int32_t out0 = timer0.count < timer0.duty ? timer0.level : 0;
+    int32_t out1 = timer1.count < timer1.duty ? timer1.level : 0;
     int32_t value = wlookup1[out0 + out1];
     StepLevel(p, value);
-    uint32_t change0 = stepToChange(timer0, count0, duty0, level0);
-    uint32_t change1 = stepToChange(timer1, count1, duty1, level1);
+    uint32_t change0 = stepToChange(timer0);
+    uint32_t change1 = stepToChange(timer1);
     for (;;) {
         p = std::min(change0, change1);
         if (p > end) break;
         if (change0 == p) {
-            out0 = level0 - out0;
-            change0 = stepToChange(timer0, count0, duty0, level0);
+            out0 = timer0.level - out0;
+            change0 = stepToChange(timer0);
         }
         if (change1 == p) {
-            out1 = level1 - out1;
-            change1 = stepToChange(timer1, count1, duty1, level1);
+            out1 = timer1.level - out1;
+            change1 = stepToChange(timer1);
         }
         const int32_t next = wlookup1[out0 + out1];
         StepLevel(p, next - value);
         value = next;
     }
     StepLevel(end, -value);
-    RectDutyCount[0] = count0;
-    RectDutyCount[1] = count1;
-    if (timer0.step) sqacc[0] = TimerAt(timer0, end);
-    if (timer1.step) sqacc[1] = TimerAt(timer1, end);
+    RectDutyCount[0] = timer0.count;
+    RectDutyCount[1] = timer1.count;
+    if (on[0]) sqacc[0] = timer0.endCount;
+    if (on[1]) sqacc[1] = timer1.endCount;
 }
 
 static uint32_t NextNoise(uint32_t reg, int tap) {
@@ -1254,6 +1309,7 @@ void SetSoundVariables(void) {
     DMCPeriod = DMCRate(DMCFormat);
     soundtsinc = (uint32_t)((PAL ? 108960620544ULL : 117294545454ULL) / (uint64_t)(rate * 16));
     SetLQReciprocal(soundtsinc);
+    SetStepReciprocal((uint32_t)nesincsize);
 }
 
 // ---- End of frame -------------------------------------------------------------

@@ -51,6 +51,8 @@ extern int32_t nesincsize;
 // limited to what Wave holds; and as a WaveHi entry.
 uint32_t LQPosition(void);
 int32_t HQPosition(void);
+// x / nesincsize for x below 2^33, as the low-quality squares take it.
+uint32_t StepQuotient(uint64_t x);
 
 // Where the low-quality noise steps, for one period (full, which is the
 // period shifted up by 18) and rate (step): see sound.cpp. Blocks hold up to

@@ -85,6 +85,30 @@ TEST_F(Render, PositionIsTheExactQuotient) {
     }
 }
 
+// A square's step positions are quotients by the step per position, taken
+// as a product with its reciprocal: the same as the quotient at every rate
+// and system, on both sides of every multiple and up to 2^33.
+TEST_F(Render, SquareStepQuotientIsExact) {
+    for (uint8_t pal : {0, 1}) {
+        for (int32_t rate : {8000, 11025, 22050, 32000, 44100, 48000, 96000}) {
+            PowerOn(rate, 0, pal);
+            const uint64_t step = (uint64_t)nesincsize;
+            for (uint64_t x = 0; x < (1ull << 33); x = x < 100000 ? x + 1 : x * 3 + 5) {
+                ASSERT_EQ(StepQuotient(x), x / step) << rate << " " << (int)pal << " " << x;
+                const uint64_t multiple = x / step * step;
+                for (uint64_t y : {multiple - 1, multiple, multiple + step - 1}) {
+                    if (y < (1ull << 33)) {
+                        ASSERT_EQ(StepQuotient(y), y / step) << rate << " " << (int)pal << " " << y;
+                    }
+                }
+            }
+            const uint64_t top = (1ull << 33) - 1, last = top / step * step;
+            for (uint64_t y : {last - 1, last, top})
+                ASSERT_EQ(StepQuotient(y), y / step) << rate << " " << (int)pal << " " << y;
+        }
+    }
+}
+
 TEST_F(Render, FramesAt48000NtscCarryTheRemainder) {
     for (int quality : {0, 1, 2}) {
         PowerOn(48000, quality);

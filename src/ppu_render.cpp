@@ -30,6 +30,10 @@ void DoNSFFrame(void) __attribute__((weak));
 // outside a row's drawing window; Plinef is the row's start.
 static uint8_t* Pline;
 static uint8_t* Plinef;
+// The row's background pixels when all of them are still only in a kept
+// row's colours, or null: the row is finished from there, and copied over
+// first when something else reads or writes the row.
+static const uint8_t* keptPixels;
 static int32_t firsttile;    // next tile fetch of the row, 0-34
 static int32_t linestartts;  // nominal row start in 1/48 CPU cycles
 static int32_t tofix;        // the row's vertical address step is still due
@@ -116,6 +120,7 @@ void PPURender_Reset(void) {
     ForgetPatternCaches();
     Pline = nullptr;
     Plinef = nullptr;
+    keptPixels = nullptr;
     lookaheadAt = nullptr;
     ForgetShifters();
     statusReadLeft = false;
@@ -893,26 +898,34 @@ static inline const uint8_t* ValuesToColour(int32_t first, uint32_t xoff) {
     return ValuesNow() + (first - 2) * 8 + xoff;
 }
 
-// Both wide paths: the fetches' values, from the kept row or walked, then
-// the pixels that now count as drawn coloured from them by colour(out,
-// values, count). A whole row from a kept one takes its pixels from the kept
-// colours by copy(out, pixels), colouring them first when the palette
-// changed.
-template <typename Colour, typename Copy>
+// Both wide paths: a whole row from a kept one takes its pixels from the
+// kept colours, coloured first by colour(out, values, count) when the palette
+// changed, and leaves them there for keptPixels; tells whether it could.
+// This path calls nothing, so that a row taken whole costs no more than its
+// checks.
+template <typename Colour>
+__attribute__((always_inline)) static inline bool ColourKeptRow(FetchState& st, int32_t from, int32_t to,
+                                                                uint32_t ptbase, uint32_t xoff,
+                                                                uint8_t* const* pages, Colour colour) {
+    KeptRow* const kept = FetchKeptRow(st, from, to, ptbase, pages);
+    if (!kept) return false;
+    if (!ColouredNow(*kept)) {
+        colour(kept->coloured, kept->values, kColouredValues);
+        memcpy(kept->colouredFrom, PALRAM, 16);
+        kept->isColoured = true;
+    }
+    keptPixels = kept->coloured + xoff;
+    st.out += kRowPixels;
+    return true;
+}
+
+// Else the fetches' values are walked, and the pixels that now count as
+// drawn coloured from them.
+template <typename Colour>
 __attribute__((always_inline)) static inline void FetchAndColour(FetchState& st, int32_t from, int32_t to,
                                                                  uint32_t ptbase, uint32_t xoff,
-                                                                 uint8_t* const* pages, Colour colour, Copy copy) {
+                                                                 uint8_t* const* pages, Colour colour) {
     uint8_t* const out = st.out;
-    if (KeptRow* const kept = FetchKeptRow(st, from, to, ptbase, pages)) {
-        if (!ColouredNow(*kept)) {
-            colour(kept->coloured, kept->values, kColouredValues);
-            memcpy(kept->colouredFrom, PALRAM, 16);
-            kept->isColoured = true;
-        }
-        copy(out, kept->coloured + xoff);
-        st.out = out + kRowPixels;
-        return;
-    }
     FetchValues(st, from, to, ptbase, pages);
     const int32_t first = from < 2 ? 2 : from;
     if (to <= first) return;
@@ -922,46 +935,53 @@ __attribute__((always_inline)) static inline void FetchAndColour(FetchState& st,
 }
 
 // The wide path: sixteen pixels a shuffle.
+static constexpr auto kColour16 = [](uint8_t* out, const uint8_t* values, int32_t count)
+                                      __attribute__((target("ssse3"))) {
+    const __m128i colours = ShuffleColours();
+    int32_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        Colour16(out + i, values + i, colours);
+        Colour16(out + i + 16, values + i + 16, colours);
+    }
+    ColourTail(out, values, i, count, colours);
+};
+
+__attribute__((target("ssse3"), noinline)) static void FetchWideWalked(FetchState& st, int32_t from, int32_t to,
+                                                                       uint32_t ptbase, uint32_t xoff,
+                                                                       uint8_t* const* pages) {
+    FetchAndColour(st, from, to, ptbase, xoff, pages, kColour16);
+}
+
 __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                         uint32_t xoff, uint8_t* const* pages) {
-    FetchAndColour(st, from, to, ptbase, xoff, pages,
-                   [](uint8_t* out, const uint8_t* values, int32_t count) __attribute__((target("ssse3"))) {
-                       const __m128i colours = ShuffleColours();
-                       int32_t i = 0;
-                       for (; i + 32 <= count; i += 32) {
-                           Colour16(out + i, values + i, colours);
-                           Colour16(out + i + 16, values + i + 16, colours);
-                       }
-                       ColourTail(out, values, i, count, colours);
-                   },
-                   [](uint8_t* out, const uint8_t* pixels) __attribute__((target("ssse3"))) {
-                       for (int32_t i = 0; i < kRowPixels; i += 16) {
-                           _mm_storeu_si128((__m128i*)(out + i), _mm_loadu_si128((const __m128i*)(pixels + i)));
-                       }
-                   });
+    if (!ColourKeptRow(st, from, to, ptbase, xoff, pages, kColour16))
+        FetchWideWalked(st, from, to, ptbase, xoff, pages);
 }
 
 // The same with AVX2, thirty-two pixels a shuffle (the same sixteen colours
 // in both halves).
+static constexpr auto kColour32 = [](uint8_t* out, const uint8_t* values, int32_t count)
+                                      __attribute__((target("avx2"))) {
+    const __m128i colours = ShuffleColours();
+    const __m256i colours2 = _mm256_broadcastsi128_si256(colours);
+    int32_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        _mm256_storeu_si256((__m256i*)(out + i),
+                            _mm256_shuffle_epi8(colours2, _mm256_loadu_si256((const __m256i*)(values + i))));
+    }
+    ColourTail(out, values, i, count, colours);
+};
+
+__attribute__((target("avx2"), noinline)) static void FetchWide32Walked(FetchState& st, int32_t from, int32_t to,
+                                                                        uint32_t ptbase, uint32_t xoff,
+                                                                        uint8_t* const* pages) {
+    FetchAndColour(st, from, to, ptbase, xoff, pages, kColour32);
+}
+
 __attribute__((target("avx2"))) static void FetchWide32(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                          uint32_t xoff, uint8_t* const* pages) {
-    FetchAndColour(st, from, to, ptbase, xoff, pages,
-                   [](uint8_t* out, const uint8_t* values, int32_t count) __attribute__((target("avx2"))) {
-                       const __m128i colours = ShuffleColours();
-                       const __m256i colours2 = _mm256_broadcastsi128_si256(colours);
-                       int32_t i = 0;
-                       for (; i + 32 <= count; i += 32) {
-                           _mm256_storeu_si256(
-                               (__m256i*)(out + i),
-                               _mm256_shuffle_epi8(colours2, _mm256_loadu_si256((const __m256i*)(values + i))));
-                       }
-                       ColourTail(out, values, i, count, colours);
-                   },
-                   [](uint8_t* out, const uint8_t* pixels) __attribute__((target("avx2"))) {
-                       for (int32_t i = 0; i < kRowPixels; i += 32) {
-                           _mm256_storeu_si256((__m256i*)(out + i), _mm256_loadu_si256((const __m256i*)(pixels + i)));
-                       }
-                   });
+    if (!ColourKeptRow(st, from, to, ptbase, xoff, pages, kColour32))
+        FetchWide32Walked(st, from, to, ptbase, xoff, pages);
 }
 #endif
 
@@ -1151,6 +1171,11 @@ static bool QuickCatchUp(int32_t to) {
     return true;
 }
 
+__attribute__((noinline)) static void BringKeptPixels() {
+    memcpy(Plinef, keptPixels, 256);
+    keptPixels = nullptr;
+}
+
 // Draws the current row's background from firsttile up to tile lasttile, that of
 // dot lastpixel. Built into the frame loop's catch-up at the row's end, where
 // the dot is known, as well as standing alone for the catch-ups of the CPU's
@@ -1202,6 +1227,9 @@ __attribute__((always_inline)) static inline void DrawToIn(int32_t lastpixel, in
     pshift[1] = st.plane1;
     atlatch = st.at;
     Pline = st.out;
+    // Until the row is finished only the sprite 0 check and the fills below
+    // look at it.
+    if (keptPixels && (sphitx != 256 || (PPU[1] & 0x0A) != 0x0A)) BringKeptPixels();
 
     if (firsttile <= 2 && lasttile > 2 && !(PPU[1] & 0x02)) memset(Plinef, backdrop, 8);
     if (!(PPU[1] & 0x08)) {
@@ -1597,7 +1625,8 @@ static void RefreshSprites() {
 }
 
 // Turns the drawn row into host-palette indices in one pass of W-byte
-// blocks, each a few wide steps: sprites first when the row takes them
+// blocks, its background read from background (the row itself, or the kept
+// pixels it was taken from), each a few wide steps: sprites first when the row takes them
 // (which leaves sprlinebuf's first 256 bytes clear), then greyscale keeps
 // the column bits (keep) and emphasis sets the high bits (set). A sprite
 // pixel (bit 7 clear) shows when it is in front (bit 6 clear) or the
@@ -1607,7 +1636,8 @@ static void RefreshSprites() {
 // sprites are functions of their own, so that neither path's loads are
 // shaped by the other's.
 template <int32_t W, bool kSprites>
-__attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t keep, int8_t set) {
+__attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, const uint8_t* background, int8_t keep,
+                                                           int8_t set) {
     typedef int8_t Block __attribute__((vector_size(W)));
     typedef uint8_t UBlock __attribute__((vector_size(W)));
     auto finish = [row, keep, set](int32_t x, const Block& in) {
@@ -1618,7 +1648,7 @@ __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t 
 #pragma GCC unroll 16
         for (int32_t x = 0; x < 256; x += W) {
             Block px;
-            memcpy(&px, row + x, W);
+            memcpy(&px, background + x, W);
             finish(x, px);
         }
         return;
@@ -1626,7 +1656,7 @@ __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t 
 #pragma GCC unroll 16
     for (int32_t x = 0; x < 256; x += W) {
         Block px, spr;
-        memcpy(&px, row + x, W);
+        memcpy(&px, background + x, W);
         memcpy(&spr, sprlinebuf + x, W);
         // Bit 7 of spr | behind * 2 is set where the background shows; the
         // doubling is done unsigned, where it may carry out.
@@ -1640,15 +1670,21 @@ __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t 
     }
 }
 
-typedef void (*MapRowFunction)(uint8_t* row, int8_t keep, int8_t set);
-static void MapRowNarrow(uint8_t* row, int8_t keep, int8_t set) { MapRowIn<16, false>(row, keep, set); }
-static void MapRowNarrowSprites(uint8_t* row, int8_t keep, int8_t set) { MapRowIn<16, true>(row, keep, set); }
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) static void MapRowWide(uint8_t* row, int8_t keep, int8_t set) {
-    MapRowIn<32, false>(row, keep, set);
+typedef void (*MapRowFunction)(uint8_t* row, const uint8_t* background, int8_t keep, int8_t set);
+static void MapRowNarrow(uint8_t* row, const uint8_t* background, int8_t keep, int8_t set) {
+    MapRowIn<16, false>(row, background, keep, set);
 }
-__attribute__((target("avx2"))) static void MapRowWideSprites(uint8_t* row, int8_t keep, int8_t set) {
-    MapRowIn<32, true>(row, keep, set);
+static void MapRowNarrowSprites(uint8_t* row, const uint8_t* background, int8_t keep, int8_t set) {
+    MapRowIn<16, true>(row, background, keep, set);
+}
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) static void MapRowWide(uint8_t* row, const uint8_t* background, int8_t keep,
+                                                        int8_t set) {
+    MapRowIn<32, false>(row, background, keep, set);
+}
+__attribute__((target("avx2"))) static void MapRowWideSprites(uint8_t* row, const uint8_t* background, int8_t keep,
+                                                               int8_t set) {
+    MapRowIn<32, true>(row, background, keep, set);
 }
 #endif
 
@@ -1677,8 +1713,14 @@ static constexpr RowBitsTable MakeRowBits() {
 static constexpr RowBitsTable kRowBits = MakeRowBits();
 
 // Finishes the drawn row: hidden layers, sprites, greyscale and emphasis.
+// Its background is in the row, or still in a kept row's colours.
 static void FinishRow(uint8_t* row) {
-    if (rendis & 2) memset(row, PALRAM[0] | 0x40, 256);
+    const uint8_t* background = keptPixels ? keptPixels : row;
+    keptPixels = nullptr;
+    if (rendis & 2) {
+        memset(row, PALRAM[0] | 0x40, 256);
+        background = row;
+    }
     bool sprites = false;
     if ((PPU[1] & 0x10) && spork) {
         spork = 0;
@@ -1696,7 +1738,7 @@ static void FinishRow(uint8_t* row) {
 #else
     const MapRowFunction map = sprites ? MapRowNarrowSprites : MapRowNarrow;
 #endif
-    map(row, bits.keep, bits.set);
+    map(row, background, bits.keep, bits.set);
     // What is left to clear is what the sprites drew past the right edge.
     if (sprites) {
         sprFirstX = 256;

@@ -616,9 +616,12 @@ static uint8_t* const fetchValues = fetchSlots + 8;
 // Whole rows fetched from a table in one piece of CHR ROM, one record for
 // each row of the name tables (fine Y, coarse Y, upper or lower table), so
 // that a picture scrolled up or down finds its rows too: what the row read
-// (its first address, the four pages of its pattern table, and the names and
-// attributes of both name tables it reads, whole rows of them) and the
-// values it left in fetchValues. A row that reads the same again takes the
+// (the four pages of its pattern table, and the names and attributes of both
+// name tables side by side, whole rows of them) and the values of the
+// fetches made from them. The values are kept for the 64 columns of both
+// tables as one ring, left table first, so that a row starting at another
+// column, scrolled sideways, takes them too; a column holds its values once
+// a row fetched it or took it. A row that reads the same again takes the
 // same values instead of fetching them. The bytes themselves are compared,
 // so that no way of writing a name table has to tell the cache; the pages
 // are CHR ROM that the pixel-row cache holds, and every rebuild of that
@@ -632,21 +635,31 @@ constexpr int32_t kRowPixels = (kRowFetches - 2) * 8;
 // a whole number of 32-pixel shuffles.
 constexpr int32_t kColouredValues = (kRowPixels + 7 + 31) / 32 * 32;
 static_assert(kColouredValues <= kMostRowFetches * 8, "a kept row's values cover its coloured ones");
+// The ring's columns, and the first ones again after them, so that the
+// fetches of a row from any column are side by side.
+constexpr int32_t kRingColumns = 64;
+constexpr int32_t kRingSlots = kRingColumns + kMostRowFetches;
+// The address bits that name a row of the name tables: those but the
+// column and the left or right table.
+constexpr uint32_t kNameRowBits = 0x7BE0;
 // Set in a kept row's address, so that a record never written or forgotten
 // matches no row.
 constexpr uint32_t kKept = 0x8000;
 struct KeptRow {
     alignas(32) const uint8_t* tablePages[4];
-    uint32_t addr;  // with kKept set; 0 when none is kept
+    uint32_t addr;  // of the row last fetched or taken, with kKept set; 0 when none is kept
     uint32_t ptbase;
-    uint32_t endAddr;  // the address after the row's last fetch
-    int32_t written;   // fetches the row wrote, kRowFetches to kMostRowFetches
+    uint32_t endAddr;        // the address after that row's last fetch
+    int32_t written;         // the fetches it wrote, kRowFetches to kMostRowFetches
+    const uint8_t* fetched;  // where in values its fetches are
+    const uint64_t* rows;    // the table's cached pixel rows, by name
+    uint64_t held;           // bit n: ring column n holds its values
     alignas(32) uint8_t names[2][32];
     alignas(16) uint8_t attributes[2][8];
-    alignas(16) uint8_t values[kMostRowFetches * 8];
-    // The values coloured with the background palette colouredFrom, when
-    // isColoured: a row drawn again with the same palette copies its pixels
-    // from there, at the fine scroll's offset.
+    alignas(16) uint8_t values[kRingSlots * 8];
+    // The values of that row's fetches coloured with the background palette
+    // colouredFrom, when isColoured: a row drawn again with the same palette
+    // takes its pixels from there, at the fine scroll's offset.
     bool isColoured;
     alignas(16) uint8_t colouredFrom[16];
     alignas(32) uint8_t coloured[kColouredValues];
@@ -661,9 +674,18 @@ static void ForgetKeptRows() {
     for (KeptRow& kept : keptRows) kept.addr = 0;
 }
 
-// The two name tables a row from name-table address addr reads, its own first.
+// The ring column of name-table address addr.
+static inline uint32_t RingColumn(uint32_t addr) { return ((addr >> 5) & 0x20) | (addr & 0x1F); }
+
+// The ring columns of a whole row's fetches from ring column start.
+static inline uint64_t RowColumns(uint32_t start, int32_t fetches) {
+    const uint64_t run = (1ull << fetches) - 1;
+    return run << start | run >> ((kRingColumns - start) & 63);
+}
+
+// The left and right name tables of the row of name-table address addr.
 static inline const uint8_t* SlotOfRow(uint32_t addr, uint32_t which) {
-    const uint8_t* slot = vnapage[((addr >> 10) & 3) ^ which];
+    const uint8_t* slot = vnapage[((addr >> 10) & 2) | which];
     return slot ? slot : ppuZeroBlock;
 }
 
@@ -673,72 +695,130 @@ typedef uint64_t RowBytes __attribute__((vector_size(32), aligned(1), may_alias)
 typedef uint64_t AttributeBytes __attribute__((aligned(1), may_alias));
 
 // Whether the pattern pages a row from addr reads, tablePages, and the names
-// and attributes it reads in both its name tables are those kept.
+// and attributes of its row in both name tables are those kept.
 static inline bool SameRowBytes(const KeptRow& kept, uint32_t addr, uint8_t* const* tablePages) {
-    const uint8_t* own = SlotOfRow(addr, 0);
-    const uint8_t* other = SlotOfRow(addr, 1);
+    const uint8_t* left = SlotOfRow(addr, 0);
+    const uint8_t* right = SlotOfRow(addr, 1);
     const uint32_t names = addr & 0x3E0, attributes = 0x3C0 + ((addr >> 4) & 0x38);
     const RowBytes* const keptNames = (const RowBytes*)kept.names;
     const AttributeBytes* const keptAttributes = (const AttributeBytes*)kept.attributes;
-    const RowBytes diff = (*(const RowBytes*)(own + names) ^ keptNames[0]) |
-                          (*(const RowBytes*)(other + names) ^ keptNames[1]) |
+    const RowBytes diff = (*(const RowBytes*)(left + names) ^ keptNames[0]) |
+                          (*(const RowBytes*)(right + names) ^ keptNames[1]) |
                           (*(const RowBytes*)tablePages ^ *(const RowBytes*)kept.tablePages);
-    const uint64_t attributeDiff = (*(const AttributeBytes*)(own + attributes) ^ keptAttributes[0]) |
-                                   (*(const AttributeBytes*)(other + attributes) ^ keptAttributes[1]);
+    const uint64_t attributeDiff = (*(const AttributeBytes*)(left + attributes) ^ keptAttributes[0]) |
+                                   (*(const AttributeBytes*)(right + attributes) ^ keptAttributes[1]);
     return ((diff[0] | diff[1]) | (diff[2] | diff[3]) | attributeDiff) == 0;
 }
 
-// When not null, fetches 0 to valuesKept->written - 1 of fetchValues are
-// those kept there: a row taken from the kept ones is coloured from them,
-// and they are copied over only before anything else reads or writes
+// When not null, fetches 0 to keptWritten - 1 of fetchValues are those at
+// keptValues, in a kept row: a row taken from the kept ones is coloured from
+// them, and they are copied over only before anything else reads or writes
 // fetchValues.
-static const KeptRow* valuesKept;
+static const uint8_t* keptValues;
+static int32_t keptWritten;
 
 // Copies fetches from to to - 1 of the kept values into fetchValues.
-static inline void CopyKeptValues(const KeptRow& kept, int32_t from, int32_t to) {
-    for (int32_t x1 = from; x1 < to; x1++) memcpy(fetchValues + x1 * 8, kept.values + x1 * 8, 8);
+static inline void CopyKeptValues(int32_t from, int32_t to) {
+    if (to > kMostRowFetches) to = kMostRowFetches;  // never, but the compiler cannot tell
+    for (int32_t x1 = from; x1 < to; x1++) memcpy(fetchValues + x1 * 8, keptValues + x1 * 8, 8);
 }
 
 // Makes fetchValues hold all its fetches itself.
 __attribute__((noinline)) static void BringKeptValues() {
-    CopyKeptValues(*valuesKept, 0, valuesKept->written);
-    valuesKept = nullptr;
+    CopyKeptValues(0, keptWritten);
+    keptValues = nullptr;
 }
 
 static inline void OwnValues() {
-    if (valuesKept) BringKeptValues();
+    if (keptValues) BringKeptValues();
+}
+
+// Stores the values of ring column n, in both its slots when it has two.
+static inline void StoreRingColumn(KeptRow& kept, uint32_t n, uint64_t values) {
+    memcpy(kept.values + n * 8, &values, 8);
+    if (n < (uint32_t)kMostRowFetches) memcpy(kept.values + (kRingColumns + n) * 8, &values, 8);
+}
+
+// Works out the values of the ring columns in missing from the kept names
+// and attributes, as the fetches would.
+__attribute__((noinline)) static void FillRing(KeptRow& kept, uint64_t missing) {
+    const uint32_t rowShift = (kept.addr >> 4) & 4;
+    do {
+        const uint32_t n = (uint32_t)__builtin_ctzll(missing);
+        missing &= missing - 1;
+        const uint32_t table = n >> 5, column = n & 0x1F;
+        const uint32_t attribute = (kept.attributes[table][column >> 2] >> ((column & 2) + rowShift)) & 3;
+        StoreRingColumn(kept, n, kept.rows[kept.names[table][column]] | kAttributeBits[attribute]);
+    } while (missing);
+}
+
+// The number of fetches a whole row from ring column start writes: the last
+// run of fetches starts at a column of four and ends before the next row's
+// column; its last group goes on to the next column of four.
+static inline int32_t RowWritten(uint32_t start) {
+    return kRowFetches + (int32_t)((0u - (start + kRowFetches)) & 3);
+}
+
+// Makes the kept row the one from name-table address addr, in the same row
+// of the name tables: the values of the ring columns it did not hold yet
+// worked out first.
+__attribute__((noinline)) static void MoveKeptRow(KeptRow& kept, uint32_t addr) {
+    const uint32_t start = RingColumn(addr);
+    const int32_t written = RowWritten(start);
+    const uint64_t missing = RowColumns(start, written) & ~kept.held;
+    if (missing) FillRing(kept, missing);
+    kept.held |= missing;
+    const uint32_t end = (start + kRowFetches) & (kRingColumns - 1);
+    kept.addr = addr | kKept;
+    kept.endAddr = (addr & kNameRowBits) | (end & 0x20) << 5 | (end & 0x1F);
+    kept.written = written;
+    kept.fetched = kept.values + start * 8;
+    kept.isColoured = false;
 }
 
 // Takes the kept values of a row for fetchValues when the row reads what
-// the kept one did, and tells whether it could.
-static inline bool TakeKeptRow(FetchState& st, const KeptRow& kept, uint32_t ptbase, uint8_t* const* pages) {
-    if (kept.addr != (st.addr | kKept) || kept.ptbase != ptbase) return false;
-    if (!SameRowBytes(kept, st.addr, pages + ((ptbase >> 10) & 4))) return false;
+// the kept one did, and tells whether it could: with kMoved, a row from
+// another column of the kept one's row, else one from the same column.
+template <bool kMoved>
+static inline bool TakeKeptRow(FetchState& st, KeptRow& kept, uint32_t ptbase, uint8_t* const* pages) {
+    const uint32_t moved = kept.addr ^ (st.addr | kKept);
+    if (kMoved ? !moved || (moved & (kNameRowBits | kKept)) : moved != 0) return false;
+    if (kept.ptbase != ptbase || !SameRowBytes(kept, st.addr, pages + ((ptbase >> 10) & 4))) return false;
+    if (kMoved) MoveKeptRow(kept, st.addr);
     // Fetches the last kept row wrote past this one's stay as they were.
-    if (valuesKept && valuesKept->written > kept.written) CopyKeptValues(*valuesKept, kept.written, valuesKept->written);
-    valuesKept = &kept;
+    if (keptValues && keptWritten > kept.written) CopyKeptValues(kept.written, keptWritten);
+    keptValues = kept.fetched;
+    keptWritten = kept.written;
     st.addr = kept.endAddr;
     return true;
 }
 
 // The values a call's pixels are coloured from.
-static inline const uint8_t* ValuesNow() { return valuesKept ? valuesKept->values : fetchValues; }
+static inline const uint8_t* ValuesNow() { return keptValues ? keptValues : fetchValues; }
 
-__attribute__((noinline)) static void KeepRow(KeptRow& kept, uint32_t addr, uint32_t endAddr, uint32_t ptbase,
-                                              uint8_t* const* pages) {
+// Keeps the row just fetched whole from addr with the pixel rows rows: its
+// bytes, and its fetches' values as the only ones the ring holds.
+__attribute__((noinline)) static void KeepRow(KeptRow& kept, uint32_t addr, uint32_t endAddr, const uint64_t* rows,
+                                              uint32_t ptbase, uint8_t* const* pages) {
     memcpy(kept.tablePages, pages + ((ptbase >> 10) & 4), sizeof kept.tablePages);
-    kept.addr = addr | kKept;
     kept.ptbase = ptbase;
-    kept.endAddr = endAddr;
-    // The last run of fetches starts at a column of four and ends before
-    // endAddr's column; its last group goes on to the next column of four.
-    kept.written = kRowFetches + (int32_t)((0u - endAddr) & 3);
+    kept.rows = rows;
     for (uint32_t which = 0; which < 2; which++) {
         const uint8_t* slot = SlotOfRow(addr, which);
         memcpy(kept.names[which], slot + (addr & 0x3E0), 32);
         memcpy(kept.attributes[which], slot + 0x3C0 + ((addr >> 4) & 0x38), 8);
     }
-    memcpy(kept.values, fetchValues, sizeof kept.values);
+    const uint32_t start = RingColumn(addr);
+    const int32_t written = RowWritten(start);
+    const int32_t first = written < kRingColumns - (int32_t)start ? written : kRingColumns - (int32_t)start;
+    memcpy(kept.values + start * 8, fetchValues, (size_t)first * 8);
+    memcpy(kept.values, fetchValues + first * 8, (size_t)(written - first) * 8);
+    memcpy(kept.values + kRingColumns * 8, kept.values, kMostRowFetches * 8);
+    kept.held = RowColumns(start, written);
+    kept.addr = addr | kKept;
+    kept.endAddr = endAddr;
+    kept.written = written;
+    kept.fetched = kept.values + start * 8;
     kept.isColoured = false;
 }
 
@@ -806,11 +886,12 @@ static inline void ValuesHoldShifters(int32_t to) {
 
 // A call that fetches a whole row reading what the kept one of its name-table
 // row read takes the kept values; gives the kept row it took, or null.
+template <bool kMoved>
 static inline KeptRow* FetchKeptRow(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                     uint8_t* const* pages) {
     if (!RowMayBeKept(from, to)) return nullptr;
     KeptRow& kept = KeptRowOf(st.addr);
-    if (!TakeKeptRow(st, kept, ptbase, pages)) return nullptr;
+    if (!TakeKeptRow<kMoved>(st, kept, ptbase, pages)) return nullptr;
     ValuesHoldShifters(to);
     return &kept;
 }
@@ -856,7 +937,7 @@ __attribute__((noinline)) static void FetchValues(FetchState& st, int32_t from, 
     if (const uint64_t* rows = table.rows) {
         const uint32_t addr = st.addr;
         fetch([rows](uint32_t name) { return rows[name]; });
-        if (RowMayBeKept(from, to)) KeepRow(KeptRowOf(addr), addr, st.addr, ptbase, pages);
+        if (RowMayBeKept(from, to)) KeepRow(KeptRowOf(addr), addr, st.addr, rows, ptbase, pages);
     } else if (table.onePiece) {
         fetch([whole, ptbase](uint32_t name) {
             const uint32_t p = (name << 4) + ptbase;
@@ -901,16 +982,17 @@ static inline const uint8_t* ValuesToColour(int32_t first, uint32_t xoff) {
 // Both wide paths: a whole row from a kept one takes its pixels from the
 // kept colours, coloured first by colour(out, values, count) when the palette
 // changed, and leaves them there for keptPixels; tells whether it could.
-// This path calls nothing, so that a row taken whole costs no more than its
-// checks.
-template <typename Colour>
+// A row from the column the kept one was last taken from (kMoved false)
+// calls nothing, so that it costs no more than its checks; one from another
+// column of its row (kMoved) is taken on the way into the walk.
+template <bool kMoved, typename Colour>
 __attribute__((always_inline)) static inline bool ColourKeptRow(FetchState& st, int32_t from, int32_t to,
                                                                 uint32_t ptbase, uint32_t xoff,
                                                                 uint8_t* const* pages, Colour colour) {
-    KeptRow* const kept = FetchKeptRow(st, from, to, ptbase, pages);
+    KeptRow* const kept = FetchKeptRow<kMoved>(st, from, to, ptbase, pages);
     if (!kept) return false;
     if (!ColouredNow(*kept)) {
-        colour(kept->coloured, kept->values, kColouredValues);
+        colour(kept->coloured, kept->fetched, kColouredValues);
         memcpy(kept->colouredFrom, PALRAM, 16);
         kept->isColoured = true;
     }
@@ -949,12 +1031,13 @@ static constexpr auto kColour16 = [](uint8_t* out, const uint8_t* values, int32_
 __attribute__((target("ssse3"), noinline)) static void FetchWideWalked(FetchState& st, int32_t from, int32_t to,
                                                                        uint32_t ptbase, uint32_t xoff,
                                                                        uint8_t* const* pages) {
-    FetchAndColour(st, from, to, ptbase, xoff, pages, kColour16);
+    if (!ColourKeptRow<true>(st, from, to, ptbase, xoff, pages, kColour16))
+        FetchAndColour(st, from, to, ptbase, xoff, pages, kColour16);
 }
 
 __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                         uint32_t xoff, uint8_t* const* pages) {
-    if (!ColourKeptRow(st, from, to, ptbase, xoff, pages, kColour16))
+    if (!ColourKeptRow<false>(st, from, to, ptbase, xoff, pages, kColour16))
         FetchWideWalked(st, from, to, ptbase, xoff, pages);
 }
 
@@ -975,12 +1058,13 @@ static constexpr auto kColour32 = [](uint8_t* out, const uint8_t* values, int32_
 __attribute__((target("avx2"), noinline)) static void FetchWide32Walked(FetchState& st, int32_t from, int32_t to,
                                                                         uint32_t ptbase, uint32_t xoff,
                                                                         uint8_t* const* pages) {
-    FetchAndColour(st, from, to, ptbase, xoff, pages, kColour32);
+    if (!ColourKeptRow<true>(st, from, to, ptbase, xoff, pages, kColour32))
+        FetchAndColour(st, from, to, ptbase, xoff, pages, kColour32);
 }
 
 __attribute__((target("avx2"))) static void FetchWide32(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                          uint32_t xoff, uint8_t* const* pages) {
-    if (!ColourKeptRow(st, from, to, ptbase, xoff, pages, kColour32))
+    if (!ColourKeptRow<false>(st, from, to, ptbase, xoff, pages, kColour32))
         FetchWide32Walked(st, from, to, ptbase, xoff, pages);
 }
 #endif

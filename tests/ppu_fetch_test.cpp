@@ -338,6 +338,11 @@ const RedrawCase RedrawCases[] = {
     {"the other table", [](const FetchCase&, Way) { PPU[0] ^= 0x10; }, nullptr},
     {"the mirroring", [](const FetchCase&, Way) { setmirror(vnapage[1] == vnapage[0] ? MI_V : MI_H); }, nullptr},
     {"coarse X", [](const FetchCase&, Way) { TempAddr ^= 0x0003; }, nullptr},
+    // Sideways on, into the name table beside at the row's end.
+    {"a tile to the right", [](const FetchCase&, Way) { TempAddr = (int32_t)ColumnsOn((uint32_t)TempAddr, 1); },
+     nullptr},
+    {"half a screen to the right",
+     [](const FetchCase&, Way) { TempAddr = (int32_t)ColumnsOn((uint32_t)TempAddr, 16); }, nullptr},
     {"fine X", [](const FetchCase&, Way) { XOffset ^= 3; }, nullptr},
     {"fine Y", [](const FetchCase&, Way) { TempAddr ^= 0x3000; }, nullptr},
     {"up a row",

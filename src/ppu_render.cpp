@@ -159,8 +159,21 @@ static void VerticalStep() {
     }
 }
 
+// Until the row is finished only the sprite 0 check and the fills of
+// clipped or hidden background look at its pixels: they copy the kept ones
+// over first.
+__attribute__((noinline)) static void CopyKeptPixels() {
+    memcpy(Plinef, keptPixels, 256);
+    keptPixels = nullptr;
+}
+
+static inline void BringKeptPixels() {
+    if (keptPixels) CopyKeptPixels();
+}
+
 static void CheckSpriteHit(int32_t limit) {
     if (sphitx == 256) return;
+    BringKeptPixels();
     for (int32_t x = sphitx; x < sphitx + 8 && x < limit; x++) {
         if ((sphitdata & (0x80 >> (x - sphitx))) && !(Plinef[x] & 0x40)) {
             PPU[2] |= 0x40;
@@ -1255,10 +1268,6 @@ static bool QuickCatchUp(int32_t to) {
     return true;
 }
 
-__attribute__((noinline)) static void BringKeptPixels() {
-    memcpy(Plinef, keptPixels, 256);
-    keptPixels = nullptr;
-}
 
 // Draws the current row's background from firsttile up to tile lasttile, that of
 // dot lastpixel. Built into the frame loop's catch-up at the row's end, where
@@ -1311,12 +1320,13 @@ __attribute__((always_inline)) static inline void DrawToIn(int32_t lastpixel, in
     pshift[1] = st.plane1;
     atlatch = st.at;
     Pline = st.out;
-    // Until the row is finished only the sprite 0 check and the fills below
-    // look at it.
-    if (keptPixels && (sphitx != 256 || (PPU[1] & 0x0A) != 0x0A)) BringKeptPixels();
 
-    if (firsttile <= 2 && lasttile > 2 && !(PPU[1] & 0x02)) memset(Plinef, backdrop, 8);
+    if (firsttile <= 2 && lasttile > 2 && !(PPU[1] & 0x02)) {
+        BringKeptPixels();
+        memset(Plinef, backdrop, 8);
+    }
     if (!(PPU[1] & 0x08)) {
+        BringKeptPixels();
         int32_t start = firsttile - 2;
         int32_t count = lasttile - firsttile;
         if (start < 0) {

@@ -160,8 +160,8 @@ static void VerticalStep() {
 }
 
 // Until the row is finished only the sprite 0 check and the fills of
-// clipped or hidden background look at its pixels: they copy the kept ones
-// over first.
+// clipped or hidden background look at its pixels: the check reads the kept
+// ones where they are, the fills copy them over first.
 __attribute__((noinline)) static void CopyKeptPixels() {
     memcpy(Plinef, keptPixels, 256);
     keptPixels = nullptr;
@@ -169,18 +169,6 @@ __attribute__((noinline)) static void CopyKeptPixels() {
 
 static inline void BringKeptPixels() {
     if (keptPixels) CopyKeptPixels();
-}
-
-static void CheckSpriteHit(int32_t limit) {
-    if (sphitx == 256) return;
-    BringKeptPixels();
-    for (int32_t x = sphitx; x < sphitx + 8 && x < limit; x++) {
-        if ((sphitdata & (0x80 >> (x - sphitx))) && !(Plinef[x] & 0x40)) {
-            PPU[2] |= 0x40;
-            sphitx = 256;
-            return;
-        }
-    }
 }
 
 // Eight pixels of the tile two fetches back, shifted by the fine scroll.
@@ -314,6 +302,29 @@ static constexpr PixelBits MakePixelBits() {
     return t;
 }
 static constexpr PixelBits kPixelBits = MakePixelBits();
+
+// Sets the sprite 0 hit when one of its opaque pixels left of limit (256 at
+// most) is over background that is not backdrop: all eight at once, one a
+// byte, read from no further than the row's end.
+static void CheckSpriteHitAt(int32_t limit) {
+    const int32_t count = (limit < sphitx + 8 ? limit : sphitx + 8) - sphitx;
+    if (count <= 0) return;
+    const uint8_t* const row = keptPixels ? keptPixels : Plinef;
+    const int32_t at = sphitx < 248 ? sphitx : 248;
+    uint64_t pixels;
+    memcpy(&pixels, row + at, 8);
+    pixels >>= 8 * (sphitx - at);
+    const uint64_t backdrop = (pixels >> 6) & 0x0101010101010101ull;
+    const uint64_t counted = ~0ull >> (64 - 8 * count);
+    if (kPixelBits.of[sphitdata] & ~backdrop & counted) {
+        PPU[2] |= 0x40;
+        sphitx = 256;
+    }
+}
+
+static inline void CheckSpriteHit(int32_t limit) {
+    if (sphitx != 256) CheckSpriteHitAt(limit);
+}
 
 // The values of a tile row's eight pixels, one a byte, leftmost first.
 static inline uint64_t PixelValues(uint32_t b0, uint32_t b1) { return kPixelBits.of[b0] | kPixelBits.of[b1] << 1; }

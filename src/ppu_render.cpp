@@ -638,8 +638,9 @@ alignas(16) static uint8_t fetchSlots[39 * 8];
 static uint8_t* const fetchValues = fetchSlots + 8;
 
 // Whole rows fetched from a table in one piece of CHR ROM, one record for
-// each row of the name tables (fine Y, coarse Y, upper or lower table), so
-// that a picture scrolled up or down finds its rows too: what the row read
+// each row of the name tables (fine Y, coarse Y, upper or lower table) and
+// each pattern table, so that a picture scrolled up or down finds its rows
+// too: what the row read
 // (the four pages of its pattern table, and the names and attributes of both
 // name tables side by side, whole rows of them) and the values of the
 // fetches made from them. The values are kept for the 64 columns of both
@@ -688,10 +689,11 @@ struct KeptRow {
     alignas(16) uint8_t colouredFrom[16];
     alignas(32) uint8_t coloured[kColouredValues];
 };
-// In the order rows are drawn: fine Y, then coarse Y, then the table.
-static KeptRow keptRows[512];
-static inline KeptRow& KeptRowOf(uint32_t addr) {
-    return keptRows[((addr >> 12) & 7) | ((addr >> 2) & 0xF8) | ((addr >> 3) & 0x100)];
+// In the order rows are drawn: fine Y, then coarse Y, then the name table;
+// then the pattern table, as a picture may switch between the two.
+static KeptRow keptRows[1024];
+static inline KeptRow& KeptRowOf(uint32_t addr, uint32_t ptbase) {
+    return keptRows[((addr >> 12) & 7) | ((addr >> 2) & 0xF8) | ((addr >> 3) & 0x100) | ((ptbase >> 3) & 0x200)];
 }
 
 static void ForgetKeptRows() {
@@ -914,7 +916,7 @@ template <bool kMoved>
 static inline KeptRow* FetchKeptRow(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                     uint8_t* const* pages) {
     if (!RowMayBeKept(from, to)) return nullptr;
-    KeptRow& kept = KeptRowOf(st.addr);
+    KeptRow& kept = KeptRowOf(st.addr, ptbase);
     if (!TakeKeptRow<kMoved>(st, kept, ptbase, pages)) return nullptr;
     ValuesHoldShifters(to);
     return &kept;
@@ -961,7 +963,7 @@ __attribute__((noinline)) static void FetchValues(FetchState& st, int32_t from, 
     if (const uint64_t* rows = table.rows) {
         const uint32_t addr = st.addr;
         fetch([rows](uint32_t name) { return rows[name]; });
-        if (RowMayBeKept(from, to)) KeepRow(KeptRowOf(addr), addr, st.addr, rows, ptbase, pages);
+        if (RowMayBeKept(from, to)) KeepRow(KeptRowOf(addr, ptbase), addr, st.addr, rows, ptbase, pages);
     } else if (table.onePiece) {
         fetch([whole, ptbase](uint32_t name) {
             const uint32_t p = (name << 4) + ptbase;

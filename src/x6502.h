@@ -91,7 +91,8 @@ constexpr SliceEventList<N> MakeSliceEventList(const SliceEvent (&pattern)[P]) {
 // ended and its dots: with the normal interpreter as few slices as may be.
 // The events run to the end of a list MakeSliceEventList made.
 void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count);
-// From within an event: the events after it are dropped; its dots still run.
+// From within a timed event: the events after it are dropped; its dots still
+// run.
 void X6502_EndEvents(void);
 void X6502_IRQBegin(uint32_t bits);
 void X6502_IRQEnd(uint32_t bits);

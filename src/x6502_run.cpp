@@ -1171,16 +1171,17 @@ void X6502_RunNormal(int32_t dots) {
 // rest back to the lean way at a timed event where it left a ring.
 void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) {
     eventsEnded = false;
-    for (;;) {
-        if (X6502_Run != X6502_RunNormal || !count) break;
+    const int32_t dot = DotsBudget(1);
+    while (count && X6502_Run == X6502_RunNormal) {
         const WaitRing& w = waitRing;
         const bool statusRing = w.status && !w.counting && timestamp == w.endTimestamp;
-        const int32_t lean = events[0].lean[statusRing];
-        const int64_t leanWide = SliceBudget(dots + events[0].leanDots[statusRing]);
+        const SliceEvent& first = events[0];
+        const int32_t lean = first.lean[statusRing], leanBudget = first.leanDots[statusRing] * dot;
+        const int64_t leanWide = (int64_t)X.budget + dots * dot + leanBudget;
         if (InLeanRange(leanWide)) {
             nextEvent = events;
             eventsLeft = lean;
-            laterBudget = DotsBudget(events[0].leanDots[statusRing]);
+            laterBudget = leanBudget;
             if (RunLeanSlice((int32_t)leanWide)) {
                 for (; eventsLeft; eventsLeft--) (nextEvent++)->apply();
                 laterBudget = 0;
@@ -1192,11 +1193,11 @@ void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) 
                 continue;
             }
         }
-        const int64_t wide = SliceBudget(dots + events[0].restDots);
+        const int64_t wide = (int64_t)X.budget + (dots + first.restDots) * dot;
         if (!InLeanRange(wide)) break;
         nextEvent = events;
         eventsLeft = count;
-        laterBudget = DotsBudget(events[0].restDots);
+        laterBudget = first.restDots * dot;
         RunSlice(wide);
         laterBudget = 0;
         if (!eventsLeft) return;

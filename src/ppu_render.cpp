@@ -1728,7 +1728,9 @@ static void EndRow() {
 // Whether the slices of a row may run as one, the frame loop's work between
 // them done where each would have ended: while no hook looks at the row.
 static bool SlicesMayJoin() {
-    return !GameHBIRQHook && !GameHBIRQHook2 && !PPU_hook && !MMC5Hack.on && !InputScanlineHook;
+    // One test for all, as it is asked between every two rows.
+    return !((uintptr_t)GameHBIRQHook | (uintptr_t)GameHBIRQHook2 | (uintptr_t)PPU_hook |
+             (uintptr_t)InputScanlineHook | (uint32_t)MMC5Hack.on);
 }
 
 // The work between two rows: false at the frame's end.

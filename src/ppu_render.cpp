@@ -1877,53 +1877,72 @@ static void EndRow() {
 // Whether the slices of a row may run as one, the frame loop's work between
 // them done where each would have ended: while no hook looks at the row.
 static bool SlicesMayJoin() {
-    return !GameHBIRQHook && !GameHBIRQHook2 && !PPU_hook && !MMC5Hack.on && !InputScanlineHook;
+    // One test for all, as it is asked between every two rows.
+    return !((uintptr_t)GameHBIRQHook | (uintptr_t)GameHBIRQHook2 | (uintptr_t)PPU_hook |
+             (uintptr_t)InputScanlineHook | (uint32_t)MMC5Hack.on);
 }
 
-// A row from the 16 dots before it to its horizontal copy's 63 after, and
-// the copy alone. The row's end changes what a status read sees.
-static constexpr SliceEvent kRowEventList[] = {
-    {CountRowEmphasis, 256, true}, {EndRow, 6, false}, {HorizontalCopy, 63, true}};
-static constexpr SliceEvents kRowEvents = MakeSliceEvents(kRowEventList);
-static constexpr SliceEvent kCopyEventList[] = {{HorizontalCopy, 63, true}};
-static constexpr SliceEvents kCopyEvent = MakeSliceEvents(kCopyEventList);
+// The work between two rows: false at the frame's end.
+__attribute__((always_inline)) static inline bool BeginNextRow() {
+    if (PPU[1] & 0x10) RefreshSprites();
+    if (GameHBIRQHook2 && RenderingOn()) GameHBIRQHook2();
+    scanline++;
+    if (scanline >= 240) return false;
+    SetupRow(scanline);
+    return true;
+}
 
+// Between two joined rows; a row with a hook is run on its own.
+static void NextRowEvent() {
+    if (BeginNextRow() && !SlicesMayJoin()) X6502_EndEvents();
+}
+
+// Each row from the 16 dots before it to the next row's start (the frame's
+// end after the last): the 256 dots to its end, the 6 to the horizontal copy,
+// the 63 after it. The row's end changes what a status read sees; the next
+// row's set-up also looks at the time. And the copy alone.
+static constexpr SliceEvent kRowEventPattern[] = {{CountRowEmphasis, 256, true, false},
+                                                  {EndRow, 6, false, false},
+                                                  {HorizontalCopy, 63, true, false},
+                                                  {NextRowEvent, 16, false, true}};
+constexpr int32_t kRowEventCount = sizeof kRowEventPattern / sizeof kRowEventPattern[0];
+static constexpr SliceEventList<240 * kRowEventCount> kRowEvents =
+    MakeSliceEventList<240 * kRowEventCount>(kRowEventPattern);
+static constexpr SliceEvent kCopyEventPattern[] = {{HorizontalCopy, 63, true, false}};
+static constexpr SliceEventList<1> kCopyEvent = MakeSliceEventList<1>(kCopyEventPattern);
+
+// While no hook looks at the rows, the rest of the frame's rows run as one
+// joined run, until a row's set-up finds a hook.
 static void DrawRows() {
-    bool rowRun = false;
     for (;;) {
-        if (!rowRun) {
-            CountRowEmphasis();
-            if (MMC5Hack.on && RenderingOn() && MMC5Hack.hb) MMC5Hack.hb(scanline);
-            X6502_Run(256);
-            EndRow();
-            if (GameHBIRQHook && LineHookWanted()) {
-                X6502_Run(6);
-                HorizontalCopy();
-                X6502_Run(4);
-                GameHBIRQHook();
-                X6502_Run(59);
-            } else if (SlicesMayJoin()) {
-                X6502_RunWithEvents(6, kCopyEvent);
-            } else {
-                X6502_Run(6);
-                HorizontalCopy();
-                X6502_Run(63);
-                if (GameHBIRQHook && LineHookWanted()) GameHBIRQHook();
-            }
+        CountRowEmphasis();
+        if (MMC5Hack.on && RenderingOn() && MMC5Hack.hb) MMC5Hack.hb(scanline);
+        X6502_Run(256);
+        EndRow();
+        if (GameHBIRQHook && LineHookWanted()) {
+            X6502_Run(6);
+            HorizontalCopy();
+            X6502_Run(4);
+            GameHBIRQHook();
+            X6502_Run(59);
+        } else if (SlicesMayJoin()) {
+            X6502_RunWithEvents(6, kCopyEvent.of, 1);
+        } else {
+            X6502_Run(6);
+            HorizontalCopy();
+            X6502_Run(63);
+            if (GameHBIRQHook && LineHookWanted()) GameHBIRQHook();
         }
-        if (PPU[1] & 0x10) RefreshSprites();
-        if (GameHBIRQHook2 && RenderingOn()) GameHBIRQHook2();
-        scanline++;
-        if (scanline >= 240) {
+        if (!BeginNextRow()) {
             X6502_Run(16);
             return;
         }
-        SetupRow(scanline);
-        rowRun = SlicesMayJoin();
-        if (rowRun)
-            X6502_RunWithEvents(16, kRowEvents);
-        else
+        if (!SlicesMayJoin()) {
             X6502_Run(16);
+            continue;
+        }
+        X6502_RunWithEvents(16, kRowEvents.of + kRowEventCount * scanline, kRowEventCount * (240 - scanline));
+        if (scanline >= 240) return;
     }
 }
 

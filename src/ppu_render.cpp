@@ -30,6 +30,10 @@ void DoNSFFrame(void) __attribute__((weak));
 // outside a row's drawing window; Plinef is the row's start.
 static uint8_t* Pline;
 static uint8_t* Plinef;
+// The row's background pixels when all of them are still only in a kept
+// row's colours, or null: the row is finished from there, and copied over
+// first when something else reads or writes the row.
+static const uint8_t* keptPixels;
 static int32_t firsttile;    // next tile fetch of the row, 0-34
 static int32_t linestartts;  // nominal row start in 1/48 CPU cycles
 static int32_t tofix;        // the row's vertical address step is still due
@@ -116,6 +120,7 @@ void PPURender_Reset(void) {
     ForgetPatternCaches();
     Pline = nullptr;
     Plinef = nullptr;
+    keptPixels = nullptr;
     lookaheadAt = nullptr;
     ForgetShifters();
     statusReadLeft = false;
@@ -154,15 +159,16 @@ static void VerticalStep() {
     }
 }
 
-static void CheckSpriteHit(int32_t limit) {
-    if (sphitx == 256) return;
-    for (int32_t x = sphitx; x < sphitx + 8 && x < limit; x++) {
-        if ((sphitdata & (0x80 >> (x - sphitx))) && !(Plinef[x] & 0x40)) {
-            PPU[2] |= 0x40;
-            sphitx = 256;
-            return;
-        }
-    }
+// Until the row is finished only the sprite 0 check and the fills of
+// clipped or hidden background look at its pixels: the check reads the kept
+// ones where they are, the fills copy them over first.
+__attribute__((noinline)) static void CopyKeptPixels() {
+    memcpy(Plinef, keptPixels, 256);
+    keptPixels = nullptr;
+}
+
+static inline void BringKeptPixels() {
+    if (keptPixels) CopyKeptPixels();
 }
 
 // Eight pixels of the tile two fetches back, shifted by the fine scroll.
@@ -296,6 +302,29 @@ static constexpr PixelBits MakePixelBits() {
     return t;
 }
 static constexpr PixelBits kPixelBits = MakePixelBits();
+
+// Sets the sprite 0 hit when one of its opaque pixels left of limit (256 at
+// most) is over background that is not backdrop: all eight at once, one a
+// byte, read from no further than the row's end.
+static void CheckSpriteHitAt(int32_t limit) {
+    const int32_t count = (limit < sphitx + 8 ? limit : sphitx + 8) - sphitx;
+    if (count <= 0) return;
+    const uint8_t* const row = keptPixels ? keptPixels : Plinef;
+    const int32_t at = sphitx < 248 ? sphitx : 248;
+    uint64_t pixels;
+    memcpy(&pixels, row + at, 8);
+    pixels >>= 8 * (sphitx - at);
+    const uint64_t backdrop = (pixels >> 6) & 0x0101010101010101ull;
+    const uint64_t counted = ~0ull >> (64 - 8 * count);
+    if (kPixelBits.of[sphitdata] & ~backdrop & counted) {
+        PPU[2] |= 0x40;
+        sphitx = 256;
+    }
+}
+
+static inline void CheckSpriteHit(int32_t limit) {
+    if (sphitx != 256) CheckSpriteHitAt(limit);
+}
 
 // The values of a tile row's eight pixels, one a byte, leftmost first.
 static inline uint64_t PixelValues(uint32_t b0, uint32_t b1) { return kPixelBits.of[b0] | kPixelBits.of[b1] << 1; }
@@ -609,11 +638,15 @@ alignas(16) static uint8_t fetchSlots[39 * 8];
 static uint8_t* const fetchValues = fetchSlots + 8;
 
 // Whole rows fetched from a table in one piece of CHR ROM, one record for
-// each row of the name tables (fine Y, coarse Y, upper or lower table), so
-// that a picture scrolled up or down finds its rows too: what the row read
-// (its first address, the four pages of its pattern table, and the names and
-// attributes of both name tables it reads, whole rows of them) and the
-// values it left in fetchValues. A row that reads the same again takes the
+// each row of the name tables (fine Y, coarse Y, upper or lower table) and
+// each pattern table, so that a picture scrolled up or down finds its rows
+// too: what the row read
+// (the four pages of its pattern table, and the names and attributes of both
+// name tables side by side, whole rows of them) and the values of the
+// fetches made from them. The values are kept for the 64 columns of both
+// tables as one ring, left table first, so that a row starting at another
+// column, scrolled sideways, takes them too; a column holds its values once
+// a row fetched it or took it. A row that reads the same again takes the
 // same values instead of fetching them. The bytes themselves are compared,
 // so that no way of writing a name table has to tell the cache; the pages
 // are CHR ROM that the pixel-row cache holds, and every rebuild of that
@@ -627,38 +660,58 @@ constexpr int32_t kRowPixels = (kRowFetches - 2) * 8;
 // a whole number of 32-pixel shuffles.
 constexpr int32_t kColouredValues = (kRowPixels + 7 + 31) / 32 * 32;
 static_assert(kColouredValues <= kMostRowFetches * 8, "a kept row's values cover its coloured ones");
+// The ring's columns, and the first ones again after them, so that the
+// fetches of a row from any column are side by side.
+constexpr int32_t kRingColumns = 64;
+constexpr int32_t kRingSlots = kRingColumns + kMostRowFetches;
+// The address bits that name a row of the name tables: those but the
+// column and the left or right table.
+constexpr uint32_t kNameRowBits = 0x7BE0;
 // Set in a kept row's address, so that a record never written or forgotten
 // matches no row.
 constexpr uint32_t kKept = 0x8000;
 struct KeptRow {
     alignas(32) const uint8_t* tablePages[4];
-    uint32_t addr;  // with kKept set; 0 when none is kept
+    uint32_t addr;  // of the row last fetched or taken, with kKept set; 0 when none is kept
     uint32_t ptbase;
-    uint32_t endAddr;  // the address after the row's last fetch
-    int32_t written;   // fetches the row wrote, kRowFetches to kMostRowFetches
+    uint32_t endAddr;        // the address after that row's last fetch
+    int32_t written;         // the fetches it wrote, kRowFetches to kMostRowFetches
+    const uint8_t* fetched;  // where in values its fetches are
+    const uint64_t* rows;    // the table's cached pixel rows, by name
+    uint64_t held;           // bit n: ring column n holds its values
     alignas(32) uint8_t names[2][32];
     alignas(16) uint8_t attributes[2][8];
-    alignas(16) uint8_t values[kMostRowFetches * 8];
-    // The values coloured with the background palette colouredFrom, when
-    // isColoured: a row drawn again with the same palette copies its pixels
-    // from there, at the fine scroll's offset.
+    alignas(16) uint8_t values[kRingSlots * 8];
+    // The values of that row's fetches coloured with the background palette
+    // colouredFrom, when isColoured: a row drawn again with the same palette
+    // takes its pixels from there, at the fine scroll's offset.
     bool isColoured;
     alignas(16) uint8_t colouredFrom[16];
     alignas(32) uint8_t coloured[kColouredValues];
 };
-// In the order rows are drawn: fine Y, then coarse Y, then the table.
-static KeptRow keptRows[512];
-static inline KeptRow& KeptRowOf(uint32_t addr) {
-    return keptRows[((addr >> 12) & 7) | ((addr >> 2) & 0xF8) | ((addr >> 3) & 0x100)];
+// In the order rows are drawn: fine Y, then coarse Y, then the name table;
+// then the pattern table, as a picture may switch between the two.
+static KeptRow keptRows[1024];
+static inline KeptRow& KeptRowOf(uint32_t addr, uint32_t ptbase) {
+    return keptRows[((addr >> 12) & 7) | ((addr >> 2) & 0xF8) | ((addr >> 3) & 0x100) | ((ptbase >> 3) & 0x200)];
 }
 
 static void ForgetKeptRows() {
     for (KeptRow& kept : keptRows) kept.addr = 0;
 }
 
-// The two name tables a row from name-table address addr reads, its own first.
+// The ring column of name-table address addr.
+static inline uint32_t RingColumn(uint32_t addr) { return ((addr >> 5) & 0x20) | (addr & 0x1F); }
+
+// The ring columns of a whole row's fetches from ring column start.
+static inline uint64_t RowColumns(uint32_t start, int32_t fetches) {
+    const uint64_t run = (1ull << fetches) - 1;
+    return run << start | run >> ((kRingColumns - start) & 63);
+}
+
+// The left and right name tables of the row of name-table address addr.
 static inline const uint8_t* SlotOfRow(uint32_t addr, uint32_t which) {
-    const uint8_t* slot = vnapage[((addr >> 10) & 3) ^ which];
+    const uint8_t* slot = vnapage[((addr >> 10) & 2) | which];
     return slot ? slot : ppuZeroBlock;
 }
 
@@ -668,72 +721,130 @@ typedef uint64_t RowBytes __attribute__((vector_size(32), aligned(1), may_alias)
 typedef uint64_t AttributeBytes __attribute__((aligned(1), may_alias));
 
 // Whether the pattern pages a row from addr reads, tablePages, and the names
-// and attributes it reads in both its name tables are those kept.
+// and attributes of its row in both name tables are those kept.
 static inline bool SameRowBytes(const KeptRow& kept, uint32_t addr, uint8_t* const* tablePages) {
-    const uint8_t* own = SlotOfRow(addr, 0);
-    const uint8_t* other = SlotOfRow(addr, 1);
+    const uint8_t* left = SlotOfRow(addr, 0);
+    const uint8_t* right = SlotOfRow(addr, 1);
     const uint32_t names = addr & 0x3E0, attributes = 0x3C0 + ((addr >> 4) & 0x38);
     const RowBytes* const keptNames = (const RowBytes*)kept.names;
     const AttributeBytes* const keptAttributes = (const AttributeBytes*)kept.attributes;
-    const RowBytes diff = (*(const RowBytes*)(own + names) ^ keptNames[0]) |
-                          (*(const RowBytes*)(other + names) ^ keptNames[1]) |
+    const RowBytes diff = (*(const RowBytes*)(left + names) ^ keptNames[0]) |
+                          (*(const RowBytes*)(right + names) ^ keptNames[1]) |
                           (*(const RowBytes*)tablePages ^ *(const RowBytes*)kept.tablePages);
-    const uint64_t attributeDiff = (*(const AttributeBytes*)(own + attributes) ^ keptAttributes[0]) |
-                                   (*(const AttributeBytes*)(other + attributes) ^ keptAttributes[1]);
+    const uint64_t attributeDiff = (*(const AttributeBytes*)(left + attributes) ^ keptAttributes[0]) |
+                                   (*(const AttributeBytes*)(right + attributes) ^ keptAttributes[1]);
     return ((diff[0] | diff[1]) | (diff[2] | diff[3]) | attributeDiff) == 0;
 }
 
-// When not null, fetches 0 to valuesKept->written - 1 of fetchValues are
-// those kept there: a row taken from the kept ones is coloured from them,
-// and they are copied over only before anything else reads or writes
+// When not null, fetches 0 to keptWritten - 1 of fetchValues are those at
+// keptValues, in a kept row: a row taken from the kept ones is coloured from
+// them, and they are copied over only before anything else reads or writes
 // fetchValues.
-static const KeptRow* valuesKept;
+static const uint8_t* keptValues;
+static int32_t keptWritten;
 
 // Copies fetches from to to - 1 of the kept values into fetchValues.
-static inline void CopyKeptValues(const KeptRow& kept, int32_t from, int32_t to) {
-    for (int32_t x1 = from; x1 < to; x1++) memcpy(fetchValues + x1 * 8, kept.values + x1 * 8, 8);
+static inline void CopyKeptValues(int32_t from, int32_t to) {
+    if (to > kMostRowFetches) to = kMostRowFetches;  // never, but the compiler cannot tell
+    for (int32_t x1 = from; x1 < to; x1++) memcpy(fetchValues + x1 * 8, keptValues + x1 * 8, 8);
 }
 
 // Makes fetchValues hold all its fetches itself.
 __attribute__((noinline)) static void BringKeptValues() {
-    CopyKeptValues(*valuesKept, 0, valuesKept->written);
-    valuesKept = nullptr;
+    CopyKeptValues(0, keptWritten);
+    keptValues = nullptr;
 }
 
 static inline void OwnValues() {
-    if (valuesKept) BringKeptValues();
+    if (keptValues) BringKeptValues();
+}
+
+// Stores the values of ring column n, in both its slots when it has two.
+static inline void StoreRingColumn(KeptRow& kept, uint32_t n, uint64_t values) {
+    memcpy(kept.values + n * 8, &values, 8);
+    if (n < (uint32_t)kMostRowFetches) memcpy(kept.values + (kRingColumns + n) * 8, &values, 8);
+}
+
+// Works out the values of the ring columns in missing from the kept names
+// and attributes, as the fetches would.
+__attribute__((noinline)) static void FillRing(KeptRow& kept, uint64_t missing) {
+    const uint32_t rowShift = (kept.addr >> 4) & 4;
+    do {
+        const uint32_t n = (uint32_t)__builtin_ctzll(missing);
+        missing &= missing - 1;
+        const uint32_t table = n >> 5, column = n & 0x1F;
+        const uint32_t attribute = (kept.attributes[table][column >> 2] >> ((column & 2) + rowShift)) & 3;
+        StoreRingColumn(kept, n, kept.rows[kept.names[table][column]] | kAttributeBits[attribute]);
+    } while (missing);
+}
+
+// The number of fetches a whole row from ring column start writes: the last
+// run of fetches starts at a column of four and ends before the next row's
+// column; its last group goes on to the next column of four.
+static inline int32_t RowWritten(uint32_t start) {
+    return kRowFetches + (int32_t)((0u - (start + kRowFetches)) & 3);
+}
+
+// Makes the kept row the one from name-table address addr, in the same row
+// of the name tables: the values of the ring columns it did not hold yet
+// worked out first.
+__attribute__((noinline)) static void MoveKeptRow(KeptRow& kept, uint32_t addr) {
+    const uint32_t start = RingColumn(addr);
+    const int32_t written = RowWritten(start);
+    const uint64_t missing = RowColumns(start, written) & ~kept.held;
+    if (missing) FillRing(kept, missing);
+    kept.held |= missing;
+    const uint32_t end = (start + kRowFetches) & (kRingColumns - 1);
+    kept.addr = addr | kKept;
+    kept.endAddr = (addr & kNameRowBits) | (end & 0x20) << 5 | (end & 0x1F);
+    kept.written = written;
+    kept.fetched = kept.values + start * 8;
+    kept.isColoured = false;
 }
 
 // Takes the kept values of a row for fetchValues when the row reads what
-// the kept one did, and tells whether it could.
-static inline bool TakeKeptRow(FetchState& st, const KeptRow& kept, uint32_t ptbase, uint8_t* const* pages) {
-    if (kept.addr != (st.addr | kKept) || kept.ptbase != ptbase) return false;
-    if (!SameRowBytes(kept, st.addr, pages + ((ptbase >> 10) & 4))) return false;
+// the kept one did, and tells whether it could: with kMoved, a row from
+// another column of the kept one's row, else one from the same column.
+template <bool kMoved>
+static inline bool TakeKeptRow(FetchState& st, KeptRow& kept, uint32_t ptbase, uint8_t* const* pages) {
+    const uint32_t moved = kept.addr ^ (st.addr | kKept);
+    if (kMoved ? !moved || (moved & (kNameRowBits | kKept)) : moved != 0) return false;
+    if (kept.ptbase != ptbase || !SameRowBytes(kept, st.addr, pages + ((ptbase >> 10) & 4))) return false;
+    if (kMoved) MoveKeptRow(kept, st.addr);
     // Fetches the last kept row wrote past this one's stay as they were.
-    if (valuesKept && valuesKept->written > kept.written) CopyKeptValues(*valuesKept, kept.written, valuesKept->written);
-    valuesKept = &kept;
+    if (keptValues && keptWritten > kept.written) CopyKeptValues(kept.written, keptWritten);
+    keptValues = kept.fetched;
+    keptWritten = kept.written;
     st.addr = kept.endAddr;
     return true;
 }
 
 // The values a call's pixels are coloured from.
-static inline const uint8_t* ValuesNow() { return valuesKept ? valuesKept->values : fetchValues; }
+static inline const uint8_t* ValuesNow() { return keptValues ? keptValues : fetchValues; }
 
-__attribute__((noinline)) static void KeepRow(KeptRow& kept, uint32_t addr, uint32_t endAddr, uint32_t ptbase,
-                                              uint8_t* const* pages) {
+// Keeps the row just fetched whole from addr with the pixel rows rows: its
+// bytes, and its fetches' values as the only ones the ring holds.
+__attribute__((noinline)) static void KeepRow(KeptRow& kept, uint32_t addr, uint32_t endAddr, const uint64_t* rows,
+                                              uint32_t ptbase, uint8_t* const* pages) {
     memcpy(kept.tablePages, pages + ((ptbase >> 10) & 4), sizeof kept.tablePages);
-    kept.addr = addr | kKept;
     kept.ptbase = ptbase;
-    kept.endAddr = endAddr;
-    // The last run of fetches starts at a column of four and ends before
-    // endAddr's column; its last group goes on to the next column of four.
-    kept.written = kRowFetches + (int32_t)((0u - endAddr) & 3);
+    kept.rows = rows;
     for (uint32_t which = 0; which < 2; which++) {
         const uint8_t* slot = SlotOfRow(addr, which);
         memcpy(kept.names[which], slot + (addr & 0x3E0), 32);
         memcpy(kept.attributes[which], slot + 0x3C0 + ((addr >> 4) & 0x38), 8);
     }
-    memcpy(kept.values, fetchValues, sizeof kept.values);
+    const uint32_t start = RingColumn(addr);
+    const int32_t written = RowWritten(start);
+    const int32_t first = written < kRingColumns - (int32_t)start ? written : kRingColumns - (int32_t)start;
+    memcpy(kept.values + start * 8, fetchValues, (size_t)first * 8);
+    memcpy(kept.values, fetchValues + first * 8, (size_t)(written - first) * 8);
+    memcpy(kept.values + kRingColumns * 8, kept.values, kMostRowFetches * 8);
+    kept.held = RowColumns(start, written);
+    kept.addr = addr | kKept;
+    kept.endAddr = endAddr;
+    kept.written = written;
+    kept.fetched = kept.values + start * 8;
     kept.isColoured = false;
 }
 
@@ -801,11 +912,12 @@ static inline void ValuesHoldShifters(int32_t to) {
 
 // A call that fetches a whole row reading what the kept one of its name-table
 // row read takes the kept values; gives the kept row it took, or null.
+template <bool kMoved>
 static inline KeptRow* FetchKeptRow(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                     uint8_t* const* pages) {
     if (!RowMayBeKept(from, to)) return nullptr;
-    KeptRow& kept = KeptRowOf(st.addr);
-    if (!TakeKeptRow(st, kept, ptbase, pages)) return nullptr;
+    KeptRow& kept = KeptRowOf(st.addr, ptbase);
+    if (!TakeKeptRow<kMoved>(st, kept, ptbase, pages)) return nullptr;
     ValuesHoldShifters(to);
     return &kept;
 }
@@ -851,7 +963,7 @@ __attribute__((noinline)) static void FetchValues(FetchState& st, int32_t from, 
     if (const uint64_t* rows = table.rows) {
         const uint32_t addr = st.addr;
         fetch([rows](uint32_t name) { return rows[name]; });
-        if (RowMayBeKept(from, to)) KeepRow(KeptRowOf(addr), addr, st.addr, ptbase, pages);
+        if (RowMayBeKept(from, to)) KeepRow(KeptRowOf(addr, ptbase), addr, st.addr, rows, ptbase, pages);
     } else if (table.onePiece) {
         fetch([whole, ptbase](uint32_t name) {
             const uint32_t p = (name << 4) + ptbase;
@@ -893,26 +1005,35 @@ static inline const uint8_t* ValuesToColour(int32_t first, uint32_t xoff) {
     return ValuesNow() + (first - 2) * 8 + xoff;
 }
 
-// Both wide paths: the fetches' values, from the kept row or walked, then
-// the pixels that now count as drawn coloured from them by colour(out,
-// values, count). A whole row from a kept one takes its pixels from the kept
-// colours by copy(out, pixels), colouring them first when the palette
-// changed.
-template <typename Colour, typename Copy>
+// Both wide paths: a whole row from a kept one takes its pixels from the
+// kept colours, coloured first by colour(out, values, count) when the palette
+// changed, and leaves them there for keptPixels; tells whether it could.
+// A row from the column the kept one was last taken from (kMoved false)
+// calls nothing, so that it costs no more than its checks; one from another
+// column of its row (kMoved) is taken on the way into the walk.
+template <bool kMoved, typename Colour>
+__attribute__((always_inline)) static inline bool ColourKeptRow(FetchState& st, int32_t from, int32_t to,
+                                                                uint32_t ptbase, uint32_t xoff,
+                                                                uint8_t* const* pages, Colour colour) {
+    KeptRow* const kept = FetchKeptRow<kMoved>(st, from, to, ptbase, pages);
+    if (!kept) return false;
+    if (!ColouredNow(*kept)) {
+        colour(kept->coloured, kept->fetched, kColouredValues);
+        memcpy(kept->colouredFrom, PALRAM, 16);
+        kept->isColoured = true;
+    }
+    keptPixels = kept->coloured + xoff;
+    st.out += kRowPixels;
+    return true;
+}
+
+// Else the fetches' values are walked, and the pixels that now count as
+// drawn coloured from them.
+template <typename Colour>
 __attribute__((always_inline)) static inline void FetchAndColour(FetchState& st, int32_t from, int32_t to,
                                                                  uint32_t ptbase, uint32_t xoff,
-                                                                 uint8_t* const* pages, Colour colour, Copy copy) {
+                                                                 uint8_t* const* pages, Colour colour) {
     uint8_t* const out = st.out;
-    if (KeptRow* const kept = FetchKeptRow(st, from, to, ptbase, pages)) {
-        if (!ColouredNow(*kept)) {
-            colour(kept->coloured, kept->values, kColouredValues);
-            memcpy(kept->colouredFrom, PALRAM, 16);
-            kept->isColoured = true;
-        }
-        copy(out, kept->coloured + xoff);
-        st.out = out + kRowPixels;
-        return;
-    }
     FetchValues(st, from, to, ptbase, pages);
     const int32_t first = from < 2 ? 2 : from;
     if (to <= first) return;
@@ -922,46 +1043,55 @@ __attribute__((always_inline)) static inline void FetchAndColour(FetchState& st,
 }
 
 // The wide path: sixteen pixels a shuffle.
+static constexpr auto kColour16 = [](uint8_t* out, const uint8_t* values, int32_t count)
+                                      __attribute__((target("ssse3"))) {
+    const __m128i colours = ShuffleColours();
+    int32_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        Colour16(out + i, values + i, colours);
+        Colour16(out + i + 16, values + i + 16, colours);
+    }
+    ColourTail(out, values, i, count, colours);
+};
+
+__attribute__((target("ssse3"), noinline)) static void FetchWideWalked(FetchState& st, int32_t from, int32_t to,
+                                                                       uint32_t ptbase, uint32_t xoff,
+                                                                       uint8_t* const* pages) {
+    if (!ColourKeptRow<true>(st, from, to, ptbase, xoff, pages, kColour16))
+        FetchAndColour(st, from, to, ptbase, xoff, pages, kColour16);
+}
+
 __attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                         uint32_t xoff, uint8_t* const* pages) {
-    FetchAndColour(st, from, to, ptbase, xoff, pages,
-                   [](uint8_t* out, const uint8_t* values, int32_t count) __attribute__((target("ssse3"))) {
-                       const __m128i colours = ShuffleColours();
-                       int32_t i = 0;
-                       for (; i + 32 <= count; i += 32) {
-                           Colour16(out + i, values + i, colours);
-                           Colour16(out + i + 16, values + i + 16, colours);
-                       }
-                       ColourTail(out, values, i, count, colours);
-                   },
-                   [](uint8_t* out, const uint8_t* pixels) __attribute__((target("ssse3"))) {
-                       for (int32_t i = 0; i < kRowPixels; i += 16) {
-                           _mm_storeu_si128((__m128i*)(out + i), _mm_loadu_si128((const __m128i*)(pixels + i)));
-                       }
-                   });
+    if (!ColourKeptRow<false>(st, from, to, ptbase, xoff, pages, kColour16))
+        FetchWideWalked(st, from, to, ptbase, xoff, pages);
 }
 
 // The same with AVX2, thirty-two pixels a shuffle (the same sixteen colours
 // in both halves).
+static constexpr auto kColour32 = [](uint8_t* out, const uint8_t* values, int32_t count)
+                                      __attribute__((target("avx2"))) {
+    const __m128i colours = ShuffleColours();
+    const __m256i colours2 = _mm256_broadcastsi128_si256(colours);
+    int32_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        _mm256_storeu_si256((__m256i*)(out + i),
+                            _mm256_shuffle_epi8(colours2, _mm256_loadu_si256((const __m256i*)(values + i))));
+    }
+    ColourTail(out, values, i, count, colours);
+};
+
+__attribute__((target("avx2"), noinline)) static void FetchWide32Walked(FetchState& st, int32_t from, int32_t to,
+                                                                        uint32_t ptbase, uint32_t xoff,
+                                                                        uint8_t* const* pages) {
+    if (!ColourKeptRow<true>(st, from, to, ptbase, xoff, pages, kColour32))
+        FetchAndColour(st, from, to, ptbase, xoff, pages, kColour32);
+}
+
 __attribute__((target("avx2"))) static void FetchWide32(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
                                                          uint32_t xoff, uint8_t* const* pages) {
-    FetchAndColour(st, from, to, ptbase, xoff, pages,
-                   [](uint8_t* out, const uint8_t* values, int32_t count) __attribute__((target("avx2"))) {
-                       const __m128i colours = ShuffleColours();
-                       const __m256i colours2 = _mm256_broadcastsi128_si256(colours);
-                       int32_t i = 0;
-                       for (; i + 32 <= count; i += 32) {
-                           _mm256_storeu_si256(
-                               (__m256i*)(out + i),
-                               _mm256_shuffle_epi8(colours2, _mm256_loadu_si256((const __m256i*)(values + i))));
-                       }
-                       ColourTail(out, values, i, count, colours);
-                   },
-                   [](uint8_t* out, const uint8_t* pixels) __attribute__((target("avx2"))) {
-                       for (int32_t i = 0; i < kRowPixels; i += 32) {
-                           _mm256_storeu_si256((__m256i*)(out + i), _mm256_loadu_si256((const __m256i*)(pixels + i)));
-                       }
-                   });
+    if (!ColourKeptRow<false>(st, from, to, ptbase, xoff, pages, kColour32))
+        FetchWide32Walked(st, from, to, ptbase, xoff, pages);
 }
 #endif
 
@@ -1151,6 +1281,7 @@ static bool QuickCatchUp(int32_t to) {
     return true;
 }
 
+
 // Draws the current row's background from firsttile up to tile lasttile, that of
 // dot lastpixel. Built into the frame loop's catch-up at the row's end, where
 // the dot is known, as well as standing alone for the catch-ups of the CPU's
@@ -1203,8 +1334,12 @@ __attribute__((always_inline)) static inline void DrawToIn(int32_t lastpixel, in
     atlatch = st.at;
     Pline = st.out;
 
-    if (firsttile <= 2 && lasttile > 2 && !(PPU[1] & 0x02)) memset(Plinef, backdrop, 8);
+    if (firsttile <= 2 && lasttile > 2 && !(PPU[1] & 0x02)) {
+        BringKeptPixels();
+        memset(Plinef, backdrop, 8);
+    }
     if (!(PPU[1] & 0x08)) {
+        BringKeptPixels();
         int32_t start = firsttile - 2;
         int32_t count = lasttile - firsttile;
         if (start < 0) {
@@ -1597,7 +1732,8 @@ static void RefreshSprites() {
 }
 
 // Turns the drawn row into host-palette indices in one pass of W-byte
-// blocks, each a few wide steps: sprites first when the row takes them
+// blocks, its background read from background (the row itself, or the kept
+// pixels it was taken from), each a few wide steps: sprites first when the row takes them
 // (which leaves sprlinebuf's first 256 bytes clear), then greyscale keeps
 // the column bits (keep) and emphasis sets the high bits (set). A sprite
 // pixel (bit 7 clear) shows when it is in front (bit 6 clear) or the
@@ -1607,7 +1743,8 @@ static void RefreshSprites() {
 // sprites are functions of their own, so that neither path's loads are
 // shaped by the other's.
 template <int32_t W, bool kSprites>
-__attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t keep, int8_t set) {
+__attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, const uint8_t* background, int8_t keep,
+                                                           int8_t set) {
     typedef int8_t Block __attribute__((vector_size(W)));
     typedef uint8_t UBlock __attribute__((vector_size(W)));
     auto finish = [row, keep, set](int32_t x, const Block& in) {
@@ -1618,7 +1755,7 @@ __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t 
 #pragma GCC unroll 16
         for (int32_t x = 0; x < 256; x += W) {
             Block px;
-            memcpy(&px, row + x, W);
+            memcpy(&px, background + x, W);
             finish(x, px);
         }
         return;
@@ -1626,7 +1763,7 @@ __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t 
 #pragma GCC unroll 16
     for (int32_t x = 0; x < 256; x += W) {
         Block px, spr;
-        memcpy(&px, row + x, W);
+        memcpy(&px, background + x, W);
         memcpy(&spr, sprlinebuf + x, W);
         // Bit 7 of spr | behind * 2 is set where the background shows; the
         // doubling is done unsigned, where it may carry out.
@@ -1640,15 +1777,21 @@ __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, int8_t 
     }
 }
 
-typedef void (*MapRowFunction)(uint8_t* row, int8_t keep, int8_t set);
-static void MapRowNarrow(uint8_t* row, int8_t keep, int8_t set) { MapRowIn<16, false>(row, keep, set); }
-static void MapRowNarrowSprites(uint8_t* row, int8_t keep, int8_t set) { MapRowIn<16, true>(row, keep, set); }
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) static void MapRowWide(uint8_t* row, int8_t keep, int8_t set) {
-    MapRowIn<32, false>(row, keep, set);
+typedef void (*MapRowFunction)(uint8_t* row, const uint8_t* background, int8_t keep, int8_t set);
+static void MapRowNarrow(uint8_t* row, const uint8_t* background, int8_t keep, int8_t set) {
+    MapRowIn<16, false>(row, background, keep, set);
 }
-__attribute__((target("avx2"))) static void MapRowWideSprites(uint8_t* row, int8_t keep, int8_t set) {
-    MapRowIn<32, true>(row, keep, set);
+static void MapRowNarrowSprites(uint8_t* row, const uint8_t* background, int8_t keep, int8_t set) {
+    MapRowIn<16, true>(row, background, keep, set);
+}
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) static void MapRowWide(uint8_t* row, const uint8_t* background, int8_t keep,
+                                                        int8_t set) {
+    MapRowIn<32, false>(row, background, keep, set);
+}
+__attribute__((target("avx2"))) static void MapRowWideSprites(uint8_t* row, const uint8_t* background, int8_t keep,
+                                                               int8_t set) {
+    MapRowIn<32, true>(row, background, keep, set);
 }
 #endif
 
@@ -1677,8 +1820,14 @@ static constexpr RowBitsTable MakeRowBits() {
 static constexpr RowBitsTable kRowBits = MakeRowBits();
 
 // Finishes the drawn row: hidden layers, sprites, greyscale and emphasis.
+// Its background is in the row, or still in a kept row's colours.
 static void FinishRow(uint8_t* row) {
-    if (rendis & 2) memset(row, PALRAM[0] | 0x40, 256);
+    const uint8_t* background = keptPixels ? keptPixels : row;
+    keptPixels = nullptr;
+    if (rendis & 2) {
+        memset(row, PALRAM[0] | 0x40, 256);
+        background = row;
+    }
     bool sprites = false;
     if ((PPU[1] & 0x10) && spork) {
         spork = 0;
@@ -1696,7 +1845,7 @@ static void FinishRow(uint8_t* row) {
 #else
     const MapRowFunction map = sprites ? MapRowNarrowSprites : MapRowNarrow;
 #endif
-    map(row, bits.keep, bits.set);
+    map(row, background, bits.keep, bits.set);
     // What is left to clear is what the sprites drew past the right edge.
     if (sprites) {
         sprFirstX = 256;
@@ -1728,53 +1877,72 @@ static void EndRow() {
 // Whether the slices of a row may run as one, the frame loop's work between
 // them done where each would have ended: while no hook looks at the row.
 static bool SlicesMayJoin() {
-    return !GameHBIRQHook && !GameHBIRQHook2 && !PPU_hook && !MMC5Hack.on && !InputScanlineHook;
+    // One test for all, as it is asked between every two rows.
+    return !((uintptr_t)GameHBIRQHook | (uintptr_t)GameHBIRQHook2 | (uintptr_t)PPU_hook |
+             (uintptr_t)InputScanlineHook | (uint32_t)MMC5Hack.on);
 }
 
-// A row from the 16 dots before it to its horizontal copy's 63 after, and
-// the copy alone. The row's end changes what a status read sees.
-static constexpr SliceEvent kRowEventList[] = {
-    {CountRowEmphasis, 256, true}, {EndRow, 6, false}, {HorizontalCopy, 63, true}};
-static constexpr SliceEvents kRowEvents = MakeSliceEvents(kRowEventList);
-static constexpr SliceEvent kCopyEventList[] = {{HorizontalCopy, 63, true}};
-static constexpr SliceEvents kCopyEvent = MakeSliceEvents(kCopyEventList);
+// The work between two rows: false at the frame's end.
+__attribute__((always_inline)) static inline bool BeginNextRow() {
+    if (PPU[1] & 0x10) RefreshSprites();
+    if (GameHBIRQHook2 && RenderingOn()) GameHBIRQHook2();
+    scanline++;
+    if (scanline >= 240) return false;
+    SetupRow(scanline);
+    return true;
+}
 
+// Between two joined rows; a row with a hook is run on its own.
+static void NextRowEvent() {
+    if (BeginNextRow() && !SlicesMayJoin()) X6502_EndEvents();
+}
+
+// Each row from the 16 dots before it to the next row's start (the frame's
+// end after the last): the 256 dots to its end, the 6 to the horizontal copy,
+// the 63 after it. The row's end changes what a status read sees; the next
+// row's set-up also looks at the time. And the copy alone.
+static constexpr SliceEvent kRowEventPattern[] = {{CountRowEmphasis, 256, true, false},
+                                                  {EndRow, 6, false, false},
+                                                  {HorizontalCopy, 63, true, false},
+                                                  {NextRowEvent, 16, false, true}};
+constexpr int32_t kRowEventCount = sizeof kRowEventPattern / sizeof kRowEventPattern[0];
+static constexpr SliceEventList<240 * kRowEventCount> kRowEvents =
+    MakeSliceEventList<240 * kRowEventCount>(kRowEventPattern);
+static constexpr SliceEvent kCopyEventPattern[] = {{HorizontalCopy, 63, true, false}};
+static constexpr SliceEventList<1> kCopyEvent = MakeSliceEventList<1>(kCopyEventPattern);
+
+// While no hook looks at the rows, the rest of the frame's rows run as one
+// joined run, until a row's set-up finds a hook.
 static void DrawRows() {
-    bool rowRun = false;
     for (;;) {
-        if (!rowRun) {
-            CountRowEmphasis();
-            if (MMC5Hack.on && RenderingOn() && MMC5Hack.hb) MMC5Hack.hb(scanline);
-            X6502_Run(256);
-            EndRow();
-            if (GameHBIRQHook && LineHookWanted()) {
-                X6502_Run(6);
-                HorizontalCopy();
-                X6502_Run(4);
-                GameHBIRQHook();
-                X6502_Run(59);
-            } else if (SlicesMayJoin()) {
-                X6502_RunWithEvents(6, kCopyEvent);
-            } else {
-                X6502_Run(6);
-                HorizontalCopy();
-                X6502_Run(63);
-                if (GameHBIRQHook && LineHookWanted()) GameHBIRQHook();
-            }
+        CountRowEmphasis();
+        if (MMC5Hack.on && RenderingOn() && MMC5Hack.hb) MMC5Hack.hb(scanline);
+        X6502_Run(256);
+        EndRow();
+        if (GameHBIRQHook && LineHookWanted()) {
+            X6502_Run(6);
+            HorizontalCopy();
+            X6502_Run(4);
+            GameHBIRQHook();
+            X6502_Run(59);
+        } else if (SlicesMayJoin()) {
+            X6502_RunWithEvents(6, kCopyEvent.of, 1);
+        } else {
+            X6502_Run(6);
+            HorizontalCopy();
+            X6502_Run(63);
+            if (GameHBIRQHook && LineHookWanted()) GameHBIRQHook();
         }
-        if (PPU[1] & 0x10) RefreshSprites();
-        if (GameHBIRQHook2 && RenderingOn()) GameHBIRQHook2();
-        scanline++;
-        if (scanline >= 240) {
+        if (!BeginNextRow()) {
             X6502_Run(16);
             return;
         }
-        SetupRow(scanline);
-        rowRun = SlicesMayJoin();
-        if (rowRun)
-            X6502_RunWithEvents(16, kRowEvents);
-        else
+        if (!SlicesMayJoin()) {
             X6502_Run(16);
+            continue;
+        }
+        X6502_RunWithEvents(16, kRowEvents.of + kRowEventCount * scanline, kRowEventCount * (240 - scanline));
+        if (scanline >= 240) return;
     }
 }
 

@@ -50,31 +50,50 @@ void X6502_RunNormal(int32_t dots);
 void X6502_RunDebug(int32_t dots);
 // Work of the frame loop between two slices, and the dots of the slice after
 // it. statusSteady: it leaves alone what a read of the status register sees.
+// timed: it looks at the time (a row's set-up), so that a slice that leaves
+// its events to its end ends where it would apply. The rest is filled in by
+// MakeSliceEventList: restDots, its dots and those of the events after it;
+// lean[ring], how many events from it on a slice that goes round a waiting
+// ring may leave to its end (ring 1: a ring over the status register, which
+// stops at the first event that is not status-steady), and leanDots[ring]
+// their dots.
 struct SliceEvent {
     void (*apply)(void);
     int32_t dots;
-    bool statusSteady;
-};
-// A list of events with what X6502_RunWithEvents needs of it worked out once:
-// the dots of all, the first that is not status-steady (count if none) and
-// the dots of those before it.
-struct SliceEvents {
-    const SliceEvent* list;
-    int32_t count, laterDots, steady, steadyDots;
+    bool statusSteady, timed;
+    int32_t restDots = 0, lean[2] = {}, leanDots[2] = {};
 };
 template <int32_t N>
-constexpr SliceEvents MakeSliceEvents(const SliceEvent (&list)[N]) {
-    SliceEvents events{list, N, 0, N, 0};
+struct SliceEventList {
+    SliceEvent of[N];
+};
+// A list of repeats of pattern.
+template <int32_t N, int32_t P>
+constexpr SliceEventList<N> MakeSliceEventList(const SliceEvent (&pattern)[P]) {
+    static_assert(N % P == 0, "whole repeats of the pattern");
+    SliceEventList<N> list{};
+    int32_t rest = 0;
     for (int32_t i = N - 1; i >= 0; i--) {
-        events.laterDots += list[i].dots;
-        if (!list[i].statusSteady) events.steady = i;
+        SliceEvent& e = list.of[i];
+        e = pattern[i % P];
+        rest += e.dots;
+        e.restDots = rest;
+        for (int32_t ring = 0; ring < 2; ring++) {
+            const bool stops = e.timed || (ring == 1 && !e.statusSteady);
+            const bool last = i == N - 1;
+            e.lean[ring] = stops ? 0 : 1 + (last ? 0 : list.of[i + 1].lean[ring]);
+            e.leanDots[ring] = stops ? 0 : e.dots + (last ? 0 : list.of[i + 1].leanDots[ring]);
+        }
     }
-    for (int32_t i = 0; i < events.steady; i++) events.steadyDots += list[i].dots;
-    return events;
+    return list;
 }
-// Runs dots, then each event where the slice before it would have ended and
-// its dots: with the normal interpreter as one slice.
-void X6502_RunWithEvents(int32_t dots, const SliceEvents& events);
+// Runs dots, then each of count events where the slice before it would have
+// ended and its dots: with the normal interpreter as few slices as may be.
+// The events run to the end of a list MakeSliceEventList made.
+void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count);
+// From within a timed event: the events after it are dropped; its dots still
+// run.
+void X6502_EndEvents(void);
 void X6502_IRQBegin(uint32_t bits);
 void X6502_IRQEnd(uint32_t bits);
 void TriggerNMI(void);

@@ -1016,7 +1016,13 @@ CPU_INLINE void HandOver(int32_t cycles) {
 namespace {
 const SliceEvent* nextEvent;
 int32_t eventsLeft, laterBudget;
+bool eventsEnded;  // X6502_EndEvents was called
 }  // namespace
+
+void X6502_EndEvents(void) {
+    eventsLeft = 0;
+    eventsEnded = true;
+}
 
 // The normal interpreter dispatches through a table of labels, each ending in
 // its own copy of the loop head, so that the host predicts the jump to the
@@ -1124,6 +1130,8 @@ done:
         const SliceEvent& e = *nextEvent++;
         eventsLeft--;
         e.apply();
+        // A ring to go round may go the lean way from the next row on.
+        if (e.timed && eventsLeft && waitRing.endTimestamp != kNoRing) goto end;
         ExtendSlice(s, DotsBudget(e.dots));
         if (waitRing.endTimestamp != kNoRing) {
             ZAMO_SoundCatchUp();
@@ -1137,6 +1145,7 @@ done:
 #undef CPU_NEXT
     // After the last call, so that the slice's own copy of the hand-over
     // need not be kept.
+end:
     LendHandOver(s);
     StoreRegs(r);
     EndSlice(s);
@@ -1155,38 +1164,55 @@ void X6502_RunNormal(int32_t dots) {
 // event at the first instruction boundary at or after the stop of the slice
 // before it, where that slice would have ended. The lean way only reads
 // memory and the status register, which the events leave alone and which
-// leave them alone, so it applies the events at the end.
-static void RunJoined(int32_t dots, const SliceEvent* events, int32_t count, int32_t laterDots) {
-    const int64_t wide = SliceBudget(dots + laterDots);
-    if (X6502_Run != X6502_RunNormal || !InLeanRange(wide)) {
-        X6502_Run(dots);
-        for (int32_t i = 0; i < count; i++) {
-            events[i].apply();
-            X6502_Run(events[i].dots);
+// leave them alone, so it applies the events at its end: up to the first
+// that looks at the time, or, round a ring over the status register, the
+// first that changes what it reads (its steadiness holds to a slice's end at
+// most), which is applied where that slice ends. The interpreter hands the
+// rest back to the lean way at a timed event where it left a ring.
+void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) {
+    eventsEnded = false;
+    const int32_t dot = DotsBudget(1);
+    while (count && X6502_Run == X6502_RunNormal) {
+        const WaitRing& w = waitRing;
+        const bool statusRing = w.status && !w.counting && timestamp == w.endTimestamp;
+        const SliceEvent& first = events[0];
+        const int32_t lean = first.lean[statusRing], leanBudget = first.leanDots[statusRing] * dot;
+        const int64_t leanWide = (int64_t)X.budget + dots * dot + leanBudget;
+        if (InLeanRange(leanWide)) {
+            nextEvent = events;
+            eventsLeft = lean;
+            laterBudget = leanBudget;
+            if (RunLeanSlice((int32_t)leanWide)) {
+                for (; eventsLeft; eventsLeft--) (nextEvent++)->apply();
+                laterBudget = 0;
+                if (lean == count) return;
+                events[lean].apply();
+                dots = events[lean].dots;
+                count = eventsEnded ? 0 : count - lean - 1;
+                events += lean + 1;
+                continue;
+            }
         }
-        return;
+        const int64_t wide = (int64_t)X.budget + (dots + first.restDots) * dot;
+        if (!InLeanRange(wide)) break;
+        nextEvent = events;
+        eventsLeft = count;
+        laterBudget = first.restDots * dot;
+        RunSlice(wide);
+        laterBudget = 0;
+        if (!eventsLeft) return;
+        dots = nextEvent[-1].dots;
+        events = nextEvent;
+        count = eventsLeft;
     }
-    nextEvent = events;
-    eventsLeft = count;
-    laterBudget = DotsBudget(laterDots);
-    if (!RunLeanSlice((int32_t)wide)) RunSlice(wide);
-    for (; eventsLeft; eventsLeft--) (nextEvent++)->apply();
+    // One slice at a time.
+    eventsLeft = 0;
     laterBudget = 0;
-}
-
-// A ring over the status register that the lean way would go round is run
-// only to the first event that changes what it reads: the status register's
-// steadiness holds to a slice's end at most.
-void X6502_RunWithEvents(int32_t dots, const SliceEvents& events) {
-    const WaitRing& w = waitRing;
-    const int32_t steady = events.steady;
-    if (steady < events.count && w.status && !w.counting && timestamp == w.endTimestamp) {
-        RunJoined(dots, events.list, steady, events.steadyDots);
-        events.list[steady].apply();
-        return RunJoined(events.list[steady].dots, events.list + steady + 1, events.count - steady - 1,
-                         events.laterDots - events.steadyDots - events.list[steady].dots);
+    X6502_Run(dots);
+    for (int32_t i = 0; i < count && !eventsEnded; i++) {
+        events[i].apply();
+        X6502_Run(events[i].dots);
     }
-    RunJoined(dots, events.list, events.count, events.laterDots);
 }
 
 #undef CPU_ALL_OPCODES

@@ -90,6 +90,16 @@ std::string Describe(const Snapshot& s) {
 
 void EveryInstruction(X6502State*) {}
 
+// Power-on leaves the sample channel's bit timer as it was, so runs to be
+// compared start it from the same place, once the cycles an earlier test
+// left unhanded are spent.
+void StartSampleTimer() {
+    ZAMO_SoundSync();
+    DMCacc = 1;
+    DMCBitCount = 0;
+    DMCDMABuf = 0;
+}
+
 // The state after every slice the frame loop hands the processor.
 std::vector<Snapshot> slices;
 void (*interpreter)(int32_t dots);
@@ -119,13 +129,7 @@ struct IdleLoops : ::testing::Test {
         frameHashes.clear();
         emphases.clear();
         lastd = 0;
-        // Power-on leaves the sample channel's bit timer as it was, so both
-        // runs start it from the same place, once the cycles an earlier test
-        // left unhanded are spent.
-        ZAMO_SoundSync();
-        DMCacc = 1;
-        DMCBitCount = 0;
-        DMCDMABuf = 0;
+        StartSampleTimer();
         if (!ZAMOI_LoadGame((std::string(ZAMO_ASM_DIR "/") + image).c_str())) return {};
         X6502_Debug(everyRound ? EveryInstruction : nullptr, nullptr, nullptr);
         interpreter = X6502_Run;
@@ -296,6 +300,91 @@ TEST_F(IdleLoops, JoinedSlicesAsSeparateOnes) {
             << "way " << int(way);
     EXPECT_GT(std::set<uint32_t>(joinedFrames.begin(), joinedFrames.end()).size(), 8u);
     EXPECT_GT(std::set<uint8_t>(joinedEmphases.begin(), joinedEmphases.end()).size(), 1u);
+}
+
+// The counts each event of X6502_RunWithEvents found, and the event after
+// which it ends the rest (0: none).
+struct EventStamp {
+    int32_t timestamp, budget, pending;
+    uint8_t frames, irqs;
+    bool operator==(const EventStamp& o) const {
+        return timestamp == o.timestamp && budget == o.budget && pending == o.pending && frames == o.frames &&
+               irqs == o.irqs;
+    }
+};
+std::vector<EventStamp> stamps;
+size_t endAfter;
+// An event that looks at no time sees memory alone.
+void Stamp() { stamps.push_back({0, 0, 0, RAM[0], RAM[1]}); }
+void StampTimeAndMaybeEnd() {
+    stamps.push_back({timestamp, X.budget, X.pendingCycles, RAM[0], RAM[1]});
+    if (stamps.size() == endAfter) X6502_EndEvents();
+}
+// Events of every kind, in slices of some dots that fit no round.
+constexpr SliceEvent kStampPattern[] = {
+    {Stamp, 113, true, false}, {Stamp, 29, false, false}, {StampTimeAndMaybeEnd, 57, false, true}};
+constexpr int32_t kStampEvents = 3 * 600;
+constexpr SliceEventList<kStampEvents> kStampList = MakeSliceEventList<kStampEvents>(kStampPattern);
+
+// Runs image for a few frames, then dots and the events after them, joined
+// or (separate) one slice each; the counts at every event and at the end.
+std::vector<EventStamp> RunEvents(const char* image, bool separate, Snapshot* end) {
+    stamps.clear();
+    StartSampleTimer();
+    if (!ZAMOI_LoadGame((std::string(ZAMO_ASM_DIR "/") + image).c_str())) return {};
+    uint8_t* frame;
+    int32_t* sound;
+    int32_t samples;
+    for (int i = 0; i < 6; i++) ZAMOI_Emulate(&frame, &sound, &samples, 0);
+    if (separate) {
+        X6502_Run(21);
+        for (int32_t i = 0; i < kStampEvents; i++) {
+            kStampList.of[i].apply();
+            X6502_Run(kStampList.of[i].dots);
+            if (stamps.size() == endAfter) break;
+        }
+    } else {
+        X6502_RunWithEvents(21, kStampList.of, kStampEvents);
+    }
+    *end = Take();
+    ZAMOI_CloseGame();
+    return stamps;
+}
+
+// Events joined into one run, the interpreter's and the rings' (round
+// interrupts and samples), apply where each slice would have ended and
+// leave the counts of separate slices; one that ends the rest leaves only
+// its own dots to run.
+TEST_F(IdleLoops, EventsJoinedAsSeparateSlices) {
+    const struct {
+        const char* image;
+        size_t endAfter;
+        bool interrupts;  // taken during the events
+    } cases[] = {{"ring_sound.bin", 0, false}, {"ring_sound.bin", 300, false}, {"slice_events.bin", 0, true},
+                 {"status_rows.bin", 0, false}, {"count_loops.bin", 150, false}};
+    for (const auto& c : cases) {
+        endAfter = c.endAfter;
+        Snapshot joinedEnd, separateEnd;
+        const std::vector<EventStamp> joined = RunEvents(c.image, false, &joinedEnd);
+        const std::vector<EventStamp> separate = RunEvents(c.image, true, &separateEnd);
+        ASSERT_EQ(joined.size(), c.endAfter ? c.endAfter : (size_t)kStampEvents) << c.image;
+        ASSERT_EQ(separate.size(), joined.size()) << c.image;
+        for (size_t i = 0; i < joined.size(); i++)
+            ASSERT_TRUE(joined[i] == separate[i]) << c.image << " event " << i << ": ts " << joined[i].timestamp
+                                                  << " / " << separate[i].timestamp << ", budget "
+                                                  << joined[i].budget << " / " << separate[i].budget << ", pending "
+                                                  << joined[i].pending << " / " << separate[i].pending
+                                                  << ", RAM " << int(joined[i].frames) << "," << int(joined[i].irqs)
+                                                  << " / " << int(separate[i].frames) << ","
+                                                  << int(separate[i].irqs);
+        EXPECT_TRUE(joinedEnd == separateEnd) << c.image << "\n joined: " << Describe(joinedEnd)
+                                              << "\n separate: " << Describe(separateEnd);
+        // The program ran on through the events, interrupts taken.
+        EXPECT_GT(joined.back().timestamp - joined[2].timestamp, 1000) << c.image;
+        if (c.interrupts) {
+            EXPECT_GT(joined.back().irqs, joined.front().irqs) << c.image;
+        }
+    }
 }
 
 }  // namespace

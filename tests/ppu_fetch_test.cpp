@@ -277,6 +277,16 @@ Actions BackOnMidRow(const FetchCase&, Random&) {
             {CycleAt(52, 100), mask(0x1E)}};
 }
 
+// The sprite 0 hit flag read at the end of every row, after the row was
+// fetched whole: the rows a kept one gives are checked for the hit too.
+Actions HitFlagEachRow(const FetchCase&, Random&) {
+    Actions actions;
+    for (int32_t row = 0; row < 240; row++) {
+        actions.push_back({CycleAt(row, 300), [] { portReads.push_back(BareUnit::Read(0x2002) & 0x40); }});
+    }
+    return actions;
+}
+
 // What changes before the second frame and again before the fourth; the
 // first, third and fifth draw what the frame before drew, so that the wide
 // way takes the rows it fetched whole from what it kept of them. Most
@@ -328,6 +338,11 @@ const RedrawCase RedrawCases[] = {
     {"the other table", [](const FetchCase&, Way) { PPU[0] ^= 0x10; }, nullptr},
     {"the mirroring", [](const FetchCase&, Way) { setmirror(vnapage[1] == vnapage[0] ? MI_V : MI_H); }, nullptr},
     {"coarse X", [](const FetchCase&, Way) { TempAddr ^= 0x0003; }, nullptr},
+    // Sideways on, into the name table beside at the row's end.
+    {"a tile to the right", [](const FetchCase&, Way) { TempAddr = (int32_t)ColumnsOn((uint32_t)TempAddr, 1); },
+     nullptr},
+    {"half a screen to the right",
+     [](const FetchCase&, Way) { TempAddr = (int32_t)ColumnsOn((uint32_t)TempAddr, 16); }, nullptr},
     {"fine X", [](const FetchCase&, Way) { XOffset ^= 3; }, nullptr},
     {"fine Y", [](const FetchCase&, Way) { TempAddr ^= 0x3000; }, nullptr},
     {"up a row",
@@ -342,6 +357,17 @@ const RedrawCase RedrawCases[] = {
     {"register changes and catch-ups", nullptr, Busy},
     {"a port read where a row ended", nullptr, ReadWhereTheRowEnded},
     {"rendering back on mid-row", nullptr, BackOnMidRow},
+    {"the background's left column hidden", [](const FetchCase&, Way) { PPU[1] ^= 0x02; }, nullptr},
+    {"the background hidden", [](const FetchCase&, Way) { PPU[1] ^= 0x08; }, nullptr},
+    // With all emphasis on a finished pixel has bit 6 set, which in a row not
+    // yet drawn would read as background value 0, where no hit comes.
+    {"sprite 0 moved, all emphasis",
+     [](const FetchCase&, Way) {
+         SPRAM[0] = (uint8_t)(SPRAM[0] * 5 % 224);
+         SPRAM[3] = (uint8_t)(SPRAM[3] * 3 + 17);
+         PPU[1] ^= 0xE0;
+     },
+     HitFlagEachRow},
 };
 
 // Five frames of a random picture with the case's changes; the checksum of

@@ -477,27 +477,53 @@ uint32_t NoiseStepsWithin(const NoiseStepTable& t, uint32_t reach, int32_t behin
     return std::min<uint32_t>(most, (uint32_t)((periods * t.perPeriod) >> 32) + 1);
 }
 
-// The noise's steps up to and at stop, where only its output moves the
-// mixer value between quiet and loud. They go in blocks: the register's
-// next tap + 1 feedback bits (14 in the long sequence, 9 in the short) all
-// come from bits it holds now, so the register's history over twice that
-// many steps takes two rounds of them; the outputs after each step are bits
-// of that history, so a block writes a level change only where the output
-// flips, and only a flip's position is worked out. Steps at one position
-// write changes that cancel, as their sum is what counts.
-// Inlined: between two sample changes the noise often steps only a few
+// The mixer while the triangle holds one level: the noise output (loud) and
+// the sample level (dac) choose value; the sample changes waiting up to the
+// render's end are taken from the queue in order, next being where the
+// next one holds from (UINT32_MAX once none is left).
+struct LQMixer {
+    int32_t triLevel, noiseLevel, dac, value;
+    bool loud;
+    int32_t taken, last;
+    uint32_t next;
+};
+
+__attribute__((always_inline)) static inline int32_t MixerValue(const LQMixer& m) {
+    return wlookup2[m.triLevel + (m.loud ? m.noiseLevel : 0) + m.dac];
+}
+
+// Takes the next sample change, at position next.
+__attribute__((always_inline)) static inline void TakePCMChange(LQMixer& m) {
+    const uint32_t at = m.next;
+    m.dac = pcmQueue[m.taken++].level;
+    m.next = m.taken < m.last ? pcmQueue[m.taken].at : UINT32_MAX;
+    const int32_t value = MixerValue(m);
+    StepLevel(at, value - m.value);
+    m.value = value;
+}
+
+// The noise's steps up to and at stop, where only its output and the sample
+// changes move the mixer value. They go in blocks: the register's next
+// tap + 1 feedback bits (14 in the long sequence, 9 in the short) all come
+// from bits it holds now, so the register's history over twice that many
+// steps takes two rounds of them; the outputs after each step are bits of
+// that history, so a block writes a level change only where the output
+// flips, and only a flip's position is worked out. The flips go in order of
+// position, each sample change before them taken first, so that a change
+// ends no block; at one position the order makes no difference, as the sum
+// of the changes there is what counts.
+// Inlined: between two triangle steps the noise often steps only a few
 // times, and a call would cost more than the steps. One copy a sequence, so
 // that a block's length is a constant.
 template <int kTap>
 __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable& table, uint32_t& noiseAt,
-                                                           int32_t& noiseBehind, uint32_t& noiseReg,
-                                                           int32_t& mixed, uint32_t stop, int32_t quiet,
-                                                           int32_t loud) {
+                                                           int32_t& noiseBehind, uint32_t& noiseReg, LQMixer& m,
+                                                           uint32_t stop) {
     constexpr int tap = kTap, round = tap + 1, block = 2 * round, spread = 14 - tap;
     static_assert(block <= NOISE_BLOCK_MAX, "a block's steps are in the table");
-    const int32_t rise = loud - quiet;
     uint32_t reg = noiseReg, at = noiseAt;
     int32_t behind = noiseBehind;
+    int32_t quiet = wlookup2[m.triLevel + m.dac], loud = wlookup2[m.triLevel + m.noiseLevel + m.dac];
     do {
         const uint32_t start = at;
         const uint32_t n = NoiseStepsWithin(table, stop - at, behind, block);
@@ -508,14 +534,22 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
             history = (history << round) | ((now ^ (now >> spread)) & ((1u << round) - 1));
         }
         // The output after step k is bit block - k + 13; it flips where
-        // that bit and the one above differ: flip bit block - 1 - k.
+        // that bit and the one above differ: flip bit block - 1 - k, the
+        // first flip the highest.
         const int rest = block - (int)n;
         uint32_t flips = (uint32_t)(((history ^ (history >> 1)) >> 14) & ((1u << block) - 1)) >> rest << rest;
-        // From the last flip back: each moves the level the other way.
-        if (flips) {
-            int32_t delta = ((history >> (__builtin_ctz(flips) + 14)) & 1) ? -rise : rise;
-            for (; flips; flips &= flips - 1, delta = -delta)
-                StepLevel(start + NoiseStepOffset(table, block - 1 - __builtin_ctz(flips), behind), delta);
+        for (; flips; flips &= ~(0x80000000u >> __builtin_clz(flips))) {
+            const uint32_t q = start + NoiseStepOffset(table, block - 1 - (31 - __builtin_clz(flips)), behind);
+            if (m.next < q) {
+                do TakePCMChange(m);
+                while (m.next < q);
+                quiet = wlookup2[m.triLevel + m.dac];
+                loud = wlookup2[m.triLevel + m.noiseLevel + m.dac];
+            }
+            m.loud = !m.loud;
+            const int32_t value = m.loud ? loud : quiet;
+            StepLevel(q, value - m.value);
+            m.value = value;
         }
         reg = (uint32_t)(history >> rest) & 0x7FFF;
         at = start + NoiseStepOffset(table, (int)n, behind);
@@ -524,7 +558,6 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
     noiseAt = at;
     noiseBehind = behind;
     noiseReg = reg;
-    mixed = (reg & 0x4000) ? quiet : loud;
 }
 
 // The mixer value changes only when the triangle steps, the noise output
@@ -536,12 +569,14 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
 template <int kTap>
 static void RenderTriangleNoisePCMLQWith(uint32_t end) {
     uint32_t p = (uint32_t)ChannelBC[2];
+    // The changes are in order of position: those up to end are the first.
+    int32_t last = 0;
+    uint8_t level = pcmBefore;
+    while (last < pcmQueued && pcmQueue[last].at <= end) last++;
     if (p >= end) {
         // Only changes at this very position can wait.
-        int32_t taken = 0;
-        uint8_t level = pcmBefore;
-        while (taken < pcmQueued && pcmQueue[taken].at <= end) level = pcmQueue[taken++].level;
-        DropPCMChanges(taken, level);
+        if (last) level = pcmQueue[last - 1].level;
+        DropPCMChanges(last, level);
         return;
     }
     ChannelBC[2] = (int32_t)end;
@@ -569,45 +604,41 @@ static void RenderTriangleNoisePCMLQWith(uint32_t end) {
     }
 
     uint32_t reg = nreg;
-    int32_t triPosition = tristep, triLevel = tcout;
-    int32_t dac = pcmQueued ? pcmBefore : RawDALatch;
-    int32_t taken = 0;
-    int32_t value = wlookup2[triLevel + ((reg & 0x4000) ? 0 : noiseLevel) + dac];
-    StepLevel(p, value);
+    int32_t triPosition = tristep;
+    LQMixer m;
+    m.triLevel = tcout;
+    m.noiseLevel = noiseLevel;
+    m.dac = pcmQueued ? pcmBefore : RawDALatch;
+    m.loud = !(reg & 0x4000);
+    m.taken = 0;
+    m.last = last;
+    // Changes from before p hold from p.
+    while (m.taken < last && pcmQueue[m.taken].at <= p) m.dac = pcmQueue[m.taken++].level;
+    m.next = m.taken < last ? pcmQueue[m.taken].at : UINT32_MAX;
+    m.value = MixerValue(m);
+    StepLevel(p, m.value);
+    // The steps up to and at end; a step at end still counts here, its
+    // level beginning with the next call.
     for (;;) {
-        const bool change = taken < pcmQueued && pcmQueue[taken].at <= end;
-        const uint32_t until = change ? std::max(pcmQueue[taken].at, p) : end;
-        // The steps up to and at until; a step at end still counts here,
-        // its level beginning with the next call.
-        for (;;) {
-            // Up to and with the triangle's next step only the noise moves
-            // the value; at a step of both, the noise's goes first.
-            const int32_t quiet = wlookup2[triLevel + dac], loud = wlookup2[triLevel + noiseLevel + dac];
-            const uint32_t stop = std::min(until, tri.next);
-            if (noiseAt <= stop) RunNoise<tap>(noiseTable, noiseAt, behind, reg, value, stop, quiet, loud);
-            if (tri.next > until) break;
-            p = tri.next;
-            triPosition = (triPosition + (int32_t)StepTimer(tri)) & 31;
-            triLevel = TriangleLevelAt(triPosition) * 3;
-            const int32_t next = wlookup2[triLevel + ((reg & 0x4000) ? 0 : noiseLevel) + dac];
-            StepLevel(p, next - value);
-            value = next;
-        }
-        if (!change) break;
-        p = until;
-        dac = pcmQueue[taken++].level;
-        const int32_t next = wlookup2[triLevel + ((reg & 0x4000) ? 0 : noiseLevel) + dac];
-        StepLevel(p, next - value);
-        value = next;
+        const uint32_t stop = std::min(end, tri.next);
+        if (noiseAt <= stop) RunNoise<tap>(noiseTable, noiseAt, behind, reg, m, stop);
+        while (m.next <= stop) TakePCMChange(m);
+        if (tri.next > end) break;
+        p = tri.next;
+        triPosition = (triPosition + (int32_t)StepTimer(tri)) & 31;
+        m.triLevel = TriangleLevelAt(triPosition) * 3;
+        const int32_t next = MixerValue(m);
+        StepLevel(p, next - m.value);
+        m.value = next;
     }
-    StepLevel(end, -value);
+    StepLevel(end, -m.value);
     nreg = (uint16_t)reg;
     tristep = triPosition;
-    tcout = triLevel;
+    tcout = m.triLevel;
     if (triStep) triacc = TimerAt(tri, end);
     // The count at end, the next step lying after it.
     if (noiseStep) noiseacc = (int32_t)((noiseAt - end) * (uint32_t)noiseStep) - behind;
-    DropPCMChanges(taken, (uint8_t)dac);
+    DropPCMChanges(last, (uint8_t)m.dac);
 }
 
 static void RenderTriangleNoisePCMLQ(uint32_t end) {

@@ -420,7 +420,8 @@ struct PCMChange {
     uint8_t level;
 };
 constexpr int32_t PCM_QUEUE_SIZE = 512;
-static PCMChange pcmQueue[PCM_QUEUE_SIZE];
+// One more entry, for the renderer's mark after the last change.
+static PCMChange pcmQueue[PCM_QUEUE_SIZE + 1];
 static int32_t pcmQueued;
 static uint8_t pcmBefore;
 
@@ -478,13 +479,13 @@ uint32_t NoiseStepsWithin(const NoiseStepTable& t, uint32_t reach, int32_t behin
 }
 
 // The mixer while the triangle holds one level: the noise output (loud) and
-// the sample level (dac) choose value; the sample changes waiting up to the
-// render's end are taken from the queue in order, next being where the
-// next one holds from (UINT32_MAX once none is left).
+// the sample level (dac) choose value; the sample changes are taken from the
+// queue in order, next being where the next one holds from (UINT32_MAX, the
+// mark after the last, once none is left).
 struct LQMixer {
     int32_t triLevel, noiseLevel, dac, value;
     bool loud;
-    int32_t taken, last;
+    int32_t taken;
     uint32_t next;
 };
 
@@ -496,7 +497,7 @@ __attribute__((always_inline)) static inline int32_t MixerValue(const LQMixer& m
 __attribute__((always_inline)) static inline void TakePCMChange(LQMixer& m) {
     const uint32_t at = m.next;
     m.dac = pcmQueue[m.taken++].level;
-    m.next = m.taken < m.last ? pcmQueue[m.taken].at : UINT32_MAX;
+    m.next = pcmQueue[m.taken].at;
     const int32_t value = MixerValue(m);
     StepLevel(at, value - m.value);
     m.value = value;
@@ -569,14 +570,12 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
 template <int kTap>
 static void RenderTriangleNoisePCMLQWith(uint32_t end) {
     uint32_t p = (uint32_t)ChannelBC[2];
-    // The changes are in order of position: those up to end are the first.
-    int32_t last = 0;
-    uint8_t level = pcmBefore;
-    while (last < pcmQueued && pcmQueue[last].at <= end) last++;
     if (p >= end) {
         // Only changes at this very position can wait.
-        if (last) level = pcmQueue[last - 1].level;
-        DropPCMChanges(last, level);
+        int32_t taken = 0;
+        uint8_t level = pcmBefore;
+        while (taken < pcmQueued && pcmQueue[taken].at <= end) level = pcmQueue[taken++].level;
+        DropPCMChanges(taken, level);
         return;
     }
     ChannelBC[2] = (int32_t)end;
@@ -611,10 +610,11 @@ static void RenderTriangleNoisePCMLQWith(uint32_t end) {
     m.dac = pcmQueued ? pcmBefore : RawDALatch;
     m.loud = !(reg & 0x4000);
     m.taken = 0;
-    m.last = last;
+    // The changes are in order of position, those after end never reached.
+    pcmQueue[pcmQueued].at = UINT32_MAX;
     // Changes from before p hold from p.
-    while (m.taken < last && pcmQueue[m.taken].at <= p) m.dac = pcmQueue[m.taken++].level;
-    m.next = m.taken < last ? pcmQueue[m.taken].at : UINT32_MAX;
+    while (pcmQueue[m.taken].at <= p) m.dac = pcmQueue[m.taken++].level;
+    m.next = pcmQueue[m.taken].at;
     m.value = MixerValue(m);
     StepLevel(p, m.value);
     // The steps up to and at end; a step at end still counts here, its
@@ -638,7 +638,7 @@ static void RenderTriangleNoisePCMLQWith(uint32_t end) {
     if (triStep) triacc = TimerAt(tri, end);
     // The count at end, the next step lying after it.
     if (noiseStep) noiseacc = (int32_t)((noiseAt - end) * (uint32_t)noiseStep) - behind;
-    DropPCMChanges(last, (uint8_t)m.dac);
+    DropPCMChanges(m.taken, (uint8_t)m.dac);
 }
 
 static void RenderTriangleNoisePCMLQ(uint32_t end) {

@@ -539,18 +539,26 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
         // first flip the highest.
         const int rest = block - (int)n;
         uint32_t flips = (uint32_t)(((history ^ (history >> 1)) >> 14) & ((1u << block) - 1)) >> rest << rest;
-        for (; flips; flips &= ~(0x80000000u >> __builtin_clz(flips))) {
+        // Each flip moves the value the other way; m.value is brought up to
+        // date only when the noise stops.
+        int32_t delta = m.loud ? quiet - loud : loud - quiet;
+        for (; flips; flips &= ~(0x80000000u >> __builtin_clz(flips)), delta = -delta) {
             const uint32_t q = start + NoiseStepOffset(table, block - 1 - (31 - __builtin_clz(flips)), behind);
             if (m.next < q) {
-                do TakePCMChange(m);
-                while (m.next < q);
-                quiet = wlookup2[m.triLevel + m.dac];
-                loud = wlookup2[m.triLevel + m.noiseLevel + m.dac];
+                do {
+                    const uint32_t change = m.next;
+                    m.dac = pcmQueue[m.taken++].level;
+                    m.next = pcmQueue[m.taken].at;
+                    const int32_t nowQuiet = wlookup2[m.triLevel + m.dac];
+                    const int32_t nowLoud = wlookup2[m.triLevel + m.noiseLevel + m.dac];
+                    StepLevel(change, m.loud ? nowLoud - loud : nowQuiet - quiet);
+                    quiet = nowQuiet;
+                    loud = nowLoud;
+                } while (m.next < q);
+                delta = m.loud ? quiet - loud : loud - quiet;
             }
             m.loud = !m.loud;
-            const int32_t value = m.loud ? loud : quiet;
-            StepLevel(q, value - m.value);
-            m.value = value;
+            StepLevel(q, delta);
         }
         reg = (uint32_t)(history >> rest) & 0x7FFF;
         at = start + NoiseStepOffset(table, (int)n, behind);
@@ -559,6 +567,7 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
     noiseAt = at;
     noiseBehind = behind;
     noiseReg = reg;
+    m.value = m.loud ? loud : quiet;
 }
 
 // The mixer value changes only when the triangle steps, the noise output

@@ -545,6 +545,8 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
         for (; flips; flips &= ~(0x80000000u >> __builtin_clz(flips)), delta = -delta) {
             const uint32_t q = start + NoiseStepOffset(table, block - 1 - (31 - __builtin_clz(flips)), behind);
             if (m.next < q) {
+                // The output before this flip.
+                m.loud = !((history >> (31 - __builtin_clz(flips) + 15)) & 1);
                 do {
                     const uint32_t change = m.next;
                     m.dac = pcmQueue[m.taken++].level;
@@ -557,10 +559,10 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
                 } while (m.next < q);
                 delta = m.loud ? quiet - loud : loud - quiet;
             }
-            m.loud = !m.loud;
             StepLevel(q, delta);
         }
         reg = (uint32_t)(history >> rest) & 0x7FFF;
+        m.loud = !(reg & 0x4000);
         at = start + NoiseStepOffset(table, (int)n, behind);
         behind = NoiseBehindAfter(table, (int)n, behind);
     } while (at <= stop);

@@ -221,6 +221,39 @@ static int32_t TimerAt(const ChannelTimer& t, uint32_t end) {
     return t.step ? t.count - (int32_t)((end - t.from) * (uint32_t)t.step) : t.count;
 }
 
+// A quotient by nesincsize as a product with its reciprocal, rounded up at
+// a precision that keeps it exact for every dividend below 2^33. Set with
+// nesincsize.
+static uint64_t stepReciprocal;
+static int stepShift;
+
+static void SetStepReciprocal(uint32_t divisor) {
+    int bits = 0;
+    while (((uint64_t)1 << bits) < divisor) bits++;
+    stepShift = 33 + bits;
+    const unsigned __int128 one = (unsigned __int128)1 << stepShift;
+    stepReciprocal = (uint64_t)(one / divisor + (one % divisor != 0));
+}
+
+uint32_t StepQuotient(uint64_t x) {
+    return (uint32_t)(((unsigned __int128)x * stepReciprocal) >> stepShift);
+}
+
+// A square's timer in the low-quality renderer: the position of its next
+// step and behind, how far its count falls short of a whole position there
+// (in [0, step]); step j after the next comes (j * full - behind) / step
+// positions later, rounded up. Its duty count, what it sounds, and for a
+// square that stops stepping at end, its count there.
+struct SquareTimer {
+    uint32_t at;
+    int32_t behind, full, count, duty, level, endCount;
+};
+
+// The positions from a square's next step to step j (1 to 8) after it.
+static uint32_t SquareStepsTo(const SquareTimer& t, int32_t j) {
+    return StepQuotient((uint64_t)j * (uint32_t)t.full - (uint32_t)t.behind + (uint32_t)nesincsize - 1);
+}
+
 // The low-quality renderers add one mixer value per sixteenth of an output
 // sample; the value changes only where a channel steps. A step at end still
 // counts in this call, its level beginning with the next.
@@ -230,57 +263,79 @@ static void RDoSQLQ(void) {
     if (p >= end) return;
     ChannelBC[0] = (int32_t)end;
 
+    const int32_t step = nesincsize;
     // The two channels' state in locals of their own (no arrays), so that
     // the loop keeps it in registers.
-    ChannelTimer timer0, timer1;
-    int32_t level[2], duty[2];
+    SquareTimer timer0, timer1;
+    bool on[2];
     for (int n = 0; n < 2; n++) {
-        bool on = SquareSounds(n);
-        level[n] = on ? Volume(EnvUnits[n]) : 0;
-        duty[n] = RectDuties[PSG[n * 4] >> 6];
-        StartTimer(n ? timer1 : timer0, sqacc[n], on ? nesincsize : 0, (curfreq[n] + 1) << 18, p);
+        SquareTimer& t = n ? timer1 : timer0;
+        on[n] = SquareSounds(n);
+        t.level = on[n] ? Volume(EnvUnits[n]) : 0;
+        t.duty = RectDuties[PSG[n * 4] >> 6];
+        t.count = RectDutyCount[n];
+        t.full = (curfreq[n] + 1) << 18;
+        const uint32_t due = PositionsToStep(sqacc[n], step);
+        t.at = on[n] ? p + due : UINT32_MAX;
+        t.behind = (int32_t)(due * (uint32_t)step) - sqacc[n];
     }
-    const int32_t level0 = level[0], level1 = level[1], duty0 = duty[0], duty1 = duty[1];
-    int32_t count0 = RectDutyCount[0], count1 = RectDutyCount[1];
     // A square's output changes only where its count crosses its duty or
     // wraps, so the steps between leave the mixer value alone. This steps a
     // square up to and with its next step that changes its output, and
     // returns that step's position; without one by end, it steps up to the
-    // last by end and returns UINT32_MAX.
-    auto stepToChange = [end](ChannelTimer& t, int32_t& count, int32_t duty, int32_t level) {
-        const bool high = count < duty;
-        while (t.next <= end) {
-            const uint32_t at = t.next;
-            count = (count + (int32_t)StepTimer(t)) & 7;
-            if (level && (count < duty) != high) return at;
+    // last by end, notes its count at end and returns UINT32_MAX.
+    auto stepToChange = [end, step](SquareTimer& t) {
+        if (t.at == UINT32_MAX) return UINT32_MAX;
+        if (t.level) {
+            const int32_t k = t.count < t.duty ? t.duty - t.count : 8 - t.count;
+            const uint32_t change = t.at + (k > 1 ? SquareStepsTo(t, k - 1) : 0);
+            if (change <= end) {
+                const uint32_t after = SquareStepsTo(t, k);
+                t.behind = (int32_t)((uint64_t)after * (uint32_t)step - ((uint64_t)k * (uint32_t)t.full - t.behind));
+                t.at += after;
+                t.count = (t.count + k) & 7;
+                return change;
+            }
         }
+        if (t.at > end) {
+            t.endCount = (int32_t)((t.at - end) * (uint32_t)step) - t.behind;
+        } else {
+            // The steps from the next up to end, and the count they leave.
+            const uint64_t spent = (uint64_t)(end - t.at) * (uint32_t)step + (uint32_t)t.behind;
+            const uint32_t period = (uint32_t)t.full >> 18;
+            const uint32_t steps = (uint32_t)(spent >> 18) / period + 1;
+            t.endCount = (int32_t)((uint64_t)steps * (uint32_t)t.full - spent);
+            t.count = (int32_t)((t.count + steps) & 7);
+        }
+        t.at = UINT32_MAX;
         return UINT32_MAX;
     };
-    int32_t out0 = count0 < duty0 ? level0 : 0, out1 = count1 < duty1 ? level1 : 0;
+    int32_t out0 = timer0.count < timer0.duty ? timer0.level : 0;
+    int32_t out1 = timer1.count < timer1.duty ? timer1.level : 0;
     int32_t value = wlookup1[out0 + out1];
     StepLevel(p, value);
-    uint32_t change0 = stepToChange(timer0, count0, duty0, level0);
-    uint32_t change1 = stepToChange(timer1, count1, duty1, level1);
+    uint32_t change0 = stepToChange(timer0);
+    uint32_t change1 = stepToChange(timer1);
     for (;;) {
         p = std::min(change0, change1);
         if (p > end) break;
         if (change0 == p) {
-            out0 = level0 - out0;
-            change0 = stepToChange(timer0, count0, duty0, level0);
+            out0 = timer0.level - out0;
+            change0 = stepToChange(timer0);
         }
         if (change1 == p) {
-            out1 = level1 - out1;
-            change1 = stepToChange(timer1, count1, duty1, level1);
+            out1 = timer1.level - out1;
+            change1 = stepToChange(timer1);
         }
         const int32_t next = wlookup1[out0 + out1];
         StepLevel(p, next - value);
         value = next;
     }
     StepLevel(end, -value);
-    RectDutyCount[0] = count0;
-    RectDutyCount[1] = count1;
-    if (timer0.step) sqacc[0] = TimerAt(timer0, end);
-    if (timer1.step) sqacc[1] = TimerAt(timer1, end);
+    RectDutyCount[0] = timer0.count;
+    RectDutyCount[1] = timer1.count;
+    if (on[0]) sqacc[0] = timer0.endCount;
+    if (on[1]) sqacc[1] = timer1.endCount;
 }
 
 static uint32_t NextNoise(uint32_t reg, int tap) {
@@ -292,9 +347,11 @@ static void ClockNoise(int tap) { nreg = (uint16_t)NextNoise(nreg, tap); }
 
 // A step of the noise register is linear over its 15 bits, so n steps are one
 // product with the step's matrix raised to n. column[mode][i][j] is what bit j
-// becomes after 2^i steps, mode 1 being the short (tap 8) sequence.
+// becomes after 2^i steps, mode 1 being the short (tap 8) sequence; nibble
+// holds the same products four bits of the register at a time.
 struct NoiseJumpTable {
     uint16_t column[2][32][15];
+    uint16_t nibble[2][32][4][16];
 };
 
 static constexpr uint16_t ApplyNoiseColumns(const uint16_t* column, uint32_t value) {
@@ -317,17 +374,29 @@ static constexpr NoiseJumpTable MakeNoiseJumpTable(void) {
             for (int j = 0; j < 15; j++)
                 table.column[mode][i][j] =
                     ApplyNoiseColumns(table.column[mode][i - 1], table.column[mode][i - 1][j]);
+        for (int i = 0; i < 32; i++)
+            for (int q = 0; q < 4; q++)
+                for (uint32_t u = 0; u < 16; u++)
+                    table.nibble[mode][i][q][u] =
+                        ApplyNoiseColumns(table.column[mode][i], (u << (4 * q)) & 0x7FFF);
     }
     return table;
 }
 
 static constexpr NoiseJumpTable noiseJump = MakeNoiseJumpTable();
 
-// The noise register after the given number of steps.
+// The noise register after the given number of steps. Neither the register's
+// bits nor the count's are tested: they are random, and a branch on each
+// would mispredict half the time.
 static void ClockNoiseSteps(int tap, uint32_t steps) {
-    int mode = tap == 8;
-    for (int i = 0; steps; i++, steps >>= 1)
-        if (steps & 1) nreg = ApplyNoiseColumns(noiseJump.column[mode][i], nreg);
+    const uint16_t(*nibble)[4][16] = noiseJump.nibble[tap == 8];
+    uint32_t reg = nreg;
+    for (int i = 0; steps; i++, steps >>= 1) {
+        const uint32_t jumped = nibble[i][0][reg & 15] ^ nibble[i][1][(reg >> 4) & 15] ^
+                                nibble[i][2][(reg >> 8) & 15] ^ nibble[i][3][(reg >> 12) & 7];
+        reg ^= (jumped ^ reg) & (0u - (steps & 1));
+    }
+    nreg = (uint16_t)reg;
 }
 
 // Counts a channel timer down over n positions as the run loop would, and
@@ -363,82 +432,99 @@ static void DropPCMChanges(int32_t taken, uint8_t level) {
     pcmBefore = level;
 }
 
+// Where the noise's steps fall. Its timer is kept as the position of its
+// next step and behind, how far the count falls short of a whole position
+// there (in [0, step]): the step j after it then comes
+// (j * full - behind) / step positions later, rounded up, which is
+// offset[28 - j] less one where slack[28 - j] < behind. Step 0 is the next
+// step itself: its slack is step, which behind never exceeds. Made for one
+// period and rate, kept until either changes.
+static NoiseStepTable noiseSteps;
+
+const NoiseStepTable& NoiseStepsFor(int32_t full, int32_t step) {
+    NoiseStepTable& t = noiseSteps;
+    if (t.full == full && t.step == step) return t;
+    t.full = full;
+    t.step = step;
+    const uint32_t period = (uint32_t)full >> 18;
+    t.perPeriod = (((uint64_t)1 << 32) + period - 1) / period;
+    t.offset[NOISE_BLOCK_MAX] = 0;
+    t.slack[NOISE_BLOCK_MAX] = step;
+    for (int j = 1; j <= NOISE_BLOCK_MAX; j++) {
+        const uint64_t span = (uint64_t)j * (uint32_t)full + (uint32_t)step - 1;
+        t.offset[NOISE_BLOCK_MAX - j] = span / (uint32_t)step;
+        t.slack[NOISE_BLOCK_MAX - j] = (int64_t)(span % (uint32_t)step);
+    }
+    return t;
+}
+
+uint32_t NoiseStepOffset(const NoiseStepTable& t, int j, int32_t behind) {
+    return (uint32_t)t.offset[NOISE_BLOCK_MAX - j] - (t.slack[NOISE_BLOCK_MAX - j] < behind);
+}
+
+int32_t NoiseBehindAfter(const NoiseStepTable& t, int j, int32_t behind) {
+    const int32_t slack = (int32_t)t.slack[NOISE_BLOCK_MAX - j];
+    return behind + (slack < behind ? 0 : (int32_t)t.step) - slack - 1;
+}
+
+// The steps j < most that lie at most reach positions after the next: those
+// with j * full - behind at most reach * step, a quotient by the period taken
+// as a product. Past step most - 1, how far reach goes makes no difference;
+// below it the product is exact.
+uint32_t NoiseStepsWithin(const NoiseStepTable& t, uint32_t reach, int32_t behind, uint32_t most) {
+    const uint64_t upTo = std::min<uint64_t>(reach, t.offset[NOISE_BLOCK_MAX + 1 - most]);
+    const uint64_t periods = (upTo * t.step + (uint32_t)behind) >> 18;
+    return std::min<uint32_t>(most, (uint32_t)((periods * t.perPeriod) >> 32) + 1);
+}
+
 // The noise's steps up to and at stop, where only its output moves the
-// mixer value between quiet and loud. While a step is longer than a
-// position they go in blocks: the register's next tap + 1 feedback bits
-// (14 in the long sequence, 9 in the short) all come from bits it holds
-// now, and so do the outputs after each of those steps (bit 14 - k after
-// step k), so a block writes a level change only where the output flips.
+// mixer value between quiet and loud. They go in blocks: the register's
+// next tap + 1 feedback bits (14 in the long sequence, 9 in the short) all
+// come from bits it holds now, so the register's history over twice that
+// many steps takes two rounds of them; the outputs after each step are bits
+// of that history, so a block writes a level change only where the output
+// flips, and only a flip's position is worked out. Steps at one position
+// write changes that cancel, as their sum is what counts.
 // Inlined: between two sample changes the noise often steps only a few
 // times, and a call would cost more than the steps. One copy a sequence, so
 // that a block's length is a constant.
 template <int kTap>
-__attribute__((always_inline)) static inline void RunNoise(ChannelTimer& noise, uint32_t& noiseReg,
+__attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable& table, uint32_t& noiseAt,
+                                                           int32_t& noiseBehind, uint32_t& noiseReg,
                                                            int32_t& mixed, uint32_t stop, int32_t quiet,
                                                            int32_t loud) {
-    constexpr int tap = kTap;
-    uint32_t reg = noiseReg;
-    int32_t value = mixed;
-    if (noise.shortDue) {
-        int32_t count = noise.count;
-        uint32_t at = noise.next, due = noise.due;
-        const int32_t step = noise.step, full = noise.full, shortTop = noise.shortTop;
-        const uint32_t shortDue = noise.shortDue;
-        // What a step adds to the count, after a short and after a long one:
-        // chosen, not multiplied, the count waits on nothing slower.
-        const int32_t afterShort = full - (int32_t)(shortDue * (uint32_t)step), afterLong = afterShort - step;
-        int32_t added = full - (int32_t)(due * (uint32_t)step);
-        constexpr int block = tap + 1, spread = 14 - tap;
-        const int32_t rise = loud - quiet;
-        // While a whole block's steps lie up to stop, they go without a test.
-        const uint32_t blockReach = (uint32_t)(block - 1) * (shortDue + 1);
-        uint32_t positions[14];  // step k's at [13 - k], where its flip bit reads it
-        do {
-            int n = 0;
-            auto stepOnce = [&]() {
-                positions[13 - n++] = at;
-                count += added;
-                const bool longer = count > shortTop;
-                added = longer ? afterLong : afterShort;
-                due = longer ? shortDue + 1 : shortDue;
-                at += due;
-            };
-            if (stop - at >= blockReach) {
-                for (int k = 0; k < block; k++) stepOnce();
-            } else {
-                do stepOnce();
-                while (n < block && at <= stop);
-            }
-            // The output flips at step k where bits 14 - k and 15 - k differ:
-            // bits 14 - n to 13 of the differences, each moved down and back
-            // (in the long sequence the differences are the feedback too).
-            const int rest = 14 - n;
-            uint32_t flips = (((reg ^ (reg >> 1)) & 0x3FFF) >> rest) << rest;
-            // From the last flip back: each moves the level the other way.
-            if (flips) {
-                int32_t delta = ((reg >> __builtin_ctz(flips)) & 1) ? -rise : rise;
-                for (; flips; flips &= flips - 1, delta = -delta)
-                    StepLevel(positions[__builtin_ctz(flips)], delta);
-            }
-            const uint32_t feedback = ((reg ^ (reg >> spread)) & ((1u << block) - 1)) >> (block - n);
-            reg = ((reg << n) | feedback) & 0x7FFF;
-        } while (at <= stop);
-        value = (reg & 0x4000) ? quiet : loud;
-        noise.count = count;
-        noise.due = due;
-        noise.from = at - due;
-        noise.next = at;
-    } else {
-        do {
-            const uint32_t at = noise.next;
-            for (uint32_t n = StepTimer(noise); n; n--) reg = NextNoise(reg, tap);
-            const int32_t next = (reg & 0x4000) ? quiet : loud;
-            StepLevel(at, next - value);
-            value = next;
-        } while (noise.next <= stop);
-    }
+    constexpr int tap = kTap, round = tap + 1, block = 2 * round, spread = 14 - tap;
+    static_assert(block <= NOISE_BLOCK_MAX, "a block's steps are in the table");
+    const int32_t rise = loud - quiet;
+    uint32_t reg = noiseReg, at = noiseAt;
+    int32_t behind = noiseBehind;
+    do {
+        const uint32_t start = at;
+        const uint32_t n = NoiseStepsWithin(table, stop - at, behind, block);
+        // The register after k steps is bits block - k to block - k + 14.
+        uint64_t history = reg;
+        for (int r = 0; r < 2; r++) {
+            const uint32_t now = (uint32_t)history & 0x7FFF;
+            history = (history << round) | ((now ^ (now >> spread)) & ((1u << round) - 1));
+        }
+        // The output after step k is bit block - k + 13; it flips where
+        // that bit and the one above differ: flip bit block - 1 - k.
+        const int rest = block - (int)n;
+        uint32_t flips = (uint32_t)(((history ^ (history >> 1)) >> 14) & ((1u << block) - 1)) >> rest << rest;
+        // From the last flip back: each moves the level the other way.
+        if (flips) {
+            int32_t delta = ((history >> (__builtin_ctz(flips) + 14)) & 1) ? -rise : rise;
+            for (; flips; flips &= flips - 1, delta = -delta)
+                StepLevel(start + NoiseStepOffset(table, block - 1 - __builtin_ctz(flips), behind), delta);
+        }
+        reg = (uint32_t)(history >> rest) & 0x7FFF;
+        at = start + NoiseStepOffset(table, (int)n, behind);
+        behind = NoiseBehindAfter(table, (int)n, behind);
+    } while (at <= stop);
+    noiseAt = at;
+    noiseBehind = behind;
     noiseReg = reg;
-    mixed = value;
+    mixed = (reg & 0x4000) ? quiet : loud;
 }
 
 // The mixer value changes only when the triangle steps, the noise output
@@ -471,9 +557,16 @@ static void RenderTriangleNoisePCMLQWith(uint32_t end) {
         ClockNoiseSteps(tap, AdvanceTimer(&noiseacc, noiseStep, noiseFull, end - p));
         noiseStep = 0;
     }
-    ChannelTimer tri, noise;
+    ChannelTimer tri;
     StartTimer(tri, triacc, triStep, period << 17, p);
-    StartTimer(noise, noiseacc, noiseStep, noiseFull, p);
+    const NoiseStepTable& noiseTable = noiseStep ? NoiseStepsFor(noiseFull, noiseStep) : noiseSteps;
+    uint32_t noiseAt = UINT32_MAX;
+    int32_t behind = 0;
+    if (noiseStep) {
+        const uint32_t due = PositionsToStep(noiseacc, noiseStep);
+        noiseAt = p + due;
+        behind = (int32_t)(due * (uint32_t)noiseStep) - noiseacc;
+    }
 
     uint32_t reg = nreg;
     int32_t triPosition = tristep, triLevel = tcout;
@@ -487,16 +580,15 @@ static void RenderTriangleNoisePCMLQWith(uint32_t end) {
         // The steps up to and at until; a step at end still counts here,
         // its level beginning with the next call.
         for (;;) {
-            // Between the triangle's steps only the noise moves the value.
+            // Up to and with the triangle's next step only the noise moves
+            // the value; at a step of both, the noise's goes first.
             const int32_t quiet = wlookup2[triLevel + dac], loud = wlookup2[triLevel + noiseLevel + dac];
-            const uint32_t stop = std::min(until, tri.next - 1);
-            if (noise.next <= stop) RunNoise<tap>(noise, reg, value, stop, quiet, loud);
+            const uint32_t stop = std::min(until, tri.next);
+            if (noiseAt <= stop) RunNoise<tap>(noiseTable, noiseAt, behind, reg, value, stop, quiet, loud);
             if (tri.next > until) break;
             p = tri.next;
             triPosition = (triPosition + (int32_t)StepTimer(tri)) & 31;
             triLevel = TriangleLevelAt(triPosition) * 3;
-            if (noise.next == p)
-                for (uint32_t n = StepTimer(noise); n; n--) reg = NextNoise(reg, tap);
             const int32_t next = wlookup2[triLevel + ((reg & 0x4000) ? 0 : noiseLevel) + dac];
             StepLevel(p, next - value);
             value = next;
@@ -513,7 +605,8 @@ static void RenderTriangleNoisePCMLQWith(uint32_t end) {
     tristep = triPosition;
     tcout = triLevel;
     if (triStep) triacc = TimerAt(tri, end);
-    if (noiseStep) noiseacc = TimerAt(noise, end);
+    // The count at end, the next step lying after it.
+    if (noiseStep) noiseacc = (int32_t)((noiseAt - end) * (uint32_t)noiseStep) - behind;
     DropPCMChanges(taken, (uint8_t)dac);
 }
 
@@ -1216,6 +1309,7 @@ void SetSoundVariables(void) {
     DMCPeriod = DMCRate(DMCFormat);
     soundtsinc = (uint32_t)((PAL ? 108960620544ULL : 117294545454ULL) / (uint64_t)(rate * 16));
     SetLQReciprocal(soundtsinc);
+    SetStepReciprocal((uint32_t)nesincsize);
 }
 
 // ---- End of frame -------------------------------------------------------------

@@ -51,6 +51,28 @@ extern int32_t nesincsize;
 // limited to what Wave holds; and as a WaveHi entry.
 uint32_t LQPosition(void);
 int32_t HQPosition(void);
+// x / nesincsize for x below 2^33, as the low-quality squares take it.
+uint32_t StepQuotient(uint64_t x);
+
+// Where the low-quality noise steps, for one period (full, which is the
+// period shifted up by 18) and rate (step): see sound.cpp. Blocks hold up to
+// NOISE_BLOCK_MAX steps.
+constexpr int NOISE_BLOCK_MAX = 28;
+// All in 64 bits: the renderer's 32-bit stores cannot alias them, so its
+// loop keeps what it reads of them in registers.
+struct NoiseStepTable {
+    int64_t full, step;
+    uint64_t perPeriod;  // 2^32 / (full >> 18), rounded up
+    uint64_t offset[NOISE_BLOCK_MAX + 1];
+    int64_t slack[NOISE_BLOCK_MAX + 1];
+};
+const NoiseStepTable& NoiseStepsFor(int32_t full, int32_t step);
+// With behind the count's shortfall at the next step: the positions from
+// it to step j after it, the shortfall there, and the steps before most
+// that lie at most reach positions on.
+uint32_t NoiseStepOffset(const NoiseStepTable& t, int j, int32_t behind);
+int32_t NoiseBehindAfter(const NoiseStepTable& t, int j, int32_t behind);
+uint32_t NoiseStepsWithin(const NoiseStepTable& t, uint32_t reach, int32_t behind, uint32_t most);
 
 // Channel and frame-counter state, read by the debugger.
 extern uint8_t PSG[0x10];

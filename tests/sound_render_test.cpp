@@ -85,6 +85,30 @@ TEST_F(Render, PositionIsTheExactQuotient) {
     }
 }
 
+// A square's step positions are quotients by the step per position, taken
+// as a product with its reciprocal: the same as the quotient at every rate
+// and system, on both sides of every multiple and up to 2^33.
+TEST_F(Render, SquareStepQuotientIsExact) {
+    for (uint8_t pal : {0, 1}) {
+        for (int32_t rate : {8000, 11025, 22050, 32000, 44100, 48000, 96000}) {
+            PowerOn(rate, 0, pal);
+            const uint64_t step = (uint64_t)nesincsize;
+            for (uint64_t x = 0; x < (1ull << 33); x = x < 100000 ? x + 1 : x * 3 + 5) {
+                ASSERT_EQ(StepQuotient(x), x / step) << rate << " " << (int)pal << " " << x;
+                const uint64_t multiple = x / step * step;
+                for (uint64_t y : {multiple - 1, multiple, multiple + step - 1}) {
+                    if (y < (1ull << 33)) {
+                        ASSERT_EQ(StepQuotient(y), y / step) << rate << " " << (int)pal << " " << y;
+                    }
+                }
+            }
+            const uint64_t top = (1ull << 33) - 1, last = top / step * step;
+            for (uint64_t y : {last - 1, last, top})
+                ASSERT_EQ(StepQuotient(y), y / step) << rate << " " << (int)pal << " " << y;
+        }
+    }
+}
+
 TEST_F(Render, FramesAt48000NtscCarryTheRemainder) {
     for (int quality : {0, 1, 2}) {
         PowerOn(48000, quality);
@@ -322,6 +346,82 @@ TEST_F(Render, LowQualitySamplesDoNotDependOnWhenChannelsRender) {
             const std::vector<int32_t> eager = PlayAllChannels(rate, every);
             ASSERT_EQ(eager.size(), lazy.size()) << rate << " " << every;
             EXPECT_TRUE(eager == lazy) << rate << " " << every;
+        }
+    }
+}
+
+// The low-quality noise finds its steps from a table made once a period and
+// rate. Against counting its timer down (step j after the next one lies
+// (j * full - behind) / step positions on, rounded up), at every period, at
+// rates where steps are shorter and longer than a position or land on whole
+// positions (35441 Hz, period 101), and at the shortfalls where a step's
+// position rounds the other way: the positions, the shortfall left after a
+// step, and how many of a block's steps lie within a reach.
+TEST_F(Render, NoiseStepTableFollowsTheTimer) {
+    const int64_t periods[] = {2, 4, 8, 16, 32, 48, 64, 80, 101, 127, 190, 254, 381, 508, 1017, 2034};
+    auto ceilDiv = [](int64_t x, int64_t d) { return x >= 0 ? (x + d - 1) / d : -(-x / d); };
+    for (int32_t rate : {8000, 35441, 44100, 48000, 96000}) {
+        PowerOn(rate);
+        const int64_t step = nesincsize;
+        for (int64_t period : periods) {
+            const int64_t full = period << 18;
+            const NoiseStepTable& table = NoiseStepsFor((int32_t)full, (int32_t)step);
+            std::vector<int64_t> behinds = {0, 1, step / 2, step - 1, step};
+            for (int64_t j = 1; j <= NOISE_BLOCK_MAX; j++)
+                for (int64_t b = (j * full) % step - 1; b <= (j * full) % step + 1; b++)
+                    if (b >= 0 && b <= step) behinds.push_back(b);
+            for (int64_t behind : behinds) {
+                auto at = [&](int64_t j) { return j ? ceilDiv(j * full - behind, step) : 0; };
+                const std::string where = std::to_string(rate) + " " + std::to_string(period) + " " +
+                                          std::to_string(behind);
+                for (int j = 0; j <= NOISE_BLOCK_MAX; j++) {
+                    ASSERT_EQ(NoiseStepOffset(table, j, (int32_t)behind), at(j)) << where << " step " << j;
+                    if (j) {
+                        ASSERT_EQ(NoiseBehindAfter(table, j, (int32_t)behind),
+                                  at(j) * step - (j * full - behind))
+                            << where << " step " << j;
+                    }
+                }
+                for (uint32_t most : {18u, 28u}) {
+                    std::vector<int64_t> reaches = {0, 1, at(most) + 5, 40960};
+                    for (uint32_t j = 0; j <= most; j++)
+                        for (int64_t r = at(j) - 1; r <= at(j) + 1; r++)
+                            if (r >= 0) reaches.push_back(r);
+                    for (int64_t reach : reaches) {
+                        uint32_t within = 0;
+                        while (within < most && at(within) <= reach) within++;
+                        ASSERT_EQ(NoiseStepsWithin(table, (uint32_t)reach, (int32_t)behind, most), within)
+                            << where << " reach " << reach << " of " << most;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A silent noise steps its register all at once, by jumps of powers of two;
+// a sounding one steps it in blocks. Over the same spans, in both sequences,
+// at a short and a long period, the register ends the same either way.
+uint16_t NoiseRegisterAfter(uint8_t volume, uint8_t periodAndMode, const std::vector<int32_t>& spans) {
+    PowerOn(48000);
+    Write(0x4015, 0x08);
+    Write(0x400C, 0x30 | volume);  // constant volume, length counter halted
+    Write(0x400E, periodAndMode);
+    Write(0x400F, 0x08);
+    for (int32_t span : spans) {
+        Cycles(span);
+        DoNoise();
+    }
+    return nreg;
+}
+
+TEST_F(Render, SilentNoiseStepsItsRegisterAsASoundingOne) {
+    const std::vector<int32_t> spans = {1, 37, 250, 3001, 12000, 14000};
+    for (uint8_t periodAndMode : {0x00, 0x04, 0x0D, 0x80, 0x83, 0x8B}) {
+        for (size_t n = 1; n <= spans.size(); n++) {
+            const std::vector<int32_t> first(spans.begin(), spans.begin() + n);
+            EXPECT_EQ(NoiseRegisterAfter(0, periodAndMode, first), NoiseRegisterAfter(15, periodAndMode, first))
+                << "period and mode " << (int)periodAndMode << " after " << n << " spans";
         }
     }
 }

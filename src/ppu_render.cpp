@@ -1874,6 +1874,20 @@ static void EndRow() {
     if (RenderingOn()) FetchSpriteData();
 }
 
+// Whether EndRow, run now, would leave what a status read returns as it is:
+// no sprite 0 hit can come on the row, and the next row's sprites, from
+// rows that are up to date, cannot newly set the overflow flag (more in
+// range than the eight or the limit, whichever is lower). A status read
+// changes nothing this looks at, and on such a row only notes its time,
+// which the row's end and the rows after it never look at.
+static bool EndRowLeavesStatus() {
+    if (sphitx != 256) return false;
+    if ((PPU[2] & 0x20) || !RenderingOn()) return true;
+    if (spriteRowsStale || spriteFetchesMode != (PPU[0] & 0x28u)) return false;
+    const uint32_t limit = (uint32_t)maxsprites < 8 ? (uint32_t)maxsprites : 8;
+    return (uint32_t)__builtin_popcountll(spriteRows[scanline & 0xFF]) <= limit;
+}
+
 // Whether the slices of a row may run as one, the frame loop's work between
 // them done where each would have ended: while no hook looks at the row.
 static bool SlicesMayJoin() {
@@ -1899,10 +1913,10 @@ static void NextRowEvent() {
 
 // Each row from the 16 dots before it to the next row's start (the frame's
 // end after the last): the 256 dots to its end, the 6 to the horizontal copy,
-// the 63 after it. The row's end changes what a status read sees; the next
-// row's set-up also looks at the time. And the copy alone.
+// the 63 after it. The row's end may change what a status read sees; the
+// next row's set-up also looks at the time. And the copy alone.
 static constexpr SliceEvent kRowEventPattern[] = {{CountRowEmphasis, 256, true, false},
-                                                  {EndRow, 6, false, false},
+                                                  {EndRow, 6, false, false, EndRowLeavesStatus},
                                                   {HorizontalCopy, 63, true, false},
                                                   {NextRowEvent, 16, false, true}};
 constexpr int32_t kRowEventCount = sizeof kRowEventPattern / sizeof kRowEventPattern[0];

@@ -52,6 +52,9 @@ void X6502_RunDebug(int32_t dots);
 // it. statusSteady: it leaves alone what a read of the status register sees.
 // timed: it looks at the time (a row's set-up), so that a slice that leaves
 // its events to its end ends where it would apply. The rest is filled in by
+// steadyNow, for an event that is not status-steady and does not look at the
+// time: whether it leaves alone what a status read sees in the state before
+// the slice it ends (null: never known to). The rest is filled in by
 // MakeSliceEventList: restDots, its dots and those of the events after it;
 // lean[ring], how many events from it on a slice that goes round a waiting
 // ring may leave to its end (ring 1: a ring over the status register, which
@@ -61,6 +64,7 @@ struct SliceEvent {
     void (*apply)(void);
     int32_t dots;
     bool statusSteady, timed;
+    bool (*steadyNow)(void) = nullptr;
     int32_t restDots = 0, lean[2] = {}, leanDots[2] = {};
 };
 template <int32_t N>

@@ -1166,9 +1166,12 @@ void X6502_RunNormal(int32_t dots) {
 // memory and the status register, which the events leave alone and which
 // leave them alone, so it applies the events at its end: up to the first
 // that looks at the time, or, round a ring over the status register, the
-// first that changes what it reads (its steadiness holds to a slice's end at
-// most), which is applied where that slice ends. The interpreter hands the
-// rest back to the lean way at a timed event where it left a ring.
+// first that may change what it reads (its steadiness holds to a slice's end
+// at most), which is applied where that slice ends. An event whose
+// steadiness the state before the slice decides is passed over when it
+// holds: the ring's reads change nothing that test looks at. The
+// interpreter hands the rest back to the lean way at a timed event where it
+// left a ring.
 void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) {
     eventsEnded = false;
     const int32_t dot = DotsBudget(1);
@@ -1176,7 +1179,16 @@ void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) 
         const WaitRing& w = waitRing;
         const bool statusRing = w.status && !w.counting && timestamp == w.endTimestamp;
         const SliceEvent& first = events[0];
-        const int32_t lean = first.lean[statusRing], leanBudget = first.leanDots[statusRing] * dot;
+        int32_t lean = first.lean[statusRing], leanDots = first.leanDots[statusRing];
+        // Round a status ring, past each event that is steady as things are.
+        while (statusRing && lean < count && events[lean].steadyNow && events[lean].steadyNow()) {
+            leanDots += events[lean].dots;
+            if (++lean < count) {
+                leanDots += events[lean].leanDots[1];
+                lean += events[lean].lean[1];
+            }
+        }
+        const int32_t leanBudget = leanDots * dot;
         const int64_t leanWide = (int64_t)X.budget + dots * dot + leanBudget;
         if (InLeanRange(leanWide)) {
             nextEvent = events;

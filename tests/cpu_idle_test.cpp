@@ -160,6 +160,25 @@ struct IdleLoops : ::testing::Test {
                                                   << "\n stepped: " << Describe(stepped[i]);
         *out = skipped;
     }
+    // Runs image for 48 frames as the frame loop joins a row's slices and
+    // with the debugging interpreter's separate slices, and compares them
+    // frame by frame; the joined run's state, pictures and emphases.
+    void ExpectJoinedAsSeparate(const char* image, std::vector<Snapshot>* joined, std::vector<uint32_t>* frames,
+                                std::vector<uint8_t>* emphasesOut) {
+        *joined = Run(image, false, 48, true);
+        *frames = frameHashes;
+        *emphasesOut = emphases;
+        const std::vector<Snapshot> separate = Run(image, true, 48, true);
+        ASSERT_EQ(joined->size(), 48u) << image;
+        ASSERT_EQ(separate.size(), 48u) << image;
+        for (size_t i = 0; i < joined->size(); i++) {
+            EXPECT_EQ((*frames)[i], frameHashes[i]) << image << " frame " << i;
+            EXPECT_EQ((*emphasesOut)[i], emphases[i]) << image << " frame " << i;
+            ASSERT_TRUE((*joined)[i] == separate[i]) << image << " frame " << i << "\n joined: "
+                                                     << Describe((*joined)[i])
+                                                     << "\n separate: " << Describe(separate[i]);
+        }
+    }
     // A program that waits on the status register for a flag (the sprite 0
     // hit or the overflow) counts each frame's flag where irqs is and then
     // writes the scroll: every frame but the first few saw it, samples
@@ -279,18 +298,11 @@ TEST_F(IdleLoops, SoundRegistersSeeEveryCycleHandedOver) {
 // those points, and the rings run at once across them, leave every frame as
 // the debugging interpreter's separate slices do.
 TEST_F(IdleLoops, JoinedSlicesAsSeparateOnes) {
-    std::vector<Snapshot> joined = Run("slice_events.bin", false, 48, true);
-    const std::vector<uint32_t> joinedFrames = frameHashes;
-    const std::vector<uint8_t> joinedEmphases = emphases;
-    std::vector<Snapshot> separate = Run("slice_events.bin", true, 48, true);
-    ASSERT_EQ(joined.size(), 48u);
-    ASSERT_EQ(separate.size(), 48u);
-    for (size_t i = 0; i < joined.size(); i++) {
-        EXPECT_EQ(joinedFrames[i], frameHashes[i]) << "frame " << i;
-        EXPECT_EQ(joinedEmphases[i], emphases[i]) << "frame " << i;
-        ASSERT_TRUE(joined[i] == separate[i]) << "frame " << i << "\n joined: " << Describe(joined[i])
-                                              << "\n separate: " << Describe(separate[i]);
-    }
+    std::vector<Snapshot> joined;
+    std::vector<uint32_t> joinedFrames;
+    std::vector<uint8_t> joinedEmphases;
+    ExpectJoinedAsSeparate("slice_events.bin", &joined, &joinedFrames, &joinedEmphases);
+    if (HasFatalFailure()) return;
     // Frames went by with the frame interrupt taken, in each of the four
     // ways of waiting, and the writes moved the picture from frame to frame.
     EXPECT_GE(joined.back().frames, 40);
@@ -300,6 +312,23 @@ TEST_F(IdleLoops, JoinedSlicesAsSeparateOnes) {
             << "way " << int(way);
     EXPECT_GT(std::set<uint32_t>(joinedFrames.begin(), joinedFrames.end()).size(), 8u);
     EXPECT_GT(std::set<uint8_t>(joinedEmphases.begin(), joinedEmphases.end()).size(), 1u);
+}
+
+// Waits on the status register across joined rows, which the lean way runs
+// through a row's end while it leaves the status as it is: the rows before
+// nine sprites share one set the overflow flag at their end, and a sprite 0
+// hit comes on one row (or none). Every frame saw the flags it waited for.
+TEST_F(IdleLoops, StatusRowsJoinedAsSeparateOnes) {
+    for (const char* image : {"status_rows.bin", "status_hit_rows.bin"}) {
+        std::vector<Snapshot> joined;
+        std::vector<uint32_t> frames;
+        std::vector<uint8_t> emphasesSeen;
+        ExpectJoinedAsSeparate(image, &joined, &frames, &emphasesSeen);
+        if (HasFatalFailure()) return;
+        EXPECT_GE(joined.back().frames, 40) << image;
+        EXPECT_GE(joined.back().irqs, 40) << image;
+        EXPECT_NE(frames[frames.size() - 1], frames[frames.size() - 2]) << image;
+    }
 }
 
 // The counts each event of X6502_RunWithEvents found, and the event after

@@ -3,7 +3,9 @@
 ; overflow flag to go, for it to come back on a row in mid-frame (nine
 ; sprites share a row), after which the scroll and the emphasis change in
 ; the middle of that row, and for the vertical blank. Samples play in every
-; other pair of frames.
+; other pair of frames. With SPRITE0_ROW defined, sprite 0 sits there over
+; the background, and each frame waits for its hit before the overflow and
+; turns on an emphasis at it.
 .include "ppu_common.inc"
 
 frames = $00
@@ -59,6 +61,14 @@ reset:
     inx
     cpx #40
     bne @row
+.ifdef SPRITE0_ROW
+    lda #SPRITE0_ROW - 1
+    sta oam
+    lda #4
+    sta oam+1
+    lda #100
+    sta oam+3
+.endif
     lda #>oam
     sta OAMDMA
     lda #$00            ; samples from $C000, 17 bytes long
@@ -82,6 +92,16 @@ wait_clear:
     lda PPUSTATUS
     and #$20
     bne wait_clear
+.ifdef SPRITE0_ROW
+    lda #3
+    sta which
+wait_hit:
+    lda PPUSTATUS
+    and #$40
+    beq wait_hit
+    lda #$9E
+    sta PPUMASK
+.endif
     lda #1
     sta which
 wait_overflow:

@@ -539,8 +539,18 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
         // first flip the highest.
         const int rest = block - (int)n;
         uint32_t flips = (uint32_t)(((history ^ (history >> 1)) >> 14) & ((1u << block) - 1)) >> rest << rest;
+        const uint32_t after = start + NoiseStepOffset(table, (int)n, behind);
         // Each flip moves the value the other way; m.value is brought up to
-        // date only when the noise stops.
+        // date only when the noise stops. With no sample change before the
+        // next block, the flips may go from the last back, which is cheaper.
+        if (m.next >= after) {
+            if (flips) {
+                int32_t delta = ((history >> (__builtin_ctz(flips) + 14)) & 1) ? quiet - loud : loud - quiet;
+                for (; flips; flips &= flips - 1, delta = -delta)
+                    StepLevel(start + NoiseStepOffset(table, block - 1 - __builtin_ctz(flips), behind), delta);
+            }
+            flips = 0;
+        }
         int32_t delta = m.loud ? quiet - loud : loud - quiet;
         for (; flips; flips &= ~(0x80000000u >> __builtin_clz(flips)), delta = -delta) {
             const uint32_t q = start + NoiseStepOffset(table, block - 1 - (31 - __builtin_clz(flips)), behind);
@@ -563,7 +573,7 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
         }
         reg = (uint32_t)(history >> rest) & 0x7FFF;
         m.loud = !(reg & 0x4000);
-        at = start + NoiseStepOffset(table, (int)n, behind);
+        at = after;
         behind = NoiseBehindAfter(table, (int)n, behind);
     } while (at <= stop);
     noiseAt = at;

@@ -692,13 +692,15 @@ __attribute__((noinline, cold)) static void EmptyPCMQueue(void) {
     pcmBefore = RawDALatch;
 }
 
-static void QueuePCMChange(uint8_t level, int32_t ahead) {
+// The change at CPU time t (counted from the start of the wave).
+static inline void QueuePCMChangeAt(uint8_t level, int32_t t) {
     if (pcmQueued == PCM_QUEUE_SIZE) EmptyPCMQueue();
-    uint32_t at = std::max(LQPositionAt(soundtsoffs + timestamp + ahead),
-                           pcmQueued ? pcmQueue[pcmQueued - 1].at : (uint32_t)ChannelBC[2]);
+    uint32_t at = std::max(LQPositionAt(t), pcmQueued ? pcmQueue[pcmQueued - 1].at : (uint32_t)ChannelBC[2]);
     if (!pcmQueued) pcmBefore = RawDALatch;
     pcmQueue[pcmQueued++] = {at, level};
 }
+
+static void QueuePCMChange(uint8_t level, int32_t ahead) { QueuePCMChangeAt(level, soundtsoffs + timestamp + ahead); }
 
 static void RenderPCMHQ(uint8_t, int32_t ahead) {
     soundtsoffs += ahead;
@@ -970,12 +972,16 @@ static void DMCOutput(int32_t from) {
     uint32_t shift = DMCShift, count = DMCBitCount;
     uint8_t playing = DMCHaveSample;
     const bool heard = FSettings.soundRate != 0;
+    // At low quality the queueing is inlined: it is the common case.
+    const bool queued = heard && PCMLevelMoves == QueuePCMChange;
+    const int32_t wave = soundtsoffs + from;
     while (acc <= 0) {
         if (playing) {
             const uint32_t level = (RawDALatch + ((shift & 1) ? 2 : -2)) & 0xFF;
             if (!(level & 0x80)) {
                 // The change falls at the cycle of this bit.
-                if (heard) PCMLevelMoves((uint8_t)level, from - timestamp + acc);
+                if (queued) QueuePCMChangeAt((uint8_t)level, wave + acc);
+                else if (heard) PCMLevelMoves((uint8_t)level, from - timestamp + acc);
                 RawDALatch = (uint8_t)level;
             }
         }

@@ -973,15 +973,17 @@ static void DMCOutput(int32_t from) {
     uint8_t playing = DMCHaveSample;
     const bool heard = FSettings.soundRate != 0;
     // At low quality the queueing is inlined: it is the common case.
-    const bool queued = heard && PCMLevelMoves == QueuePCMChange;
+    const bool queued = PCMLevelMoves == QueuePCMChange;
     const int32_t wave = soundtsoffs + from;
     while (acc <= 0) {
         if (playing) {
             const uint32_t level = (RawDALatch + ((shift & 1) ? 2 : -2)) & 0xFF;
             if (!(level & 0x80)) {
                 // The change falls at the cycle of this bit.
-                if (queued) QueuePCMChangeAt((uint8_t)level, wave + acc);
-                else if (heard) PCMLevelMoves((uint8_t)level, from - timestamp + acc);
+                if (heard) {
+                    if (queued) QueuePCMChangeAt((uint8_t)level, wave + acc);
+                    else PCMLevelMoves((uint8_t)level, from - timestamp + acc);
+                }
                 RawDALatch = (uint8_t)level;
             }
         }

@@ -214,7 +214,22 @@ void B4014(uint32_t, uint8_t V) {
     }
     X6502_DMACycles(512);
     const uint8_t* const bytes = base + source;
-    for (uint32_t i = 0; i < 256; i++) StoreSpriteByte(bytes[i]);
+    // StoreSpriteByte 256 times: both positions go round once and end where
+    // they began. Byte i goes to PPUSPL + i while that is below 8, else to
+    // PPU[3] + i when that is 8 or more; each slot is written at most once,
+    // so the order does not matter. The bytes copied round from PPU[3],
+    // with the slots from 8 up that the first eight positions pass over
+    // kept as they were, then the first eight slots set.
+    const uint8_t spl = PPUSPL, at = PPU[3];
+    uint8_t kept[8];
+    for (uint32_t j = 0; j < 8; j++) kept[j] = SPRAM[(uint8_t)(at + (uint8_t)(j - spl))];
+    memcpy(SPRAM + at, bytes, 256 - at);
+    memcpy(SPRAM, bytes + (256 - at), at);
+    for (uint32_t j = 0; j < 8; j++) {
+        const uint8_t slot = (uint8_t)(at + (uint8_t)(j - spl));
+        if (slot >= 8) SPRAM[slot] = kept[j];
+    }
+    for (uint32_t j = 0; j < 8; j++) SPRAM[j] = bytes[(uint8_t)(j - spl)];
     X.dataBus = PPUGenLatch = bytes[255];
     PPURender_SpriteRamChanged();
 }

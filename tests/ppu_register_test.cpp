@@ -224,18 +224,20 @@ TEST_F(PpuRegisters, SpriteDmaCopiesThePageIn512Cycles) {
     // The same page copied from plain work RAM and from a page read through
     // handlers (one read and one port write a cycle each), from several
     // sprite RAM addresses (below 8 the first eight bytes take the writes
-    // that fall there), inside and outside a slice.
+    // that fall there), some after port writes have moved both positions on,
+    // inside and outside a slice.
     struct Run {
         uint8_t spram[256];
         uint8_t oamAddress, spl, latch, bus;
         int32_t timestamp, budget, pending;
     };
-    auto dma = [](bool plain, uint8_t address, bool inSlice) {
+    auto dma = [](bool plain, uint8_t address, int writes, bool inSlice) {
         SetReadHandler(0x0300, 0x03FF, plain ? ARAML : RamThroughHandler);
         EXPECT_EQ(ReadBase[0] != nullptr, plain);
         for (int i = 0; i < 256; i++) RAM[0x300 + i] = (uint8_t)(i ^ 0xA5);
         memset(SPRAM, 0x11, 256);
         BareUnit::Write(0x2003, address);
+        for (int i = 0; i < writes; i++) BareUnit::Write(0x2004, (uint8_t)(0x40 + i));
         timestamp = 100;
         X.budget = 4800;
         X.pendingCycles = 3;
@@ -254,10 +256,17 @@ TEST_F(PpuRegisters, SpriteDmaCopiesThePageIn512Cycles) {
         timestamp = 0;
         return r;
     };
-    for (uint8_t address : {0x00, 0x05, 0x83}) {
+    const struct {
+        uint8_t address;
+        int writes;
+    } starts[] = {{0x00, 0}, {0x05, 0}, {0x83, 0}, {0xFE, 12}, {0x03, 300}};
+    for (const auto& start : starts) {
+        const uint8_t address = start.address;
         for (bool inSlice : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "from 0x2003 = " << (int)address << (inSlice ? ", in a slice" : ""));
-            const Run fast = dma(true, address, inSlice), slow = dma(false, address, inSlice);
+            SCOPED_TRACE(testing::Message() << "from 0x2003 = " << (int)address << " and " << start.writes
+                                            << " port writes" << (inSlice ? ", in a slice" : ""));
+            const Run fast = dma(true, address, start.writes, inSlice),
+                      slow = dma(false, address, start.writes, inSlice);
             EXPECT_EQ(memcmp(fast.spram, slow.spram, 256), 0);
             EXPECT_EQ(fast.oamAddress, slow.oamAddress);
             EXPECT_EQ(fast.spl, slow.spl);

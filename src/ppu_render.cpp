@@ -1885,7 +1885,11 @@ static bool EndRowLeavesStatus() {
     if ((PPU[2] & 0x20) || !RenderingOn()) return true;
     if (spriteRowsStale || spriteFetchesMode != (PPU[0] & 0x28u)) return false;
     const uint32_t limit = (uint32_t)maxsprites < 8 ? (uint32_t)maxsprites : 8;
-    return (uint32_t)__builtin_popcountll(spriteRows[scanline & 0xFF]) <= limit;
+    // At most limit in range: clearing that many of the lowest leaves none.
+    // (A count of bits would be a library call on the baseline processor.)
+    uint64_t inRange = spriteRows[scanline & 0xFF];
+    for (uint32_t n = 0; n < limit && inRange; n++) inRange &= inRange - 1;
+    return inRange == 0;
 }
 
 // Whether the slices of a row may run as one, the frame loop's work between

@@ -32,6 +32,21 @@ constexpr OpcodeSet MakeLeavesP() {
 }
 constexpr OpcodeSet kLeavesP = MakeLeavesP();
 
+// The interpreter keeps its registers in host registers: a helper that
+// takes their address is handed a copy. The flags before are stored apart
+// from the flags, so that the compiler does not carry the two bytes as one
+// pair through the whole loop for the copy's sake.
+CPU_INLINE void CopyRegs(Regs& to, const Regs& from) {
+    to.PC = from.PC;
+    to.A = from.A;
+    to.X = from.X;
+    to.Y = from.Y;
+    to.S = from.S;
+    to.P = from.P;
+    __asm__ volatile("" ::: "memory");
+    to.prevP = from.prevP;
+}
+
 // Whether a ring may be gone round now: no board hook counts cycles, no
 // interrupt can be entered, the cycles since the last hand-over are only the
 // loop's last instruction's own (no DMA) and the slice is not spent.
@@ -318,7 +333,11 @@ CPU_INLINE void SkipIdleRounds(Slice& s, const Regs& r, uint32_t at, uint32_t le
     const int32_t round = base + extra;  // cycles per round, all handed at its start
     // One instruction a round: the slice ends after the round that reaches it.
     ChargeRounds(s, round, (s.stop - timestamp + round - 1) / round);
-    if (timestamp >= s.stop && RomPage(at >> 11) && RomPage(last)) ArmIdleRing(waitRing, r, base, extra);
+    if (timestamp >= s.stop && RomPage(at >> 11) && RomPage(last)) {
+        Regs held;
+        CopyRegs(held, r);
+        ArmIdleRing(waitRing, held, base, extra);
+    }
 }
 
 // Arms the ring as the delay loop whose counting instruction is at target
@@ -624,7 +643,7 @@ void RunRing(Slice& s, Regs& r, WaitRing& w) {
 
 // At the start of a slice: goes on round the ring the last slice ended in
 // while nothing has run, been mapped or been requested since.
-CPU_INLINE void ResumeRing(Slice& s, Regs& r) {
+__attribute__((noinline)) void ResumeRing(Slice& s, Regs& r) {
     WaitRing& w = waitRing;
     // A slice too short for an instruction leaves everything as it was.
     if (w.endTimestamp == kNoRing || SliceSpent(s)) return;
@@ -642,6 +661,13 @@ CPU_INLINE void ResumeRing(Slice& s, Regs& r) {
     }
     // RunRing hands the sound unit its work step by step, even at the first.
     if (MayRunRing(s, step.pending, r.P)) RunRing(s, r, w);
+}
+
+CPU_INLINE void ResumeRingOf(Slice& s, Regs& r) {
+    Regs held;
+    CopyRegs(held, r);
+    ResumeRing(s, held);
+    r = held;
 }
 
 // The registers as the record holds them, in the layout of Regs.
@@ -944,13 +970,23 @@ __attribute__((noinline)) bool SkipFlagRound(Slice& s, Regs& r, uint32_t at, int
     return true;
 }
 
+// The same on a copy of the registers, so that the interpreter's own never
+// have their address taken and may stay in host registers.
+CPU_INLINE bool SkipFlagRoundOf(Slice& s, Regs& r, uint32_t at, int32_t base, FlagLoop& last) {
+    Regs held;
+    CopyRegs(held, r);
+    const bool ran = SkipFlagRound(s, held, at, base, last);
+    r = held;
+    return ran;
+}
+
 // Looked at only while the slice has room for more than one round of the
 // shortest loops (five cycles); a loop already found to do more than wait is
 // not recorded again.
 CPU_INLINE void SkipFlagRounds(Slice& s, Regs& r, uint32_t at, int32_t base, FlagLoop& last) {
     if (last.roundAt == at && last.round == 0 && last.roundChanges == readBaseChanges) return;
     if (last.at == at && last.A == r.A && last.X == r.X && last.Y == r.Y && last.S == r.S && last.P == r.P &&
-        last.frame == timestampbase && s.stop - timestamp > 5 && SkipFlagRound(s, r, at, base, last)) {
+        last.frame == timestampbase && s.stop - timestamp > 5 && SkipFlagRoundOf(s, r, at, base, last)) {
         last.at = 0x10000;
         return;
     }
@@ -1039,7 +1075,7 @@ __attribute__((noinline)) void RunSlice(int64_t budget) {
 
     Slice s = BeginSliceAt((int32_t)budget - laterBudget);
     Regs r = LoadRegs();
-    ResumeRing(s, r);
+    ResumeRingOf(s, r);
     TakeHandOver(s);
     uint8_t op;
     // A slice spent before its first instruction (most often by the ring)
@@ -1117,7 +1153,11 @@ check:
 
 done:
     if (countLoopAt != 0x10000) {
-        if ((uint32_t)(r.PC - countLoopAt) <= 1) ArmCountRing(waitRing, r, countLoopAt);
+        if ((uint32_t)(r.PC - countLoopAt) <= 1) {
+            Regs held;
+            CopyRegs(held, r);
+            ArmCountRing(waitRing, held, countLoopAt);
+        }
         countLoopAt = 0x10000;
     }
     if (__builtin_expect(eventsLeft != 0, 0)) {
@@ -1135,7 +1175,7 @@ done:
         ExtendSlice(s, DotsBudget(e.dots));
         if (waitRing.endTimestamp != kNoRing) {
             ZAMO_SoundCatchUp();
-            ResumeRing(s, r);
+            ResumeRingOf(s, r);
             TakeHandOver(s);
         }
         if (SliceSpent(s)) goto done;

@@ -730,11 +730,13 @@ CPU_INLINE Slice BeginSliceAt(int32_t budget) {
 
 // Goes on from a spent slice, its counts synchronised, with more budget, as
 // beginning a slice of that budget would while the counts are within their
-// ranges.
+// ranges. Only the slices of a run with events go on so, and the whole run
+// lies in the lean way's range (its budget within 1 << 26, the time stamp
+// 1 << 24 below its limit), where the stop needs no clamp.
 CPU_INLINE void ExtendSlice(Slice& s, int32_t more) {
     s.budgetAtZero += (uint32_t)more;
     X.budget += more;
-    s.stop = SliceStop(X.budget);
+    s.stop = timestamp + (X.budget > 0 ? (X.budget + 47) / 48 : 0);
 }
 
 // Adds a slice of dots to the budget and begins it.

@@ -157,7 +157,9 @@ CPU_INLINE uint32_t Le16(const uint8_t* p) {
 #endif
 }
 
-template <Pass M>
+// kBus false: the operand is read next (RdAfter), and the normal
+// interpreter leaves its high byte for that read to put on the bus.
+template <Pass M, bool kBus = true>
 CPU_INLINE uint32_t AbsAddr(Regs& r) {
     if constexpr (M == Pass::Normal) {
         // Both bytes from one plain page: the same reads, looked up once.
@@ -165,7 +167,7 @@ CPU_INLINE uint32_t AbsAddr(Regs& r) {
         const uint8_t* base = ReadBase[pc >> 11];
         if (__builtin_expect(base && ((pc + 1) & 0x7FF) != 0, 1)) {
             const uint32_t address = Le16(base + pc);
-            X.dataBus = (uint8_t)(address >> 8);
+            if constexpr (kBus) X.dataBus = (uint8_t)(address >> 8);
             r.PC += 2;
             return address;
         }
@@ -174,6 +176,34 @@ CPU_INLINE uint32_t AbsAddr(Regs& r) {
     uint32_t hi = Rd<M>((uint16_t)(r.PC + 1));
     r.PC += 2;
     return lo | hi << 8;
+}
+
+// A read whose bus value before it (bus) may not be on the bus yet: only a
+// handler, which may look at the bus, needs it there; a plain page's byte
+// replaces it at once.
+template <Pass M>
+CPU_INLINE uint8_t RdAfter(uint32_t address, uint8_t bus) {
+    if constexpr (M == Pass::Normal) {
+        const uint8_t* base = ReadBase[address >> 11];
+        uint8_t value;
+        if (base) {
+            value = base[address];
+        } else {
+            X.dataBus = bus;
+            value = ARead[address](address);
+        }
+        X.dataBus = value;
+        return value;
+    } else {
+        return Rd<M>(address);
+    }
+}
+
+// The operand of an absolute read.
+template <Pass M>
+CPU_INLINE uint8_t RdAbs(Regs& r) {
+    const uint32_t address = AbsAddr<M, false>(r);
+    return RdAfter<M>(address, (uint8_t)(address >> 8));
 }
 
 // Reading instructions: a page crossing first reads the address the
@@ -188,10 +218,31 @@ CPU_INLINE uint32_t IdxReadAddr(uint32_t base, uint8_t index) {
     return address;
 }
 
+// The operand of an absolute indexed read.
+template <Pass M>
+CPU_INLINE uint8_t RdAbsIdx(Regs& r, uint8_t index) {
+    const uint32_t base = AbsAddr<M, false>(r);
+    const uint32_t address = (base + index) & 0xFFFF;
+    if ((address ^ base) & 0x100) {
+        RdAfter<M>((base & 0xFF00) | (address & 0xFF), (uint8_t)(base >> 8));
+        Charge<M>(1);
+        return Rd<M>(address);
+    }
+    return RdAfter<M>(address, (uint8_t)(base >> 8));
+}
+
 // Storing and read-modify-write instructions always make that read.
 template <Pass M>
 CPU_INLINE uint32_t IdxWriteAddr(uint32_t base, uint8_t index) {
     Rd<M>((base & 0xFF00) | ((base + index) & 0xFF));
+    return (base + index) & 0xFFFF;
+}
+
+// The same after an absolute operand.
+template <Pass M>
+CPU_INLINE uint32_t AbsIdxWriteAddr(Regs& r, uint8_t index) {
+    const uint32_t base = AbsAddr<M, false>(r);
+    RdAfter<M>((base & 0xFF00) | ((base + index) & 0xFF), (uint8_t)(base >> 8));
     return (base + index) & 0xFFFF;
 }
 
@@ -411,18 +462,18 @@ CPU_INLINE bool MayInterrupt(const Regs& r) { return RequestMayEnter(r.prevP); }
     case B + 0x01: { uint8_t v = Rd<M>(IndXAddr<M>(r)); BODY; } break;            \
     case B + 0x05: { uint8_t v = RdRAM<M>(ZpAddr<M>(r)); BODY; } break;           \
     case B + 0x09: { uint8_t v = Rd<M>(r.PC++); BODY; } break;                    \
-    case B + 0x0D: { uint8_t v = Rd<M>(AbsAddr<M>(r)); BODY; } break;             \
+    case B + 0x0D: { uint8_t v = RdAbs<M>(r); BODY; } break;                        \
     case B + 0x11: { uint8_t v = Rd<M>(IdxReadAddr<M>(IndPointer<M>(r), r.Y)); BODY; } break; \
     case B + 0x15: { uint8_t v = RdRAM<M>(ZpIdxAddr<M>(r, r.X)); BODY; } break;   \
-    case B + 0x19: { uint8_t v = Rd<M>(IdxReadAddr<M>(AbsAddr<M>(r), r.Y)); BODY; } break; \
-    case B + 0x1D: { uint8_t v = Rd<M>(IdxReadAddr<M>(AbsAddr<M>(r), r.X)); BODY; } break;
+    case B + 0x19: { uint8_t v = RdAbsIdx<M>(r, r.Y); BODY; } break;               \
+    case B + 0x1D: { uint8_t v = RdAbsIdx<M>(r, r.X); BODY; } break;
 
 // The shifts, INC and DEC on memory: zp, abs, zp,X, abs,X around base B.
 #define RMW_GROUP(B, OP)                                                           \
     case B + 0x06: RmwZp<M, OP>(r, ZpAddr<M>(r)); break;                           \
     case B + 0x0E: RmwMem<M, OP>(r, AbsAddr<M>(r)); break;                         \
     case B + 0x16: RmwZp<M, OP>(r, ZpIdxAddr<M>(r, r.X)); break;                   \
-    case B + 0x1E: RmwMem<M, OP>(r, IdxWriteAddr<M>(AbsAddr<M>(r), r.X)); break;
+    case B + 0x1E: RmwMem<M, OP>(r, AbsIdxWriteAddr<M>(r, r.X)); break;
 
 // The combined read-modify-write opcodes (SLO, RLA, SRE, RRA, DCP, ISB):
 // (zp,X), zp, abs, (zp),Y, zp,X, abs,Y, abs,X around base B.
@@ -483,8 +534,8 @@ CPU_INLINE void ExecuteOp(Regs& r) {
         case 0x8D: Wr<M>(AbsAddr<M>(r), r.A); break;
         case 0x91: Wr<M>(IdxWriteAddr<M>(IndPointer<M>(r), r.Y), r.A); break;
         case 0x95: WrRAM<M>(ZpIdxAddr<M>(r, r.X), r.A); break;
-        case 0x99: Wr<M>(IdxWriteAddr<M>(AbsAddr<M>(r), r.Y), r.A); break;
-        case 0x9D: Wr<M>(IdxWriteAddr<M>(AbsAddr<M>(r), r.X), r.A); break;
+        case 0x99: Wr<M>(AbsIdxWriteAddr<M>(r, r.Y), r.A); break;
+        case 0x9D: Wr<M>(AbsIdxWriteAddr<M>(r, r.X), r.A); break;
         case 0x84: WrRAM<M>(ZpAddr<M>(r), r.Y); break;
         case 0x8C: Wr<M>(AbsAddr<M>(r), r.Y); break;
         case 0x94: WrRAM<M>(ZpIdxAddr<M>(r, r.X), r.Y); break;
@@ -496,21 +547,21 @@ CPU_INLINE void ExecuteOp(Regs& r) {
         case 0xA2: r.X = Rd<M>(r.PC++); SetNZ(r, r.X); break;
         case 0xA6: r.X = RdRAM<M>(ZpAddr<M>(r)); SetNZ(r, r.X); break;
         case 0xB6: r.X = RdRAM<M>(ZpIdxAddr<M>(r, r.Y)); SetNZ(r, r.X); break;
-        case 0xAE: r.X = Rd<M>(AbsAddr<M>(r)); SetNZ(r, r.X); break;
-        case 0xBE: r.X = Rd<M>(IdxReadAddr<M>(AbsAddr<M>(r), r.Y)); SetNZ(r, r.X); break;
+        case 0xAE: r.X = RdAbs<M>(r); SetNZ(r, r.X); break;
+        case 0xBE: r.X = RdAbsIdx<M>(r, r.Y); SetNZ(r, r.X); break;
         case 0xA0: r.Y = Rd<M>(r.PC++); SetNZ(r, r.Y); break;
         case 0xA4: r.Y = RdRAM<M>(ZpAddr<M>(r)); SetNZ(r, r.Y); break;
         case 0xB4: r.Y = RdRAM<M>(ZpIdxAddr<M>(r, r.X)); SetNZ(r, r.Y); break;
-        case 0xAC: r.Y = Rd<M>(AbsAddr<M>(r)); SetNZ(r, r.Y); break;
-        case 0xBC: r.Y = Rd<M>(IdxReadAddr<M>(AbsAddr<M>(r), r.X)); SetNZ(r, r.Y); break;
+        case 0xAC: r.Y = RdAbs<M>(r); SetNZ(r, r.Y); break;
+        case 0xBC: r.Y = RdAbsIdx<M>(r, r.X); SetNZ(r, r.Y); break;
         case 0xE0: Cmp(r, r.X, Rd<M>(r.PC++)); break;
         case 0xE4: Cmp(r, r.X, RdRAM<M>(ZpAddr<M>(r))); break;
-        case 0xEC: Cmp(r, r.X, Rd<M>(AbsAddr<M>(r))); break;
+        case 0xEC: Cmp(r, r.X, RdAbs<M>(r)); break;
         case 0xC0: Cmp(r, r.Y, Rd<M>(r.PC++)); break;
         case 0xC4: Cmp(r, r.Y, RdRAM<M>(ZpAddr<M>(r))); break;
-        case 0xCC: Cmp(r, r.Y, Rd<M>(AbsAddr<M>(r))); break;
+        case 0xCC: Cmp(r, r.Y, RdAbs<M>(r)); break;
         case 0x24: Bit(r, RdRAM<M>(ZpAddr<M>(r))); break;
-        case 0x2C: Bit(r, Rd<M>(AbsAddr<M>(r))); break;
+        case 0x2C: Bit(r, RdAbs<M>(r)); break;
 
         // Register transfers, increments and flags.
         case 0xAA: r.X = r.A; SetNZ(r, r.X); break;

@@ -33,32 +33,50 @@ struct MemoryMap : ::testing::Test {
     }
 };
 
+// The program read through a handler of its own, and as a plain cartridge
+// page, which the processor reads straight (its operands then reach the bus
+// only where a handler may look).
 TEST_F(MemoryMap, ProgramSeesOpenBusMirrorsAndZeroPageShortcut) {
     programImage = testhost::ReadFile(std::string(ZAMO_ASM_DIR) + "/cpu_memmap.bin");
     ASSERT_EQ(programImage.size(), 0x8000u);
-    SetReadHandler(0x8000, 0xFFFF, ProgramRead);
-    SetReadHandler(0x0010, 0x0010, Answer99);
-    X6502_Power();
-    for (int slice = 0; slice < 100 && !X.jammed; slice++) X6502_Run(341);
-    ASSERT_TRUE(X.jammed) << "the program did not reach its end";
+    for (const bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain page" : "handler");
+        memset(RAM, 0, sizeof RAM);
+        ResetCartMapping();
+        if (plain) {
+            SetupCartPRGMapping(0, programImage.data(), (uint32_t)programImage.size(), 0);
+            setprg32(0x8000, 0);
+            SetReadHandler(0x8000, 0xFFFF, CartBR);
+        } else {
+            SetReadHandler(0x8000, 0xFFFF, ProgramRead);
+        }
+        SetReadHandler(0x0010, 0x0010, Answer99);
+        X6502_Power();
+        for (int slice = 0; slice < 100 && !X.jammed; slice++) X6502_Run(341);
+        ASSERT_TRUE(X.jammed) << "the program did not reach its end";
 
-    struct Result {
-        uint16_t address;
-        uint8_t value;
-        const char* what;
-    };
-    const Result results[] = {
-        {0x0300, 0x50, "LDA $5000 reads the open bus"},
-        {0x0301, 0xA5, "0x0001 mirrors 0x0801"},
-        {0x0302, 0xA5, "0x1001 mirrors 0x0801"},
-        {0x0303, 0xA5, "0x1801 mirrors 0x0801"},
-        {0x0304, 0x11, "zero page reads the work RAM"},
-        {0x0305, 0x99, "absolute reads the handler"},
-        {0x0306, 0x11, "zero page,X reads the work RAM"},
-        {0x0307, 0x99, "absolute,X reads the handler"},
-        {0x0308, 0x60, "(zp),Y from nowhere gives the pointer's high byte"},
-    };
-    for (const Result& r : results) EXPECT_EQ(RAM[r.address], r.value) << r.what;
+        struct Result {
+            uint16_t address;
+            uint8_t value;
+            const char* what;
+        };
+        const Result results[] = {
+            {0x0300, 0x50, "LDA $5000 reads the open bus"},
+            {0x0301, 0xA5, "0x0001 mirrors 0x0801"},
+            {0x0302, 0xA5, "0x1001 mirrors 0x0801"},
+            {0x0303, 0xA5, "0x1801 mirrors 0x0801"},
+            {0x0304, 0x11, "zero page reads the work RAM"},
+            {0x0305, 0x99, "absolute reads the handler"},
+            {0x0306, 0x11, "zero page,X reads the work RAM"},
+            {0x0307, 0x99, "absolute,X reads the handler"},
+            {0x0308, 0x60, "(zp),Y from nowhere gives the pointer's high byte"},
+            {0x0309, 0x50, "absolute,X from nowhere across a page"},
+            {0x030A, 0x51, "absolute,Y from nowhere"},
+            {0x030B, 0x52, "LDX absolute from nowhere"},
+        };
+        for (const Result& r : results) EXPECT_EQ(RAM[r.address], r.value) << r.what;
+    }
+    ResetCartMapping();
 }
 
 // Cartridge pages with the plain reader are read straight from the chip by

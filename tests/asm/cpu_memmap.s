@@ -34,6 +34,14 @@ reset:
     ldy #$00
     lda ($20),y         ; $6000 is unmapped: the pointer's high byte $60 remains
     sta $0308
+    ldx #$20
+    lda $50F0,x         ; the page crossing's read of $5010 leaves $50 for $5110
+    sta $0309
+    ldy #$01
+    lda $5100,y         ; $51 without a crossing
+    sta $030A
+    ldx $5200           ; $52 into X
+    stx $030B
     .byte $02           ; jam: the test stops here
 
 nmi:

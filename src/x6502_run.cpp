@@ -1051,10 +1051,11 @@ CPU_INLINE void HandOver(int32_t cycles) {
 }
 
 // The events X6502_RunWithEvents has yet to apply, each where the slice
-// before it would have ended, and the budget of the slices after the first.
+// before it would have ended, the budget of the slices after the first and
+// that of a dot.
 namespace {
 const SliceEvent* nextEvent;
-int32_t eventsLeft, laterBudget;
+int32_t eventsLeft, laterBudget, eventDot;
 bool eventsEnded;  // X6502_EndEvents was called
 }  // namespace
 
@@ -1175,7 +1176,7 @@ done:
         e.apply();
         // A ring to go round may go the lean way from the next row on.
         if (e.timed && eventsLeft && waitRing.endTimestamp != kNoRing) goto end;
-        ExtendSlice(s, DotsBudget(e.dots));
+        ExtendSlice(s, e.dots * eventDot);
         if (waitRing.endTimestamp != kNoRing) {
             ZAMO_SoundCatchUp();
             ResumeRingOf(s, r);
@@ -1218,6 +1219,7 @@ void X6502_RunNormal(int32_t dots) {
 void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) {
     eventsEnded = false;
     const int32_t dot = DotsBudget(1);
+    eventDot = dot;
     while (count && X6502_Run == X6502_RunNormal) {
         const WaitRing& w = waitRing;
         const bool statusRing = w.status && !w.counting && timestamp == w.endTimestamp;

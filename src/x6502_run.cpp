@@ -13,6 +13,13 @@ namespace {
 // The jumps and branches, which may close a waiting loop.
 constexpr bool MayLoopOnItself(uint8_t op) { return op == 0x4C || (op & 0x1F) == 0x10; }
 
+// Whether a branch is taken with the flags p: its opcode's top two bits pick
+// the flag (N, V, C, Z), the next the flag's value that takes it.
+constexpr uint8_t kBranchFlags[4] = {N_FLAG, V_FLAG, C_FLAG, Z_FLAG};
+constexpr bool BranchTaken(uint8_t op, uint8_t p) {
+    return (op & 0x20) ? (p & kBranchFlags[op >> 6]) != 0 : !(p & kBranchFlags[op >> 6]);
+}
+
 // The opcodes that change neither P nor anything else through the waiting-
 // loop helpers: the stores, the pushes, JSR, RTS, JMP indirect, TXS, the
 // operations that do nothing and the jams.
@@ -1129,9 +1136,11 @@ check:
         HandOver(kCycles[0x##n]);                                                   \
         ExecuteOp<Pass::Normal, 0x##n>(r);                                          \
         /* How far back it went (forward: above 0xFFFF0000), so that one        \
-           compare passes over the branches that can close no loop. */             \
+           compare passes over the branches that can close no loop; one not     \
+           taken closes none. */                                                   \
         const uint32_t back = (uint32_t)(at - r.PC);                                \
-        if (back <= (0x##n == 0x4C ? 0u : 16u)) {                                   \
+        if ((0x##n == 0x4C || BranchTaken(0x##n, r.P)) &&                           \
+            back <= (0x##n == 0x4C ? 0u : 16u)) {                                   \
             if (back == 0) {                                                        \
                 if (0x##n == 0x4C)                                                  \
                     SkipIdleRounds(s, r, at, 3, kCycles[0x##n], 0);                 \

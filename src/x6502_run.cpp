@@ -1152,6 +1152,9 @@ check:
             } else if (0x##n == 0xD0) {                                             \
                 SkipCountRounds(s, r, at, kCycles[0x##n]);                          \
             }                                                                       \
+            /* A loop's own way on, so that the other branches need not take   \
+               the time stamp again after these calls. */                           \
+            CPU_NEXT(kLeavesP.of[0x##n]);                                           \
         }                                                                           \
     } else {                                                                        \
         HandOver(kCycles[0x##n]);                                                   \

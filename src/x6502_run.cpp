@@ -670,7 +670,7 @@ __attribute__((noinline)) void ResumeRing(Slice& s, Regs& r) {
     if (MayRunRing(s, step.pending, r.P)) RunRing(s, r, w);
 }
 
-// On a copy of the registers (see CopyRegs), called only while a ring is
+// On a copy of the registers (see CopyRegs), made only while a ring is
 // armed and the slice has room.
 CPU_INLINE void ResumeRingOf(Slice& s, Regs& r) {
     if (waitRing.endTimestamp == kNoRing || SliceSpent(s)) return;

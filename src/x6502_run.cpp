@@ -650,7 +650,7 @@ void RunRing(Slice& s, Regs& r, WaitRing& w) {
 
 // At the start of a slice: goes on round the ring the last slice ended in
 // while nothing has run, been mapped or been requested since.
-__attribute__((noinline)) void ResumeRing(Slice& s, Regs& r) {
+CPU_INLINE void ResumeRing(Slice& s, Regs& r) {
     WaitRing& w = waitRing;
     // A slice too short for an instruction leaves everything as it was.
     if (w.endTimestamp == kNoRing || SliceSpent(s)) return;
@@ -670,8 +670,8 @@ __attribute__((noinline)) void ResumeRing(Slice& s, Regs& r) {
     if (MayRunRing(s, step.pending, r.P)) RunRing(s, r, w);
 }
 
-// On a copy of the registers (see CopyRegs), made only while a ring is
-// armed and the slice has room.
+// ResumeRing on a copy of the registers (see CopyRegs), made only while a
+// ring is armed and the slice has room.
 CPU_INLINE void ResumeRingOf(Slice& s, Regs& r) {
     if (waitRing.endTimestamp == kNoRing || SliceSpent(s)) return;
     Regs held;

@@ -1099,14 +1099,22 @@ __attribute__((noinline)) void RunSlice(int64_t budget) {
     // instructions that clear I while one is held off.
     cpuStop = CheckStop(s, r);
 
+// The opcode fetch and the jump to its label. PC moves on after the read,
+// which leaves the compiler the old and the new PC in one host register.
+#define CPU_DISPATCH()                \
+    do {                              \
+        op = Rd<Pass::Normal>(r.PC);  \
+        r.PC++;                       \
+        goto* labels[op];             \
+    } while (0)
+
 // After an opcode that leaves P as it found it (kLeavesP), prevP already
 // holds P.
 #define CPU_NEXT(leavesP)                           \
     do {                                            \
         if (timestamp >= cpuStop) goto check;       \
         if constexpr (!(leavesP)) r.prevP = r.P;    \
-        op = Rd<Pass::Normal>(r.PC++);              \
-        goto* labels[op];                           \
+        CPU_DISPATCH();                             \
     } while (0)
 
     CPU_NEXT(false);
@@ -1116,8 +1124,7 @@ check:
     if (!MayInterrupt(r)) {
         cpuStop = CheckStop(s, r);
         r.prevP = r.P;
-        op = Rd<Pass::Normal>(r.PC++);
-        goto* labels[op];
+        CPU_DISPATCH();
     }
     flagLoop.at = 0x10000;
     if (CheckInterrupts<Pass::Normal>(r) && SliceSpent(s)) {
@@ -1126,8 +1133,7 @@ check:
     }
     cpuStop = CheckStop(s, r);
     r.prevP = r.P;
-    op = Rd<Pass::Normal>(r.PC++);
-    goto* labels[op];
+    CPU_DISPATCH();
 
 #define CPU_OPCODE_BODY(n)                                                          \
     op_##n:                                                                         \
@@ -1199,6 +1205,7 @@ done:
         CPU_NEXT(false);
     }
 #undef CPU_NEXT
+#undef CPU_DISPATCH
     // After the last call, so that the slice's own copy of the hand-over
     // need not be kept.
 end:

@@ -728,13 +728,12 @@ CPU_INLINE Slice BeginSliceAt(int32_t budget) {
     return Slice{SliceStop(budget), timestamp - X.pendingCycles, (uint32_t)budget + 48u * (uint32_t)timestamp};
 }
 
-// Goes on from a spent slice, its counts synchronised, with more budget, as
-// beginning a slice of that budget would while the counts are within their
-// ranges.
-CPU_INLINE void ExtendSlice(Slice& s, int32_t more) {
+// Goes on from a spent slice with more budget, as beginning a slice of that
+// budget would while the counts are within their ranges; X.budget follows
+// from the slice when it ends.
+CPU_INLINE void ExtendSpentSlice(Slice& s, int32_t more) {
     s.budgetAtZero += (uint32_t)more;
-    X.budget += more;
-    s.stop = SliceStop(X.budget);
+    s.stop = SliceStop((int32_t)(s.budgetAtZero - 48u * (uint32_t)timestamp));
 }
 
 // Adds a slice of dots to the budget and begins it.

@@ -1124,17 +1124,21 @@ done:
         // A slice's end as the frame loop would see it, the event, then the
         // next slice's beginning. The events touch neither the sound unit nor
         // the board's counts, so the hand-over stays pending across them as
-        // within a slice, unless a ring is to be gone on round.
-        s.handedAt = cpuHandedAt;
-        SyncSlice(s);
+        // within a slice, unless a ring is to be gone on round; and only one
+        // that looks at the time sees the budget and the pending cycles, so
+        // for the others they stay in the slice until it ends.
         const SliceEvent& e = *nextEvent++;
         eventsLeft--;
+        if (e.timed) {
+            s.handedAt = cpuHandedAt;
+            SyncSlice(s);
+        }
         e.apply();
         // A ring to go round may go the lean way from the next row on.
         if (e.timed && eventsLeft && waitRing.endTimestamp != kNoRing) goto end;
-        ExtendSlice(s, DotsBudget(e.dots));
+        ExtendSpentSlice(s, DotsBudget(e.dots));
         if (waitRing.endTimestamp != kNoRing) {
-            ZAMO_SoundCatchUp();
+            LendHandOver(s);
             ResumeRing(s, r);
             TakeHandOver(s);
         }

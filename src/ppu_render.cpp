@@ -1404,8 +1404,10 @@ void ZAMOPPU_CatchUpStatusReads(void) {
     if (Pline && !zamoindbg && statusReadLeft) RefreshLine(DotAt(statusReadAt));
 }
 
+// mayBeHooked false: no board or input hook is set.
+template <bool mayBeHooked = true>
 __attribute__((always_inline)) static inline void SetupRow(int32_t row) {
-    if (InputScanlineHook) InputScanlineHook(nullptr, nullptr, 0, 0);
+    if (mayBeHooked && InputScanlineHook) InputScanlineHook(nullptr, nullptr, 0, 0);
     tofix = 0;
     Plinef = Pline = XBuf + 256 * row;
     lookaheadAt = nullptr;
@@ -1419,7 +1421,7 @@ __attribute__((always_inline)) static inline void SetupRow(int32_t row) {
     // a status read's is; unless a hook follows the fetches.
     const int32_t dot = CurrentDot();
     if (dot >= 8 && !zamoindbg) {
-        if (dot < 24 && !FetchesWatched()) {
+        if (dot < 24 && !(mayBeHooked && FetchesWatched())) {
             setUpAt = timestamp;
             setUpLeft = true;
         } else {
@@ -1901,18 +1903,25 @@ static bool SlicesMayJoin() {
 }
 
 // The work between two rows: false at the frame's end.
+template <bool mayBeHooked = true>
 __attribute__((always_inline)) static inline bool BeginNextRow() {
     if (PPU[1] & 0x10) RefreshSprites();
-    if (GameHBIRQHook2 && RenderingOn()) GameHBIRQHook2();
+    if (mayBeHooked && GameHBIRQHook2 && RenderingOn()) GameHBIRQHook2();
     scanline++;
     if (scanline >= 240) return false;
-    SetupRow(scanline);
+    SetupRow<mayBeHooked>(scanline);
     return true;
 }
 
-// Between two joined rows; a row with a hook is run on its own.
+// Between two joined rows; a row with a hook is run on its own. The hooks
+// are looked for once, first, so that without any the work between the rows
+// looks for none of them again.
 static void NextRowEvent() {
-    if (BeginNextRow() && !SlicesMayJoin()) X6502_EndEvents();
+    if (SlicesMayJoin()) {
+        BeginNextRow<false>();
+    } else if (BeginNextRow()) {
+        X6502_EndEvents();
+    }
 }
 
 // Each row from the 16 dots before it to the next row's start (the frame's

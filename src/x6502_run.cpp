@@ -1179,7 +1179,9 @@ void X6502_RunNormal(int32_t dots) {
 void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) {
     eventsEnded = false;
     const int32_t dot = DotsBudget(1);
-    while (count && X6502_Run == X6502_RunNormal) {
+    // Neither the slices nor the events change the interpreter.
+    const bool normal = X6502_Run == X6502_RunNormal;
+    while (count && normal) {
         const WaitRing& w = waitRing;
         const bool statusRing = w.status && !w.counting && timestamp == w.endTimestamp;
         const SliceEvent& first = events[0];
@@ -1199,7 +1201,12 @@ void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) 
             eventsLeft = lean;
             laterBudget = leanBudget;
             if (RunLeanSlice((int32_t)leanWide)) {
-                for (; eventsLeft; eventsLeft--) (nextEvent++)->apply();
+                // Those the slice left to its end (an interpreter's slice
+                // within it may have applied some); none of them looks at
+                // the time, so none ends the rest.
+                const SliceEvent* left = nextEvent;
+                for (const SliceEvent* end = left + eventsLeft; left != end; left++) left->apply();
+                eventsLeft = 0;
                 laterBudget = 0;
                 if (lean == count) return;
                 events[lean].apply();

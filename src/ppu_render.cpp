@@ -1927,11 +1927,16 @@ static void NextRowEvent() {
 // Each row from the 16 dots before it to the next row's start (the frame's
 // end after the last): the 256 dots to its end, the 6 to the horizontal copy,
 // the 63 after it. The row's end may change what a status read sees; the
-// next row's set-up also looks at the time. And the copy alone.
+// next row's set-up also looks at the time, but besides the row's start
+// only for its catch-up: none from the third tile on can come round a
+// plain ring (no instruction of one takes that long), and the one it may
+// leave to later only a write of the data register or a new genie map ask
+// for, not a plain ring or the events after it, before the next set-up
+// drops it. And the copy alone.
 static constexpr SliceEvent kRowEventPattern[] = {{CountRowEmphasis, 256, true, false},
                                                   {EndRow, 6, false, false, EndRowLeavesStatus},
                                                   {HorizontalCopy, 63, true, false},
-                                                  {NextRowEvent, 16, false, true}};
+                                                  {NextRowEvent, 16, false, true, nullptr, true}};
 constexpr int32_t kRowEventCount = sizeof kRowEventPattern / sizeof kRowEventPattern[0];
 static constexpr SliceEventList<240 * kRowEventCount> kRowEvents =
     MakeSliceEventList<240 * kRowEventCount>(kRowEventPattern);

@@ -1408,7 +1408,6 @@ void ZAMOPPU_CatchUpStatusReads(void) {
 template <bool mayBeHooked = true>
 __attribute__((always_inline)) static inline void SetupRow(int32_t row) {
     if (mayBeHooked && InputScanlineHook) InputScanlineHook(nullptr, nullptr, 0, 0);
-    tofix = 0;
     Plinef = Pline = XBuf + 256 * row;
     lookaheadAt = nullptr;
     statusReadLeft = false;
@@ -1425,6 +1424,8 @@ __attribute__((always_inline)) static inline void SetupRow(int32_t row) {
             setUpAt = timestamp;
             setUpLeft = true;
         } else {
+            // The catch-up comes before the vertical step is due.
+            tofix = 0;
             RefreshLine(dot);
         }
     }

@@ -436,10 +436,12 @@ static void DropPCMChanges(int32_t taken, uint8_t level) {
 // Where the noise's steps fall. Its timer is kept as the position of its
 // next step and behind, how far the count falls short of a whole position
 // there (in [0, step]): the step j after it then comes
-// (j * full - behind) / step positions later, rounded up, which is
-// offset[28 - j] less one where slack[28 - j] < behind. Step 0 is the next
-// step itself: its slack is step, which behind never exceeds. Made for one
-// period and rate, kept until either changes.
+// (j * full - behind) / step positions later, rounded up: with at[28 - j]
+// holding that offset for behind 0 above its slack (the remainder of the
+// rounding), it is the offset less one where the slack is below behind,
+// which behind taken off the whole entry borrows from the offset. Step 0 is
+// the next step itself: its slack is step, which behind never exceeds.
+// Made for one period and rate, kept until either changes.
 static NoiseStepTable noiseSteps;
 
 const NoiseStepTable& NoiseStepsFor(int32_t full, int32_t step) {
@@ -449,22 +451,29 @@ const NoiseStepTable& NoiseStepsFor(int32_t full, int32_t step) {
     t.step = step;
     const uint32_t period = (uint32_t)full >> 18;
     t.perPeriod = (((uint64_t)1 << 32) + period - 1) / period;
-    t.offset[NOISE_BLOCK_MAX] = 0;
-    t.slack[NOISE_BLOCK_MAX] = step;
+    t.at[NOISE_BLOCK_MAX] = (uint32_t)step;
     for (int j = 1; j <= NOISE_BLOCK_MAX; j++) {
         const uint64_t span = (uint64_t)j * (uint32_t)full + (uint32_t)step - 1;
-        t.offset[NOISE_BLOCK_MAX - j] = span / (uint32_t)step;
-        t.slack[NOISE_BLOCK_MAX - j] = (int64_t)(span % (uint32_t)step);
+        t.at[NOISE_BLOCK_MAX - j] = (span / (uint32_t)step) << 32 | span % (uint32_t)step;
     }
     return t;
 }
 
+// The position of a step from a block's start and the shortfall there, as
+// an entry of the table takes it: the step's position is the upper half of
+// the entry plus this.
+static uint64_t NoiseBlockBase(uint32_t start, int32_t behind) {
+    return ((uint64_t)start << 32) - (uint32_t)behind;
+}
+
+static uint32_t NoiseStepAt(uint64_t entry, uint64_t base) { return (uint32_t)((entry + base) >> 32); }
+
 uint32_t NoiseStepOffset(const NoiseStepTable& t, int j, int32_t behind) {
-    return (uint32_t)t.offset[NOISE_BLOCK_MAX - j] - (t.slack[NOISE_BLOCK_MAX - j] < behind);
+    return NoiseStepAt(t.at[NOISE_BLOCK_MAX - j], NoiseBlockBase(0, behind));
 }
 
 int32_t NoiseBehindAfter(const NoiseStepTable& t, int j, int32_t behind) {
-    const int32_t slack = (int32_t)t.slack[NOISE_BLOCK_MAX - j];
+    const int32_t slack = (int32_t)(uint32_t)t.at[NOISE_BLOCK_MAX - j];
     return behind + (slack < behind ? 0 : (int32_t)t.step) - slack - 1;
 }
 
@@ -473,7 +482,7 @@ int32_t NoiseBehindAfter(const NoiseStepTable& t, int j, int32_t behind) {
 // as a product. Past step most - 1, how far reach goes makes no difference;
 // below it the product is exact.
 uint32_t NoiseStepsWithin(const NoiseStepTable& t, uint32_t reach, int32_t behind, uint32_t most) {
-    const uint64_t upTo = std::min<uint64_t>(reach, t.offset[NOISE_BLOCK_MAX + 1 - most]);
+    const uint64_t upTo = std::min<uint64_t>(reach, t.at[NOISE_BLOCK_MAX + 1 - most] >> 32);
     const uint64_t periods = (upTo * t.step + (uint32_t)behind) >> 18;
     return std::min<uint32_t>(most, (uint32_t)((periods * t.perPeriod) >> 32) + 1);
 }
@@ -525,6 +534,8 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
     uint32_t reg = noiseReg, at = noiseAt;
     int32_t behind = noiseBehind;
     int32_t quiet = wlookup2[m.triLevel + m.dac], loud = wlookup2[m.triLevel + m.noiseLevel + m.dac];
+    // The entry of the step at flip bit k, block - 1 - k.
+    const uint64_t* flipAt = table.at + NOISE_BLOCK_MAX + 1 - block;
     do {
         const uint32_t start = at;
         const uint32_t n = NoiseStepsWithin(table, stop - at, behind, block);
@@ -539,7 +550,8 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
         // first flip the highest.
         const int rest = block - (int)n;
         uint32_t flips = (uint32_t)(((history ^ (history >> 1)) >> 14) & ((1u << block) - 1)) >> rest << rest;
-        const uint32_t after = start + NoiseStepOffset(table, (int)n, behind);
+        const uint64_t base = NoiseBlockBase(start, behind);
+        const uint32_t after = NoiseStepAt(table.at[NOISE_BLOCK_MAX - n], base);
         // Each flip moves the value the other way; m.value is brought up to
         // date only when the noise stops. With no sample change before the
         // next block, the flips may go from the last back, which is cheaper.
@@ -547,16 +559,18 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
             if (flips) {
                 int32_t delta = ((history >> (__builtin_ctz(flips) + 14)) & 1) ? quiet - loud : loud - quiet;
                 for (; flips; flips &= flips - 1, delta = -delta)
-                    StepLevel(start + NoiseStepOffset(table, block - 1 - __builtin_ctz(flips), behind), delta);
+                    StepLevel(NoiseStepAt(flipAt[(uint32_t)__builtin_ctz(flips)], base), delta);
             }
             flips = 0;
         }
         int32_t delta = m.loud ? quiet - loud : loud - quiet;
-        for (; flips; flips &= ~(0x80000000u >> __builtin_clz(flips)), delta = -delta) {
-            const uint32_t q = start + NoiseStepOffset(table, block - 1 - (31 - __builtin_clz(flips)), behind);
+        for (; flips; delta = -delta) {
+            const uint32_t top = 31 ^ (uint32_t)__builtin_clz(flips);
+            flips ^= 1u << top;
+            const uint32_t q = NoiseStepAt(flipAt[top], base);
             if (m.next < q) {
                 // The output before this flip.
-                m.loud = !((history >> (31 - __builtin_clz(flips) + 15)) & 1);
+                m.loud = !((history >> (top + 15)) & 1);
                 do {
                     const uint32_t change = m.next;
                     m.dac = pcmQueue[m.taken++].level;

@@ -424,6 +424,9 @@ constexpr int32_t PCM_QUEUE_SIZE = 512;
 static PCMChange pcmQueue[PCM_QUEUE_SIZE + 1];
 static int32_t pcmQueued;
 static uint8_t pcmBefore;
+// Where the next change may hold from at the earliest: the last one queued,
+// or where the renderer stands if that is later.
+static uint32_t pcmFloor;
 
 // Drops the first taken changes; level is the one in force where the rest
 // begin.
@@ -614,6 +617,7 @@ static void RenderTriangleNoisePCMLQWith(uint32_t end) {
         return;
     }
     ChannelBC[2] = (int32_t)end;
+    pcmFloor = std::max(pcmFloor, end);
 
     int32_t period = (((PSG[11] & 7) << 8) | PSG[10]) + 1;
     // Period register values 0 to 3 stop the triangle where it stands.
@@ -709,7 +713,8 @@ __attribute__((noinline, cold)) static void EmptyPCMQueue(void) {
 // The change at CPU time t (counted from the start of the wave).
 static inline void QueuePCMChangeAt(uint8_t level, int32_t t) {
     if (pcmQueued == PCM_QUEUE_SIZE) EmptyPCMQueue();
-    uint32_t at = std::max(LQPositionAt(t), pcmQueued ? pcmQueue[pcmQueued - 1].at : (uint32_t)ChannelBC[2]);
+    const uint32_t at = std::max(LQPositionAt(t), pcmFloor);
+    pcmFloor = at;
     if (!pcmQueued) pcmBefore = RawDALatch;
     pcmQueue[pcmQueued++] = {at, level};
 }
@@ -801,8 +806,37 @@ static void RDoPCM(void) {
 
 // ---- Frame counter --------------------------------------------------------
 
+// Renders the squares, the triangle and the noise; at low quality one
+// renderer serves a group of channels, and runs once for it.
+static void RenderToneChannels(void) {
+    DoSQ1();
+    if (DoSQ2 != DoSQ1) DoSQ2();
+    DoNoise();
+    if (DoTriangle != DoNoise) DoTriangle();
+}
+
+// A frame step renders the channels just before it first changes what they
+// sound: a length counter reaching 0, a swept period, a decaying volume in
+// use, the linear counter reaching or leaving 0. What it changes before that
+// no renderer reads, so a step that changes none of these leaves the
+// channels to render later, which comes to the same.
+static bool frameStepRendered;
+
+static void RenderBeforeFrameChange(void) {
+    if (frameStepRendered) return;
+    frameStepRendered = true;
+    RenderToneChannels();
+}
+
 static void ClockLength(int n, bool halted) {
-    if (!halted && lengthcount[n] > 0) lengthcount[n]--;
+    if (halted || lengthcount[n] <= 0) return;
+    if (lengthcount[n] == 1) RenderBeforeFrameChange();
+    lengthcount[n]--;
+}
+
+static void SetSweptPeriod(int n, int32_t period) {
+    if (period != curfreq[n]) RenderBeforeFrameChange();
+    curfreq[n] = period;
 }
 
 static void ClockSweep(int n) {
@@ -817,21 +851,27 @@ static void ClockSweep(int n) {
     int32_t period = curfreq[n];
     if (reg & 8) {
         // Square 1 negates in ones' complement, so it takes one more.
-        if (period && shift) curfreq[n] = period - (period >> shift) - (n == 0 ? 1 : 0);
+        if (period && shift) SetSweptPeriod(n, period - (period >> shift) - (n == 0 ? 1 : 0));
     } else {
         int32_t target = period + (period >> shift);
         if (target & 0x800) {
-            curfreq[n] = 0;
+            SetSweptPeriod(n, 0);
             sweepon[n] = 0;
         } else if (period && shift) {
-            curfreq[n] = target;
+            SetSweptPeriod(n, target);
         }
     }
 }
 
+// The decay is the volume unless the volume is constant.
+static void SetDecay(EnvelopeUnit& env, uint8_t decay) {
+    if (!(env.mode & 1) && decay != env.decay) RenderBeforeFrameChange();
+    env.decay = decay;
+}
+
 static void ClockEnvelope(EnvelopeUnit& env) {
     if (env.restart) {
-        env.decay = 15;
+        SetDecay(env, 15);
         env.restart = 0;
         env.divider = (uint8_t)(env.speed + 1);
         return;
@@ -842,24 +882,20 @@ static void ClockEnvelope(EnvelopeUnit& env) {
     }
     env.divider = (uint8_t)(env.speed + 1);
     if (env.decay)
-        env.decay--;
+        SetDecay(env, env.decay - 1);
     else if (env.mode & 2)
-        env.decay = 15;
+        SetDecay(env, 15);
 }
 
 static void ClockLinearCounter(void) {
-    if (TriMode)
-        TriCount = PSG[8] & 0x7F;
-    else if (TriCount)
-        TriCount--;
+    const uint8_t count = TriMode ? PSG[8] & 0x7F : TriCount ? TriCount - 1 : 0;
+    if (!count != !TriCount) RenderBeforeFrameChange();
+    TriCount = count;
     if (!(PSG[8] & 0x80)) TriMode = 0;
 }
 
 static void FrameSoundStuff(int step) {
-    DoSQ1();
-    DoSQ2();
-    DoNoise();
-    DoTriangle();
+    frameStepRendered = false;
     if (!(step & 1)) {
         ClockLength(2, PSG[8] & 0x80);
         ClockLength(3, PSG[12] & 0x20);
@@ -870,6 +906,9 @@ static void FrameSoundStuff(int step) {
     }
     ClockLinearCounter();
     for (EnvelopeUnit& env : EnvUnits) ClockEnvelope(env);
+    // The sample changes queued after a step that renders hold from where it
+    // rendered to at the earliest; so they do after one that does not.
+    if (!frameStepRendered && PCMLevelMoves == QueuePCMChange) pcmFloor = std::max(pcmFloor, LQPosition());
 }
 
 static void DMCOutput(int32_t from);
@@ -1143,11 +1182,8 @@ static void Write_DMCRegs(uint32_t A, uint8_t V) {
 
 static void StatusWrite(uint32_t, uint8_t V) {
     ApplyHanded();
-    DoSQ1();
-    DoSQ2();
-    DoTriangle();
-    DoNoise();
-    DoPCM();
+    RenderToneChannels();
+    if (DoPCM != DoNoise) DoPCM();
     for (int n = 0; n < 4; n++)
         if (!(V & (1 << n))) lengthcount[n] = 0;
     if (V & 0x10) {
@@ -1242,6 +1278,7 @@ void ZAMOSND_Power(void) {
     triacc = noiseacc = 0;
     DMCPeriod = DMCRate(0);
     memset(ChannelBC, 0, sizeof ChannelBC);
+    pcmFloor = 0;
     soundtsoffs = 0;
     memset(Wave, 0, sizeof Wave);
     memset(levelChanges, 0, sizeof levelChanges);
@@ -1378,6 +1415,7 @@ void SetSoundVariables(void) {
 
     nesincsize = (int32_t)((PAL ? 217921241088.0 : 234589090909.0909) / (rate * 16.0));
     memset(ChannelBC, 0, sizeof ChannelBC);
+    pcmFloor = 0;
     sqacc[0] = sqacc[1] = 0;
     ZAMO_SoundSync();
     DMCPeriod = DMCRate(DMCFormat);
@@ -1406,13 +1444,11 @@ int32_t FlushEmulateSound(void) {
     int32_t count = 0;
     if (!SoundRate()) {
         memset(ChannelBC, 0, sizeof ChannelBC);
+        pcmFloor = 0;
         soundtsoffs = 0;
     } else {
-        DoSQ1();
-        DoSQ2();
-        DoTriangle();
-        DoNoise();
-        DoPCM();
+        RenderToneChannels();
+        if (DoPCM != DoNoise) DoPCM();
         if (!FSettings.soundQuality) {
             uint32_t end = LQPosition();
             uint32_t whole = end >> 4, part = end & 15;
@@ -1431,6 +1467,7 @@ int32_t FlushEmulateSound(void) {
             if (part && whole) Wave[0] = Wave[whole];
             if (whole) Wave[whole] = 0;
             for (int32_t& bc : ChannelBC) bc = (int32_t)part;
+            pcmFloor = part;
             pcmQueued = 0;  // taken by the render above
             soundtsoffs = (int32_t)((part * soundtsinc) >> 16);
             count = (int32_t)whole;

@@ -1028,7 +1028,9 @@ static void DMCOutput(int32_t from) {
     // At low quality the queueing is inlined: it is the common case.
     const bool queued = PCMLevelMoves == QueuePCMChange;
     const int32_t wave = soundtsoffs + from;
+    const int32_t period = DMCPeriod;
     while (acc <= 0) {
+        uint32_t bits = 1;
         if (playing) {
             const uint32_t level = (RawDALatch + ((shift & 1) ? 2 : -2)) & 0xFF;
             if (!(level & 0x80)) {
@@ -1039,10 +1041,13 @@ static void DMCOutput(int32_t from) {
                 }
                 RawDALatch = (uint8_t)level;
             }
+        } else if (acc + (int32_t)(7 - count) * period <= 0) {
+            // Silent bits only count: the rest of the byte, all due, goes at once.
+            bits = 8 - count;
         }
-        count = (count + 1) & 7;
-        acc += DMCPeriod;
-        shift >>= 1;
+        count = (count + bits) & 7;
+        acc += (int32_t)bits * period;
+        shift >>= bits;
         if (!count) {
             playing = DMCHaveDMA ? 1 : 0;
             if (DMCHaveDMA) shift = DMCDMABuf;

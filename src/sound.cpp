@@ -115,12 +115,13 @@ static void SetLQReciprocal(uint32_t divisor) {
 }
 
 // The CPU time t as a position in sixteenths of an output sample, limited
-// to what Wave holds.
-static uint32_t LQPositionAt(int32_t t) {
-    if (t <= 0 || !soundtsinc) return 0;
+// to what Wave holds; LQPositionOf takes t of at least 0 once a rate is set.
+static uint32_t LQPositionOf(int32_t t) {
     const uint64_t high = (uint64_t)(((unsigned __int128)((uint64_t)t << 16) * lqReciprocal) >> 64);
     return (uint32_t)std::min<uint64_t>(high >> lqShift, SOUND_WAVE_SIZE * 16 - 1);
 }
+
+static uint32_t LQPositionAt(int32_t t) { return t <= 0 || !soundtsinc ? 0 : LQPositionOf(t); }
 
 uint32_t LQPosition(void) { return LQPositionAt(soundtsoffs + timestamp); }
 
@@ -710,10 +711,11 @@ __attribute__((noinline, cold)) static void EmptyPCMQueue(void) {
     pcmBefore = RawDALatch;
 }
 
-// The change at CPU time t (counted from the start of the wave).
+// The change at CPU time t (counted from the start of the wave); the sound
+// is on, so soundtsinc is set.
 static inline void QueuePCMChangeAt(uint8_t level, int32_t t) {
     if (pcmQueued == PCM_QUEUE_SIZE) EmptyPCMQueue();
-    const uint32_t at = std::max(LQPositionAt(t), pcmFloor);
+    const uint32_t at = std::max(LQPositionOf(std::max(t, 0)), pcmFloor);
     pcmFloor = at;
     if (!pcmQueued) pcmBefore = RawDALatch;
     pcmQueue[pcmQueued++] = {at, level};
@@ -1032,7 +1034,7 @@ static void DMCOutput(int32_t from) {
     while (acc <= 0) {
         uint32_t bits = 1;
         if (playing) {
-            const uint32_t level = (RawDALatch + ((shift & 1) ? 2 : -2)) & 0xFF;
+            const uint32_t level = (RawDALatch + (shift & 1) * 4 - 2) & 0xFF;
             if (!(level & 0x80)) {
                 // The change falls at the cycle of this bit.
                 if (heard) {

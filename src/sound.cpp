@@ -131,7 +131,11 @@ int32_t HQPosition(void) {
     return std::clamp<int32_t>(t, 0, SOUND_WAVEHI_SIZE);
 }
 
-static int32_t TriangleLevelAt(int32_t step) { return (step & 0x10) ? (step & 15) : 15 - (step & 15); }
+// The triangle's level at each of its 32 steps: down from 15, then up.
+static constexpr uint8_t TriangleLevels[32] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
+                                               0,  1,  2,  3,  4,  5,  6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+static int32_t TriangleLevelAt(int32_t step) { return TriangleLevels[step & 31]; }
 
 static int32_t TriangleLevel(void) { return TriangleLevelAt(tristep); }
 

@@ -1914,10 +1914,16 @@ __attribute__((always_inline)) static inline bool BeginNextRow() {
     return true;
 }
 
-// Between two joined rows. The hooks are set only as a game is loaded,
-// powered or reset and as its input is plugged, all between frames, so rows
-// joined for want of any find none.
-static void NextRowEvent() { BeginNextRow<false>(); }
+// Between two joined rows; a row with a hook is run on its own. The hooks
+// are looked for once, first, so that without any the work between the rows
+// looks for none of them again.
+static void NextRowEvent() {
+    if (SlicesMayJoin()) {
+        BeginNextRow<false>();
+    } else if (BeginNextRow()) {
+        X6502_EndEvents();
+    }
+}
 
 // Each row from the 16 dots before it to the next row's start (the frame's
 // end after the last): the 256 dots to its end, the 6 to the horizontal copy,
@@ -1939,7 +1945,7 @@ static constexpr SliceEvent kCopyEventPattern[] = {{HorizontalCopy, 63, true, fa
 static constexpr SliceEventList<1> kCopyEvent = MakeSliceEventList<1>(kCopyEventPattern);
 
 // While no hook looks at the rows, the rest of the frame's rows run as one
-// joined run.
+// joined run, until a row's set-up finds a hook.
 static void DrawRows() {
     for (;;) {
         CountRowEmphasis();

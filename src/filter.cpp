@@ -160,7 +160,13 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
             if (kSteps) stillEnd = i;
         }
     }
-#pragma GCC unroll 4
+    // Four at a time, so that the buffers' index steps once for the four.
+    for (; i + 4 <= count; i += 4) {
+        filter(i, x);
+        filter(i + 1, x);
+        filter(i + 2, x);
+        filter(i + 3, x);
+    }
     for (; i < count; i++) filter(i, x);
     acc1 = a1;
     acc2 = a2;

@@ -1404,9 +1404,10 @@ void ZAMOPPU_CatchUpStatusReads(void) {
     if (Pline && !zamoindbg && statusReadLeft) RefreshLine(DotAt(statusReadAt));
 }
 
+// mayBeHooked false: no board or input hook is set.
+template <bool mayBeHooked = true>
 __attribute__((always_inline)) static inline void SetupRow(int32_t row) {
-    if (InputScanlineHook) InputScanlineHook(nullptr, nullptr, 0, 0);
-    tofix = 0;
+    if (mayBeHooked && InputScanlineHook) InputScanlineHook(nullptr, nullptr, 0, 0);
     Plinef = Pline = XBuf + 256 * row;
     lookaheadAt = nullptr;
     statusReadLeft = false;
@@ -1419,10 +1420,12 @@ __attribute__((always_inline)) static inline void SetupRow(int32_t row) {
     // a status read's is; unless a hook follows the fetches.
     const int32_t dot = CurrentDot();
     if (dot >= 8 && !zamoindbg) {
-        if (dot < 24 && !FetchesWatched()) {
+        if (dot < 24 && !(mayBeHooked && FetchesWatched())) {
             setUpAt = timestamp;
             setUpLeft = true;
         } else {
+            // The catch-up comes before the vertical step is due.
+            tofix = 0;
             RefreshLine(dot);
         }
     }
@@ -1901,28 +1904,40 @@ static bool SlicesMayJoin() {
 }
 
 // The work between two rows: false at the frame's end.
+template <bool mayBeHooked = true>
 __attribute__((always_inline)) static inline bool BeginNextRow() {
     if (PPU[1] & 0x10) RefreshSprites();
-    if (GameHBIRQHook2 && RenderingOn()) GameHBIRQHook2();
+    if (mayBeHooked && GameHBIRQHook2 && RenderingOn()) GameHBIRQHook2();
     scanline++;
     if (scanline >= 240) return false;
-    SetupRow(scanline);
+    SetupRow<mayBeHooked>(scanline);
     return true;
 }
 
-// Between two joined rows; a row with a hook is run on its own.
+// Between two joined rows; a row with a hook is run on its own. The hooks
+// are looked for once, first, so that without any the work between the rows
+// looks for none of them again.
 static void NextRowEvent() {
-    if (BeginNextRow() && !SlicesMayJoin()) X6502_EndEvents();
+    if (SlicesMayJoin()) {
+        BeginNextRow<false>();
+    } else if (BeginNextRow()) {
+        X6502_EndEvents();
+    }
 }
 
 // Each row from the 16 dots before it to the next row's start (the frame's
 // end after the last): the 256 dots to its end, the 6 to the horizontal copy,
 // the 63 after it. The row's end may change what a status read sees; the
-// next row's set-up also looks at the time. And the copy alone.
+// next row's set-up also looks at the time, but besides the row's start
+// only for its catch-up: none from the third tile on can come round a
+// plain ring (no instruction of one takes that long), and the one it may
+// leave to later only a write of the data register or a new genie map ask
+// for, not a plain ring or the events after it, before the next set-up
+// drops it. And the copy alone.
 static constexpr SliceEvent kRowEventPattern[] = {{CountRowEmphasis, 256, true, false},
                                                   {EndRow, 6, false, false, EndRowLeavesStatus},
                                                   {HorizontalCopy, 63, true, false},
-                                                  {NextRowEvent, 16, false, true}};
+                                                  {NextRowEvent, 16, false, true, nullptr, true}};
 constexpr int32_t kRowEventCount = sizeof kRowEventPattern / sizeof kRowEventPattern[0];
 static constexpr SliceEventList<240 * kRowEventCount> kRowEvents =
     MakeSliceEventList<240 * kRowEventCount>(kRowEventPattern);

@@ -115,12 +115,13 @@ static void SetLQReciprocal(uint32_t divisor) {
 }
 
 // The CPU time t as a position in sixteenths of an output sample, limited
-// to what Wave holds.
-static uint32_t LQPositionAt(int32_t t) {
-    if (t <= 0 || !soundtsinc) return 0;
+// to what Wave holds; LQPositionOf takes t of at least 0 once a rate is set.
+static uint32_t LQPositionOf(int32_t t) {
     const uint64_t high = (uint64_t)(((unsigned __int128)((uint64_t)t << 16) * lqReciprocal) >> 64);
     return (uint32_t)std::min<uint64_t>(high >> lqShift, SOUND_WAVE_SIZE * 16 - 1);
 }
+
+static uint32_t LQPositionAt(int32_t t) { return t <= 0 || !soundtsinc ? 0 : LQPositionOf(t); }
 
 uint32_t LQPosition(void) { return LQPositionAt(soundtsoffs + timestamp); }
 
@@ -130,7 +131,11 @@ int32_t HQPosition(void) {
     return std::clamp<int32_t>(t, 0, SOUND_WAVEHI_SIZE);
 }
 
-static int32_t TriangleLevelAt(int32_t step) { return (step & 0x10) ? (step & 15) : 15 - (step & 15); }
+// The triangle's level at each of its 32 steps: down from 15, then up.
+static constexpr uint8_t TriangleLevels[32] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
+                                               0,  1,  2,  3,  4,  5,  6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+static int32_t TriangleLevelAt(int32_t step) { return TriangleLevels[step & 31]; }
 
 static int32_t TriangleLevel(void) { return TriangleLevelAt(tristep); }
 
@@ -424,6 +429,9 @@ constexpr int32_t PCM_QUEUE_SIZE = 512;
 static PCMChange pcmQueue[PCM_QUEUE_SIZE + 1];
 static int32_t pcmQueued;
 static uint8_t pcmBefore;
+// Where the next change may hold from at the earliest: the last one queued,
+// or where the renderer stands if that is later.
+static uint32_t pcmFloor;
 
 // Drops the first taken changes; level is the one in force where the rest
 // begin.
@@ -436,10 +444,12 @@ static void DropPCMChanges(int32_t taken, uint8_t level) {
 // Where the noise's steps fall. Its timer is kept as the position of its
 // next step and behind, how far the count falls short of a whole position
 // there (in [0, step]): the step j after it then comes
-// (j * full - behind) / step positions later, rounded up, which is
-// offset[28 - j] less one where slack[28 - j] < behind. Step 0 is the next
-// step itself: its slack is step, which behind never exceeds. Made for one
-// period and rate, kept until either changes.
+// (j * full - behind) / step positions later, rounded up: with at[28 - j]
+// holding that offset for behind 0 above its slack (the remainder of the
+// rounding), it is the offset less one where the slack is below behind,
+// which behind taken off the whole entry borrows from the offset. Step 0 is
+// the next step itself: its slack is step, which behind never exceeds.
+// Made for one period and rate, kept until either changes.
 static NoiseStepTable noiseSteps;
 
 const NoiseStepTable& NoiseStepsFor(int32_t full, int32_t step) {
@@ -449,22 +459,29 @@ const NoiseStepTable& NoiseStepsFor(int32_t full, int32_t step) {
     t.step = step;
     const uint32_t period = (uint32_t)full >> 18;
     t.perPeriod = (((uint64_t)1 << 32) + period - 1) / period;
-    t.offset[NOISE_BLOCK_MAX] = 0;
-    t.slack[NOISE_BLOCK_MAX] = step;
+    t.at[NOISE_BLOCK_MAX] = (uint32_t)step;
     for (int j = 1; j <= NOISE_BLOCK_MAX; j++) {
         const uint64_t span = (uint64_t)j * (uint32_t)full + (uint32_t)step - 1;
-        t.offset[NOISE_BLOCK_MAX - j] = span / (uint32_t)step;
-        t.slack[NOISE_BLOCK_MAX - j] = (int64_t)(span % (uint32_t)step);
+        t.at[NOISE_BLOCK_MAX - j] = (span / (uint32_t)step) << 32 | span % (uint32_t)step;
     }
     return t;
 }
 
+// The position of a step from a block's start and the shortfall there, as
+// an entry of the table takes it: the step's position is the upper half of
+// the entry plus this.
+static uint64_t NoiseBlockBase(uint32_t start, int32_t behind) {
+    return ((uint64_t)start << 32) - (uint32_t)behind;
+}
+
+static uint32_t NoiseStepAt(uint64_t entry, uint64_t base) { return (uint32_t)((entry + base) >> 32); }
+
 uint32_t NoiseStepOffset(const NoiseStepTable& t, int j, int32_t behind) {
-    return (uint32_t)t.offset[NOISE_BLOCK_MAX - j] - (t.slack[NOISE_BLOCK_MAX - j] < behind);
+    return NoiseStepAt(t.at[NOISE_BLOCK_MAX - j], NoiseBlockBase(0, behind));
 }
 
 int32_t NoiseBehindAfter(const NoiseStepTable& t, int j, int32_t behind) {
-    const int32_t slack = (int32_t)t.slack[NOISE_BLOCK_MAX - j];
+    const int32_t slack = (int32_t)(uint32_t)t.at[NOISE_BLOCK_MAX - j];
     return behind + (slack < behind ? 0 : (int32_t)t.step) - slack - 1;
 }
 
@@ -473,7 +490,7 @@ int32_t NoiseBehindAfter(const NoiseStepTable& t, int j, int32_t behind) {
 // as a product. Past step most - 1, how far reach goes makes no difference;
 // below it the product is exact.
 uint32_t NoiseStepsWithin(const NoiseStepTable& t, uint32_t reach, int32_t behind, uint32_t most) {
-    const uint64_t upTo = std::min<uint64_t>(reach, t.offset[NOISE_BLOCK_MAX + 1 - most]);
+    const uint64_t upTo = std::min<uint64_t>(reach, t.at[NOISE_BLOCK_MAX + 1 - most] >> 32);
     const uint64_t periods = (upTo * t.step + (uint32_t)behind) >> 18;
     return std::min<uint32_t>(most, (uint32_t)((periods * t.perPeriod) >> 32) + 1);
 }
@@ -525,6 +542,8 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
     uint32_t reg = noiseReg, at = noiseAt;
     int32_t behind = noiseBehind;
     int32_t quiet = wlookup2[m.triLevel + m.dac], loud = wlookup2[m.triLevel + m.noiseLevel + m.dac];
+    // The entry of the step at flip bit k, block - 1 - k.
+    const uint64_t* flipAt = table.at + NOISE_BLOCK_MAX + 1 - block;
     do {
         const uint32_t start = at;
         const uint32_t n = NoiseStepsWithin(table, stop - at, behind, block);
@@ -539,7 +558,8 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
         // first flip the highest.
         const int rest = block - (int)n;
         uint32_t flips = (uint32_t)(((history ^ (history >> 1)) >> 14) & ((1u << block) - 1)) >> rest << rest;
-        const uint32_t after = start + NoiseStepOffset(table, (int)n, behind);
+        const uint64_t base = NoiseBlockBase(start, behind);
+        const uint32_t after = NoiseStepAt(table.at[NOISE_BLOCK_MAX - n], base);
         // Each flip moves the value the other way; m.value is brought up to
         // date only when the noise stops. With no sample change before the
         // next block, the flips may go from the last back, which is cheaper.
@@ -547,16 +567,18 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
             if (flips) {
                 int32_t delta = ((history >> (__builtin_ctz(flips) + 14)) & 1) ? quiet - loud : loud - quiet;
                 for (; flips; flips &= flips - 1, delta = -delta)
-                    StepLevel(start + NoiseStepOffset(table, block - 1 - __builtin_ctz(flips), behind), delta);
+                    StepLevel(NoiseStepAt(flipAt[(uint32_t)__builtin_ctz(flips)], base), delta);
             }
             flips = 0;
         }
         int32_t delta = m.loud ? quiet - loud : loud - quiet;
-        for (; flips; flips &= ~(0x80000000u >> __builtin_clz(flips)), delta = -delta) {
-            const uint32_t q = start + NoiseStepOffset(table, block - 1 - (31 - __builtin_clz(flips)), behind);
+        for (; flips; delta = -delta) {
+            const uint32_t top = 31 ^ (uint32_t)__builtin_clz(flips);
+            flips ^= 1u << top;
+            const uint32_t q = NoiseStepAt(flipAt[top], base);
             if (m.next < q) {
                 // The output before this flip.
-                m.loud = !((history >> (31 - __builtin_clz(flips) + 15)) & 1);
+                m.loud = !((history >> (top + 15)) & 1);
                 do {
                     const uint32_t change = m.next;
                     m.dac = pcmQueue[m.taken++].level;
@@ -600,6 +622,7 @@ static void RenderTriangleNoisePCMLQWith(uint32_t end) {
         return;
     }
     ChannelBC[2] = (int32_t)end;
+    pcmFloor = std::max(pcmFloor, end);
 
     int32_t period = (((PSG[11] & 7) << 8) | PSG[10]) + 1;
     // Period register values 0 to 3 stop the triangle where it stands.
@@ -692,10 +715,12 @@ __attribute__((noinline, cold)) static void EmptyPCMQueue(void) {
     pcmBefore = RawDALatch;
 }
 
-// The change at CPU time t (counted from the start of the wave).
+// The change at CPU time t (counted from the start of the wave); the sound
+// is on, so soundtsinc is set.
 static inline void QueuePCMChangeAt(uint8_t level, int32_t t) {
     if (pcmQueued == PCM_QUEUE_SIZE) EmptyPCMQueue();
-    uint32_t at = std::max(LQPositionAt(t), pcmQueued ? pcmQueue[pcmQueued - 1].at : (uint32_t)ChannelBC[2]);
+    const uint32_t at = std::max(LQPositionOf(std::max(t, 0)), pcmFloor);
+    pcmFloor = at;
     if (!pcmQueued) pcmBefore = RawDALatch;
     pcmQueue[pcmQueued++] = {at, level};
 }
@@ -787,8 +812,37 @@ static void RDoPCM(void) {
 
 // ---- Frame counter --------------------------------------------------------
 
+// Renders the squares, the triangle and the noise; at low quality one
+// renderer serves a group of channels, and runs once for it.
+static void RenderToneChannels(void) {
+    DoSQ1();
+    if (DoSQ2 != DoSQ1) DoSQ2();
+    DoNoise();
+    if (DoTriangle != DoNoise) DoTriangle();
+}
+
+// A frame step renders the channels just before it first changes what they
+// sound: a length counter reaching 0, a swept period, a decaying volume in
+// use, the linear counter reaching or leaving 0. What it changes before that
+// no renderer reads, so a step that changes none of these leaves the
+// channels to render later, which comes to the same.
+static bool frameStepRendered;
+
+static void RenderBeforeFrameChange(void) {
+    if (frameStepRendered) return;
+    frameStepRendered = true;
+    RenderToneChannels();
+}
+
 static void ClockLength(int n, bool halted) {
-    if (!halted && lengthcount[n] > 0) lengthcount[n]--;
+    if (halted || lengthcount[n] <= 0) return;
+    if (lengthcount[n] == 1) RenderBeforeFrameChange();
+    lengthcount[n]--;
+}
+
+static void SetSweptPeriod(int n, int32_t period) {
+    if (period != curfreq[n]) RenderBeforeFrameChange();
+    curfreq[n] = period;
 }
 
 static void ClockSweep(int n) {
@@ -803,21 +857,27 @@ static void ClockSweep(int n) {
     int32_t period = curfreq[n];
     if (reg & 8) {
         // Square 1 negates in ones' complement, so it takes one more.
-        if (period && shift) curfreq[n] = period - (period >> shift) - (n == 0 ? 1 : 0);
+        if (period && shift) SetSweptPeriod(n, period - (period >> shift) - (n == 0 ? 1 : 0));
     } else {
         int32_t target = period + (period >> shift);
         if (target & 0x800) {
-            curfreq[n] = 0;
+            SetSweptPeriod(n, 0);
             sweepon[n] = 0;
         } else if (period && shift) {
-            curfreq[n] = target;
+            SetSweptPeriod(n, target);
         }
     }
 }
 
+// The decay is the volume unless the volume is constant.
+static void SetDecay(EnvelopeUnit& env, uint8_t decay) {
+    if (!(env.mode & 1) && decay != env.decay) RenderBeforeFrameChange();
+    env.decay = decay;
+}
+
 static void ClockEnvelope(EnvelopeUnit& env) {
     if (env.restart) {
-        env.decay = 15;
+        SetDecay(env, 15);
         env.restart = 0;
         env.divider = (uint8_t)(env.speed + 1);
         return;
@@ -828,24 +888,20 @@ static void ClockEnvelope(EnvelopeUnit& env) {
     }
     env.divider = (uint8_t)(env.speed + 1);
     if (env.decay)
-        env.decay--;
+        SetDecay(env, env.decay - 1);
     else if (env.mode & 2)
-        env.decay = 15;
+        SetDecay(env, 15);
 }
 
 static void ClockLinearCounter(void) {
-    if (TriMode)
-        TriCount = PSG[8] & 0x7F;
-    else if (TriCount)
-        TriCount--;
+    const uint8_t count = TriMode ? PSG[8] & 0x7F : TriCount ? TriCount - 1 : 0;
+    if (!count != !TriCount) RenderBeforeFrameChange();
+    TriCount = count;
     if (!(PSG[8] & 0x80)) TriMode = 0;
 }
 
 static void FrameSoundStuff(int step) {
-    DoSQ1();
-    DoSQ2();
-    DoNoise();
-    DoTriangle();
+    frameStepRendered = false;
     if (!(step & 1)) {
         ClockLength(2, PSG[8] & 0x80);
         ClockLength(3, PSG[12] & 0x20);
@@ -856,6 +912,9 @@ static void FrameSoundStuff(int step) {
     }
     ClockLinearCounter();
     for (EnvelopeUnit& env : EnvUnits) ClockEnvelope(env);
+    // The sample changes queued after a step that renders hold from where it
+    // rendered to at the earliest; so they do after one that does not.
+    if (!frameStepRendered && PCMLevelMoves == QueuePCMChange) pcmFloor = std::max(pcmFloor, LQPosition());
 }
 
 static void DMCOutput(int32_t from);
@@ -975,9 +1034,11 @@ static void DMCOutput(int32_t from) {
     // At low quality the queueing is inlined: it is the common case.
     const bool queued = PCMLevelMoves == QueuePCMChange;
     const int32_t wave = soundtsoffs + from;
+    const int32_t period = DMCPeriod;
     while (acc <= 0) {
+        uint32_t bits = 1;
         if (playing) {
-            const uint32_t level = (RawDALatch + ((shift & 1) ? 2 : -2)) & 0xFF;
+            const uint32_t level = (RawDALatch + (shift & 1) * 4 - 2) & 0xFF;
             if (!(level & 0x80)) {
                 // The change falls at the cycle of this bit.
                 if (heard) {
@@ -986,10 +1047,13 @@ static void DMCOutput(int32_t from) {
                 }
                 RawDALatch = (uint8_t)level;
             }
+        } else if (acc + (int32_t)(7 - count) * period <= 0) {
+            // Silent bits only count: the rest of the byte, all due, goes at once.
+            bits = 8 - count;
         }
-        count = (count + 1) & 7;
-        acc += DMCPeriod;
-        shift >>= 1;
+        count = (count + bits) & 7;
+        acc += (int32_t)bits * period;
+        shift >>= bits;
         if (!count) {
             playing = DMCHaveDMA ? 1 : 0;
             if (DMCHaveDMA) shift = DMCDMABuf;
@@ -1129,11 +1193,8 @@ static void Write_DMCRegs(uint32_t A, uint8_t V) {
 
 static void StatusWrite(uint32_t, uint8_t V) {
     ApplyHanded();
-    DoSQ1();
-    DoSQ2();
-    DoTriangle();
-    DoNoise();
-    DoPCM();
+    RenderToneChannels();
+    if (DoPCM != DoNoise) DoPCM();
     for (int n = 0; n < 4; n++)
         if (!(V & (1 << n))) lengthcount[n] = 0;
     if (V & 0x10) {
@@ -1228,6 +1289,7 @@ void ZAMOSND_Power(void) {
     triacc = noiseacc = 0;
     DMCPeriod = DMCRate(0);
     memset(ChannelBC, 0, sizeof ChannelBC);
+    pcmFloor = 0;
     soundtsoffs = 0;
     memset(Wave, 0, sizeof Wave);
     memset(levelChanges, 0, sizeof levelChanges);
@@ -1364,6 +1426,7 @@ void SetSoundVariables(void) {
 
     nesincsize = (int32_t)((PAL ? 217921241088.0 : 234589090909.0909) / (rate * 16.0));
     memset(ChannelBC, 0, sizeof ChannelBC);
+    pcmFloor = 0;
     sqacc[0] = sqacc[1] = 0;
     ZAMO_SoundSync();
     DMCPeriod = DMCRate(DMCFormat);
@@ -1392,13 +1455,11 @@ int32_t FlushEmulateSound(void) {
     int32_t count = 0;
     if (!SoundRate()) {
         memset(ChannelBC, 0, sizeof ChannelBC);
+        pcmFloor = 0;
         soundtsoffs = 0;
     } else {
-        DoSQ1();
-        DoSQ2();
-        DoTriangle();
-        DoNoise();
-        DoPCM();
+        RenderToneChannels();
+        if (DoPCM != DoNoise) DoPCM();
         if (!FSettings.soundQuality) {
             uint32_t end = LQPosition();
             uint32_t whole = end >> 4, part = end & 15;
@@ -1417,6 +1478,7 @@ int32_t FlushEmulateSound(void) {
             if (part && whole) Wave[0] = Wave[whole];
             if (whole) Wave[whole] = 0;
             for (int32_t& bc : ChannelBC) bc = (int32_t)part;
+            pcmFloor = part;
             pcmQueued = 0;  // taken by the render above
             soundtsoffs = (int32_t)((part * soundtsinc) >> 16);
             count = (int32_t)whole;

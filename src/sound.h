@@ -63,8 +63,9 @@ constexpr int NOISE_BLOCK_MAX = 28;
 struct NoiseStepTable {
     int64_t full, step;
     uint64_t perPeriod;  // 2^32 / (full >> 18), rounded up
-    uint64_t offset[NOISE_BLOCK_MAX + 1];
-    int64_t slack[NOISE_BLOCK_MAX + 1];
+    // The positions to each step (upper 32 bits) and how far short of a
+    // whole position the step's count falls with nothing behind (lower).
+    uint64_t at[NOISE_BLOCK_MAX + 1];
 };
 const NoiseStepTable& NoiseStepsFor(int32_t full, int32_t step);
 // With behind the count's shortfall at the next step: the positions from

@@ -54,7 +54,12 @@ void X6502_RunDebug(int32_t dots);
 // its events to its end ends where it would apply. The rest is filled in by
 // steadyNow, for an event that is not status-steady and does not look at the
 // time: whether it leaves alone what a status read sees in the state before
-// the slice it ends (null: never known to). The rest is filled in by
+// the slice it ends (null: never known to). lateInRing, for a timed event:
+// it looks at the time only for its ideal time (the time stamp times 48 and
+// the budget) and for what no plain ring, nor the events up to the next
+// timed one, look at; and it ends no rest. Round a plain ring it is applied
+// at the lean slice's end, with the time stamp and budget of an instruction
+// boundary at its stop. The rest is filled in by
 // MakeSliceEventList: restDots, its dots and those of the events after it;
 // lean[ring], how many events from it on a slice that goes round a waiting
 // ring may leave to its end (ring 1: a ring over the status register, which
@@ -65,6 +70,7 @@ struct SliceEvent {
     int32_t dots;
     bool statusSteady, timed;
     bool (*steadyNow)(void) = nullptr;
+    bool lateInRing = false;
     int32_t restDots = 0, lean[2] = {}, leanDots[2] = {};
 };
 template <int32_t N>

@@ -779,15 +779,16 @@ CPU_INLINE Slice BeginSliceAt(int32_t budget) {
     return Slice{SliceStop(budget), timestamp - X.pendingCycles, (uint32_t)budget + 48u * (uint32_t)timestamp};
 }
 
-// Goes on from a spent slice, its counts synchronised, with more budget, as
-// beginning a slice of that budget would while the counts are within their
-// ranges. Only the slices of a run with events go on so, and the whole run
-// lies in the lean way's range (its budget within 1 << 26, the time stamp
-// 1 << 24 below its limit), where the stop needs no clamp.
-CPU_INLINE void ExtendSlice(Slice& s, int32_t more) {
+// Goes on from a spent slice with more budget, as beginning a slice of that
+// budget would while the counts are within their ranges; X.budget follows
+// from the slice when it ends. Only the slices of a run with events go on
+// so, and the whole run lies in the lean way's range (its budget within
+// 1 << 26, the time stamp 1 << 24 below its limit), where the stop needs no
+// clamp.
+CPU_INLINE void ExtendSpentSlice(Slice& s, int32_t more) {
     s.budgetAtZero += (uint32_t)more;
-    X.budget += more;
-    s.stop = timestamp + (X.budget > 0 ? (X.budget + 47) / 48 : 0);
+    const int32_t budget = (int32_t)(s.budgetAtZero - 48u * (uint32_t)timestamp);
+    s.stop = timestamp + (budget > 0 ? (budget + 47) / 48 : 0);
 }
 
 // Adds a slice of dots to the budget and begins it.

@@ -1061,9 +1061,11 @@ CPU_INLINE void HandOver(int32_t cycles) {
 // before it would have ended, the budget of the slices after the first and
 // that of a dot.
 namespace {
+constexpr SliceEvent kNoEvent = {nullptr, 0, false, false};  // after a list's last, with no dots left
 const SliceEvent* nextEvent;
 int32_t eventsLeft, laterBudget, eventDot;
-bool eventsEnded;  // X6502_EndEvents was called
+bool eventsEnded;       // X6502_EndEvents was called
+bool eventsHandedBack;  // a slice ended at a timed event, its ring left to the lean way
 }  // namespace
 
 void X6502_EndEvents(void) {
@@ -1186,17 +1188,24 @@ done:
         // A slice's end as the frame loop would see it, the event, then the
         // next slice's beginning. The events touch neither the sound unit nor
         // the board's counts, so the hand-over stays pending across them as
-        // within a slice, unless a ring is to be gone on round.
-        s.handedAt = cpuHandedAt;
-        SyncSlice(s);
+        // within a slice, unless a ring is to be gone on round; and only one
+        // that looks at the time sees the budget and the pending cycles, so
+        // for the others they stay in the slice until it ends.
         const SliceEvent& e = *nextEvent++;
         eventsLeft--;
+        if (e.timed) {
+            s.handedAt = cpuHandedAt;
+            SyncSlice(s);
+        }
         e.apply();
         // A ring to go round may go the lean way from the next row on.
-        if (e.timed && eventsLeft && waitRing.endTimestamp != kNoRing) goto end;
-        ExtendSlice(s, e.dots * eventDot);
+        if (e.timed && eventsLeft && waitRing.endTimestamp != kNoRing) {
+            eventsHandedBack = true;
+            goto end;
+        }
+        ExtendSpentSlice(s, e.dots * eventDot);
         if (waitRing.endTimestamp != kNoRing) {
-            ZAMO_SoundCatchUp();
+            LendHandOver(s);
             ResumeRingOf(s, r);
             TakeHandOver(s);
         }
@@ -1223,6 +1232,28 @@ void X6502_RunNormal(int32_t dots) {
     if (!RunLeanSlice((int32_t)wide)) RunSlice(wide);
 }
 
+// Applies the events a lean slice round a plain ring left to its end, which
+// went on past some that look at the time: each of those finds the time
+// stamp and budget of an instruction boundary at its stop. end: the ideal
+// time (1/48 cycles) of the slice's end, where the events from stop on
+// begin; dot: a dot's budget.
+__attribute__((noinline)) void ApplyLeftLate(const SliceEvent* stop, uint32_t end, int32_t dot) {
+    const int32_t at = timestamp, budget = X.budget;
+    for (const SliceEvent *e = nextEvent, *last = nextEvent + eventsLeft; e != last; e++) {
+        if (!e->timed) {
+            e->apply();
+            continue;
+        }
+        const uint32_t back = 48u * (uint32_t)at - (end - (uint32_t)((e->restDots - stop->restDots) * dot));
+        timestamp = at - (int32_t)(back / 48);
+        X.budget = -(int32_t)(back % 48);
+        e->apply();
+    }
+    timestamp = at;
+    X.budget = budget;
+    eventsLeft = 0;
+}
+
 // The slices as one where the counts allow it: the interpreter applies each
 // event at the first instruction boundary at or after the stop of the slice
 // before it, where that slice would have ended. The lean way only reads
@@ -1232,16 +1263,21 @@ void X6502_RunNormal(int32_t dots) {
 // first that may change what it reads (its steadiness holds to a slice's end
 // at most), which is applied where that slice ends. An event whose
 // steadiness the state before the slice decides is passed over when it
-// holds: the ring's reads change nothing that test looks at. The
-// interpreter hands the rest back to the lean way at a timed event where it
-// left a ring.
+// holds: the ring's reads change nothing that test looks at. Round a plain
+// ring, which reads memory alone, an event that looks at the time only as
+// lateInRing allows is passed over too. The interpreter hands the rest back
+// to the lean way at a timed event where it left a ring.
 void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) {
     eventsEnded = false;
+    eventsHandedBack = false;
     const int32_t dot = DotsBudget(1);
     eventDot = dot;
-    while (count && X6502_Run == X6502_RunNormal) {
+    // Neither the slices nor the events change the interpreter.
+    const bool normal = X6502_Run == X6502_RunNormal;
+    while (count && normal) {
         const WaitRing& w = waitRing;
-        const bool statusRing = w.status && !w.counting && timestamp == w.endTimestamp;
+        const bool resumable = timestamp == w.endTimestamp;
+        const bool statusRing = w.status && !w.counting && resumable;
         const SliceEvent& first = events[0];
         int32_t lean = first.lean[statusRing], leanDots = first.leanDots[statusRing];
         // Round a status ring, past each event that is steady as things are.
@@ -1252,6 +1288,16 @@ void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) 
                 lean += events[lean].lean[1];
             }
         }
+        // Round a plain ring, past each event that may be applied late.
+        bool late = false;
+        while (w.plain && resumable && lean < count && events[lean].lateInRing) {
+            late = true;
+            leanDots += events[lean].dots;
+            if (++lean < count) {
+                leanDots += events[lean].leanDots[0];
+                lean += events[lean].lean[0];
+            }
+        }
         const int32_t leanBudget = leanDots * dot;
         const int64_t leanWide = (int64_t)X.budget + dots * dot + leanBudget;
         if (InLeanRange(leanWide)) {
@@ -1259,8 +1305,28 @@ void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) 
             eventsLeft = lean;
             laterBudget = leanBudget;
             if (RunLeanSlice((int32_t)leanWide)) {
-                for (; eventsLeft; eventsLeft--) (nextEvent++)->apply();
                 laterBudget = 0;
+                // Those the slice left to its end (an interpreter's slice
+                // within it may have applied some); none of them ends the
+                // rest.
+                if (!late) {
+                    const SliceEvent* left = nextEvent;
+                    for (const SliceEvent* end = left + eventsLeft; left != end; left++) left->apply();
+                    eventsLeft = 0;
+                } else if (eventsEnded) {
+                    return;
+                } else if (eventsHandedBack) {
+                    // An interpreter's slice within it stopped at a timed event.
+                    eventsHandedBack = false;
+                    dots = nextEvent[-1].dots;
+                    count -= (int32_t)(nextEvent - events);
+                    events = nextEvent;
+                    continue;
+                } else {
+                    // The slice ends where the events from lean on begin.
+                    const SliceEvent& stop = lean < count ? events[lean] : kNoEvent;
+                    ApplyLeftLate(&stop, 48u * (uint32_t)timestamp + (uint32_t)X.budget, dot);
+                }
                 if (lean == count) return;
                 events[lean].apply();
                 dots = events[lean].dots;
@@ -1276,6 +1342,7 @@ void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) 
         laterBudget = first.restDots * dot;
         RunSlice(wide);
         laterBudget = 0;
+        eventsHandedBack = false;
         if (!eventsLeft) return;
         dots = nextEvent[-1].dots;
         events = nextEvent;

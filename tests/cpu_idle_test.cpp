@@ -349,15 +349,22 @@ void StampTimeAndMaybeEnd() {
     stamps.push_back({timestamp, X.budget, X.pendingCycles, RAM[0], RAM[1]});
     if (stamps.size() == endAfter) X6502_EndEvents();
 }
-// Events of every kind, in slices of some dots that fit no round.
+// An event that may be applied late sees its ideal time alone.
+void StampIdealTime() { stamps.push_back({(int32_t)(48u * (uint32_t)timestamp + (uint32_t)X.budget), 0, 0, RAM[0], RAM[1]}); }
+// Events of every kind, in slices of some dots that fit no round; and with
+// timed ones that may be applied late in place of those that may end.
 constexpr SliceEvent kStampPattern[] = {
     {Stamp, 113, true, false}, {Stamp, 29, false, false}, {StampTimeAndMaybeEnd, 57, false, true}};
+constexpr SliceEvent kLateStampPattern[] = {
+    {Stamp, 113, true, false}, {Stamp, 29, false, false}, {StampIdealTime, 57, false, true, nullptr, true}};
 constexpr int32_t kStampEvents = 3 * 600;
 constexpr SliceEventList<kStampEvents> kStampList = MakeSliceEventList<kStampEvents>(kStampPattern);
+constexpr SliceEventList<kStampEvents> kLateStampList = MakeSliceEventList<kStampEvents>(kLateStampPattern);
 
-// Runs image for a few frames, then dots and the events after them, joined
-// or (separate) one slice each; the counts at every event and at the end.
-std::vector<EventStamp> RunEvents(const char* image, bool separate, Snapshot* end) {
+// Runs image for a few frames, then dots and the events of list after them,
+// joined or (separate) one slice each; the counts at every event and at the
+// end.
+std::vector<EventStamp> RunEvents(const char* image, const SliceEvent* list, bool separate, Snapshot* end) {
     stamps.clear();
     StartSampleTimer();
     if (!ZAMOI_LoadGame((std::string(ZAMO_ASM_DIR "/") + image).c_str())) return {};
@@ -368,12 +375,12 @@ std::vector<EventStamp> RunEvents(const char* image, bool separate, Snapshot* en
     if (separate) {
         X6502_Run(21);
         for (int32_t i = 0; i < kStampEvents; i++) {
-            kStampList.of[i].apply();
-            X6502_Run(kStampList.of[i].dots);
+            list[i].apply();
+            X6502_Run(list[i].dots);
             if (stamps.size() == endAfter) break;
         }
     } else {
-        X6502_RunWithEvents(21, kStampList.of, kStampEvents);
+        X6502_RunWithEvents(21, list, kStampEvents);
     }
     *end = Take();
     ZAMOI_CloseGame();
@@ -383,19 +390,24 @@ std::vector<EventStamp> RunEvents(const char* image, bool separate, Snapshot* en
 // Events joined into one run, the interpreter's and the rings' (round
 // interrupts and samples), apply where each slice would have ended and
 // leave the counts of separate slices; one that ends the rest leaves only
-// its own dots to run.
+// its own dots to run; and one applied late, round a plain ring, finds its
+// ideal time as where its slice ended.
 TEST_F(IdleLoops, EventsJoinedAsSeparateSlices) {
     const struct {
         const char* image;
         size_t endAfter;
         bool interrupts;  // taken during the events
-    } cases[] = {{"ring_sound.bin", 0, false}, {"ring_sound.bin", 300, false}, {"slice_events.bin", 0, true},
-                 {"status_rows.bin", 0, false}, {"count_loops.bin", 150, false}};
+        bool late;        // with the events that may be applied late
+    } cases[] = {{"ring_sound.bin", 0, false, false},   {"ring_sound.bin", 300, false, false},
+                 {"slice_events.bin", 0, true, false},  {"status_rows.bin", 0, false, false},
+                 {"count_loops.bin", 150, false, false}, {"ring_sound.bin", 0, false, true},
+                 {"flag_loops.bin", 0, true, true},     {"slice_events.bin", 0, true, true}};
     for (const auto& c : cases) {
         endAfter = c.endAfter;
+        const SliceEvent* list = c.late ? kLateStampList.of : kStampList.of;
         Snapshot joinedEnd, separateEnd;
-        const std::vector<EventStamp> joined = RunEvents(c.image, false, &joinedEnd);
-        const std::vector<EventStamp> separate = RunEvents(c.image, true, &separateEnd);
+        const std::vector<EventStamp> joined = RunEvents(c.image, list, false, &joinedEnd);
+        const std::vector<EventStamp> separate = RunEvents(c.image, list, true, &separateEnd);
         ASSERT_EQ(joined.size(), c.endAfter ? c.endAfter : (size_t)kStampEvents) << c.image;
         ASSERT_EQ(separate.size(), joined.size()) << c.image;
         for (size_t i = 0; i < joined.size(); i++)

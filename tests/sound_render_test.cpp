@@ -283,8 +283,10 @@ uint8_t SampleBytes(uint32_t address) { return (uint8_t)(address * 0x9D + (addre
 // Plays every channel of the unit through the CPU hook, a cycle at a time,
 // for three frames at the given rate and low quality, with register writes
 // along the way; after each span of cycles of renderEvery (0: never) the
-// channels also render up to the present.
-std::vector<int32_t> PlayAllChannels(int32_t rate, int32_t renderEvery) {
+// channels also render up to the present. With frameSteps, the frame
+// counter's steps change what the channels sound as well: decaying volumes,
+// a sweep, a length counter and the linear counter running out.
+std::vector<int32_t> PlayAllChannels(int32_t rate, int32_t renderEvery, bool frameSteps) {
     PowerOn(rate);
     DMCBitCount = 0;  // power-on keeps them; every run starts from the same place
     DMCShift = 0;
@@ -307,6 +309,14 @@ std::vector<int32_t> PlayAllChannels(int32_t rate, int32_t renderEvery) {
     Write(0x4012, 0x00);
     Write(0x4013, 0x03);
     Write(0x4015, 0x1F);
+    if (frameSteps) {
+        Write(0x4000, 0x9F);
+        Write(0x4003, 0x18);  // runs out at the second half frame
+        Write(0x4005, 0x91);  // the period rises by half at every other half frame
+        Write(0x4008, 0x06);
+        Write(0x400B, 0x08);  // runs out after six steps
+        Write(0x400C, 0x00);  // decaying at every step
+    }
     std::vector<int32_t> samples;
     int32_t sinceRender = 0;
     for (int frame = 0; frame < 3; frame++) {
@@ -338,16 +348,64 @@ std::vector<int32_t> PlayAllChannels(int32_t rate, int32_t renderEvery) {
 // and the sample channel's level changes wait for the next render; rendering
 // at every cycle or only when something changes must give the same samples,
 // at rates where a channel steps at most once per position and where it
-// steps several times.
+// steps several times. A frame step renders only before it changes what a
+// channel sounds, so the changes it makes must each come at the step.
 TEST_F(Render, LowQualitySamplesDoNotDependOnWhenChannelsRender) {
-    for (int32_t rate : {48000, 8000, 96000}) {
-        const std::vector<int32_t> lazy = PlayAllChannels(rate, 0);
-        for (int32_t every : {1, 7, 160}) {
-            const std::vector<int32_t> eager = PlayAllChannels(rate, every);
-            ASSERT_EQ(eager.size(), lazy.size()) << rate << " " << every;
-            EXPECT_TRUE(eager == lazy) << rate << " " << every;
+    for (bool frameSteps : {false, true}) {
+        for (int32_t rate : {48000, 8000, 96000}) {
+            const std::vector<int32_t> lazy = PlayAllChannels(rate, 0, frameSteps);
+            for (int32_t every : {1, 7, 160}) {
+                const std::vector<int32_t> eager = PlayAllChannels(rate, every, frameSteps);
+                ASSERT_EQ(eager.size(), lazy.size()) << rate << " " << every;
+                EXPECT_TRUE(eager == lazy) << rate << " " << every << " " << frameSteps;
+            }
         }
     }
+}
+
+// The triangle, the noise and the sample channel through hand-overs of 100
+// cycles, for three frames at 48000 Hz. A frame step renders the channels
+// before the sample changes of its own hand-over queue, so that they hold
+// from where it rendered to; with stepsRender, a silent square's decaying
+// volume makes every step render, and otherwise none changes anything.
+std::vector<int32_t> PlaySampleInLongHandOvers(bool stepsRender) {
+    PowerOn(48000);
+    DMCBitCount = 0;
+    DMCShift = 0;
+    SetReadHandler(0x8000, 0xFFFF, SampleBytes);
+    Write(0x4015, 0x0C);
+    Write(0x4008, 0xFF);
+    Write(0x400A, 0x30);
+    Write(0x400B, 0x08);
+    Write(0x400C, 0x3C);
+    Write(0x400E, 0x02);
+    Write(0x400F, 0x08);
+    Write(0x4011, 0x40);
+    Write(0x4010, 0x4F);  // looping, the fastest rate
+    Write(0x4012, 0x00);
+    Write(0x4013, 0x03);
+    Write(0x4015, 0x1C);
+    if (stepsRender) {
+        Write(0x4000, 0x80);
+        Write(0x4003, 0x08);
+    }
+    std::vector<int32_t> samples;
+    for (int frame = 0; frame < 3; frame++) {
+        for (int32_t cycle = 100; cycle <= 29700; cycle += 100) {
+            timestamp = cycle;
+            ZAMO_SoundCPUHook(100);
+            timestamp = cycle;
+        }
+        timestamp = 29781;
+        const int32_t n = FlushEmulateSound();
+        timestamp = 0;
+        samples.insert(samples.end(), WaveFinal, WaveFinal + n);
+    }
+    return samples;
+}
+
+TEST_F(Render, SampleChangesBesideAFrameStepHoldFromItWhetherItRendersOrNot) {
+    EXPECT_TRUE(PlaySampleInLongHandOvers(false) == PlaySampleInLongHandOvers(true));
 }
 
 // The low-quality noise finds its steps from a table made once a period and

@@ -1281,7 +1281,6 @@ static bool QuickCatchUp(int32_t to) {
     return true;
 }
 
-
 // Draws the current row's background from firsttile up to tile lasttile, that of
 // dot lastpixel. Built into the frame loop's catch-up at the row's end, where
 // the dot is known, as well as standing alone for the catch-ups of the CPU's

@@ -280,24 +280,19 @@ TEST_F(Render, RateChangeRestartsRenderingAndRederivesSampleRate) {
 
 uint8_t SampleBytes(uint32_t address) { return (uint8_t)(address * 0x9D + (address >> 3)); }
 
-// Plays every channel of the unit through the CPU hook, a cycle at a time,
-// for three frames at the given rate and low quality, with register writes
-// along the way; after each span of cycles of renderEvery (0: never) the
-// channels also render up to the present. With frameSteps, the frame
-// counter's steps change what the channels sound as well: decaying volumes,
-// a sweep, a length counter and the linear counter running out.
-std::vector<int32_t> PlayAllChannels(int32_t rate, int32_t renderEvery, bool frameSteps) {
+// Powers on at rate with the sample channel reading SampleBytes, its bit
+// count and shift register cleared (power-on keeps them), so that every run
+// starts from the same place.
+void PowerOnWithSample(int32_t rate) {
     PowerOn(rate);
-    DMCBitCount = 0;  // power-on keeps them; every run starts from the same place
+    DMCBitCount = 0;
     DMCShift = 0;
     SetReadHandler(0x8000, 0xFFFF, SampleBytes);
-    Write(0x4015, 0x1F);
-    Write(0x4000, 0xBF);
-    Write(0x4002, 0x40);
-    Write(0x4003, 0x08);
-    Write(0x4004, 0x78);
-    Write(0x4006, 0x90);
-    Write(0x4007, 0x09);
+}
+
+// A sounding triangle and noise, and a sample from 0x8000 playing with
+// 0x4010 set to format, at level 0x40.
+void WriteTriangleNoiseSample(uint8_t format) {
     Write(0x4008, 0xFF);
     Write(0x400A, 0x30);
     Write(0x400B, 0x08);
@@ -305,9 +300,27 @@ std::vector<int32_t> PlayAllChannels(int32_t rate, int32_t renderEvery, bool fra
     Write(0x400E, 0x02);
     Write(0x400F, 0x08);
     Write(0x4011, 0x40);
-    Write(0x4010, 0x4E);  // looping, a fast rate
+    Write(0x4010, format);
     Write(0x4012, 0x00);
     Write(0x4013, 0x03);
+}
+
+// Plays every channel of the unit through the CPU hook, a cycle at a time,
+// for three frames at the given rate and low quality, with register writes
+// along the way; after each span of cycles of renderEvery (0: never) the
+// channels also render up to the present. With frameSteps, the frame
+// counter's steps change what the channels sound as well: decaying volumes,
+// a sweep, a length counter and the linear counter running out.
+std::vector<int32_t> PlayAllChannels(int32_t rate, int32_t renderEvery, bool frameSteps) {
+    PowerOnWithSample(rate);
+    Write(0x4015, 0x1F);
+    Write(0x4000, 0xBF);
+    Write(0x4002, 0x40);
+    Write(0x4003, 0x08);
+    Write(0x4004, 0x78);
+    Write(0x4006, 0x90);
+    Write(0x4007, 0x09);
+    WriteTriangleNoiseSample(0x4E);  // looping, a fast rate
     Write(0x4015, 0x1F);
     if (frameSteps) {
         Write(0x4000, 0x9F);
@@ -369,21 +382,9 @@ TEST_F(Render, LowQualitySamplesDoNotDependOnWhenChannelsRender) {
 // from where it rendered to; with stepsRender, a silent square's decaying
 // volume makes every step render, and otherwise none changes anything.
 std::vector<int32_t> PlaySampleInLongHandOvers(bool stepsRender) {
-    PowerOn(48000);
-    DMCBitCount = 0;
-    DMCShift = 0;
-    SetReadHandler(0x8000, 0xFFFF, SampleBytes);
+    PowerOnWithSample(48000);
     Write(0x4015, 0x0C);
-    Write(0x4008, 0xFF);
-    Write(0x400A, 0x30);
-    Write(0x400B, 0x08);
-    Write(0x400C, 0x3C);
-    Write(0x400E, 0x02);
-    Write(0x400F, 0x08);
-    Write(0x4011, 0x40);
-    Write(0x4010, 0x4F);  // looping, the fastest rate
-    Write(0x4012, 0x00);
-    Write(0x4013, 0x03);
+    WriteTriangleNoiseSample(0x4F);  // looping, the fastest rate
     Write(0x4015, 0x1C);
     if (stepsRender) {
         Write(0x4000, 0x80);

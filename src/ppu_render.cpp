@@ -689,11 +689,12 @@ struct KeptRow {
     alignas(16) uint8_t colouredFrom[16];
     alignas(32) uint8_t coloured[kColouredValues];
 };
-// In the order rows are drawn: fine Y, then coarse Y, then the name table;
-// then the pattern table, as a picture may switch between the two.
+// In the order rows are drawn: fine Y (which ptbase holds too), then coarse
+// Y; then the pattern table, as a picture may switch between the two; then
+// the name table.
 static KeptRow keptRows[1024];
 static inline KeptRow& KeptRowOf(uint32_t addr, uint32_t ptbase) {
-    return keptRows[((addr >> 12) & 7) | ((addr >> 2) & 0xF8) | ((addr >> 3) & 0x100) | ((ptbase >> 3) & 0x200)];
+    return keptRows[(ptbase & 7) | ((addr >> 2) & 0x2F8) | ((ptbase >> 4) & 0x100)];
 }
 
 static void ForgetKeptRows() {
@@ -1653,8 +1654,9 @@ static SpriteColours spriteColours[0x24];
 static uint8_t spriteColoursFrom[16];
 static bool spriteColoursBuilt;
 
-static void UpdateSpriteColours() {
-    if (spriteColoursBuilt && memcmp(spriteColoursFrom, PALRAM + 16, 16) == 0) return;
+// Out of line, so that the draw, which mostly finds them built, keeps few
+// registers to save.
+__attribute__((noinline)) static void BuildSpriteColours() {
     memcpy(spriteColoursFrom, PALRAM + 16, 16);
     constexpr uint64_t bytes = 0x0101010101010101ull;
     for (uint32_t k = 0; k < 8; k++) {
@@ -1664,6 +1666,10 @@ static void UpdateSpriteColours() {
         spriteColours[(k & 3) | (k & 4) << 3] = {first, second, first ^ second ^ bytes * (uint8_t)(pal[3] | behind)};
     }
     spriteColoursBuilt = true;
+}
+
+static inline void UpdateSpriteColours() {
+    if (!spriteColoursBuilt || memcmp(spriteColoursFrom, PALRAM + 16, 16) != 0) BuildSpriteColours();
 }
 
 // By a sprite's attributes, the masks of its pattern bytes and its colours
@@ -1767,15 +1773,16 @@ __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, const u
         Block px, spr;
         memcpy(&px, background + x, W);
         memcpy(&spr, sprlinebuf + x, W);
-        // Bit 7 of spr | behind * 2 is set where the background shows; the
-        // doubling is done unsigned, where it may carry out.
-        const UBlock behind = (UBlock)(spr & ~px);
-        const Block take = (Block)((UBlock)spr | (behind + behind)) >= 0;
+        // The background shows where spr & ~px + 0x40 has bit 7 set: no
+        // sprite (0x80), or a sprite behind (0x40) over a background pixel
+        // that is not backdrop (bit 6 clear). Neither value has bit 7 set
+        // otherwise, so the sum carries into it only there.
+        const Block shows = (Block)((UBlock)(spr & ~px) + 0x40) < 0;
         // One store of the block's width (memset makes two of half of it).
         UBlock none{};
         none += 0x80;
         memcpy(sprlinebuf + x, &none, W);
-        finish(x, (spr & take) | (px & ~take));
+        finish(x, (px & shows) | (spr & ~shows));
     }
 }
 

@@ -716,25 +716,30 @@ static inline const uint8_t* SlotOfRow(uint32_t addr, uint32_t which) {
     return slot ? slot : ppuZeroBlock;
 }
 
-// Thirty-two bytes as one vector, anywhere in memory: one register with
-// AVX2, two without.
-typedef uint64_t RowBytes __attribute__((vector_size(32), aligned(1), may_alias));
-typedef uint64_t AttributeBytes __attribute__((aligned(1), may_alias));
-
 // Whether the pattern pages a row from addr reads, tablePages, and the names
-// and attributes of its row in both name tables are those kept.
+// and attributes of its row in both name tables are those kept: sixteen
+// bytes a step, as the processor has them at the least, and one test of all
+// the differences at the end.
 static inline bool SameRowBytes(const KeptRow& kept, uint32_t addr, uint8_t* const* tablePages) {
-    const uint8_t* left = SlotOfRow(addr, 0);
-    const uint8_t* right = SlotOfRow(addr, 1);
-    const uint32_t names = addr & 0x3E0, attributes = 0x3C0 + ((addr >> 4) & 0x38);
-    const RowBytes* const keptNames = (const RowBytes*)kept.names;
-    const AttributeBytes* const keptAttributes = (const AttributeBytes*)kept.attributes;
-    const RowBytes diff = (*(const RowBytes*)(left + names) ^ keptNames[0]) |
-                          (*(const RowBytes*)(right + names) ^ keptNames[1]) |
-                          (*(const RowBytes*)tablePages ^ *(const RowBytes*)kept.tablePages);
-    const uint64_t attributeDiff = (*(const AttributeBytes*)(left + attributes) ^ keptAttributes[0]) |
-                                   (*(const AttributeBytes*)(right + attributes) ^ keptAttributes[1]);
-    return ((diff[0] | diff[1]) | (diff[2] | diff[3]) | attributeDiff) == 0;
+    const uint8_t* leftSlot = SlotOfRow(addr, 0);
+    const uint8_t* rightSlot = SlotOfRow(addr, 1);
+    const uint8_t* left = leftSlot + (addr & 0x3E0);
+    const uint8_t* right = rightSlot + (addr & 0x3E0);
+    const uint32_t attributes = 0x3C0 + ((addr >> 4) & 0x38);
+    auto at = [](const void* p) { return _mm_loadu_si128((const __m128i*)p); };
+    auto kept16 = [](const void* p) { return _mm_load_si128((const __m128i*)p); };
+    const __m128i names = _mm_or_si128(
+        _mm_or_si128(_mm_xor_si128(at(left), kept16(kept.names[0])),
+                     _mm_xor_si128(at(left + 16), kept16(kept.names[0] + 16))),
+        _mm_or_si128(_mm_xor_si128(at(right), kept16(kept.names[1])),
+                     _mm_xor_si128(at(right + 16), kept16(kept.names[1] + 16))));
+    const __m128i pages = _mm_or_si128(_mm_xor_si128(at(tablePages), kept16(kept.tablePages)),
+                                       _mm_xor_si128(at(tablePages + 2), kept16(kept.tablePages + 2)));
+    const __m128i bothAttributes = _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)(leftSlot + attributes)),
+                                                      _mm_loadl_epi64((const __m128i*)(rightSlot + attributes)));
+    const __m128i diff =
+        _mm_or_si128(_mm_or_si128(names, pages), _mm_xor_si128(bothAttributes, kept16(kept.attributes)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF;
 }
 
 // When not null, fetches 0 to keptWritten - 1 of fetchValues are those at
@@ -1007,25 +1012,30 @@ static inline const uint8_t* ValuesToColour(int32_t first, uint32_t xoff) {
 }
 
 // Both wide paths: a whole row from a kept one takes its pixels from the
-// kept colours, coloured first by colour(out, values, count) when the palette
-// changed, and leaves them there for keptPixels; tells whether it could.
-// A row from the column the kept one was last taken from (kMoved false)
-// calls nothing, so that it costs no more than its checks; one from another
-// column of its row (kMoved) is taken on the way into the walk.
-template <bool kMoved, typename Colour>
+// kept colours, coloured first by recolour(kept) when the palette changed,
+// and leaves them there for keptPixels; tells whether it could. A row from
+// the column the kept one was last taken from (kMoved false) is checked
+// before either wide path is called, so that it costs no more than its
+// checks; one from another column of its row (kMoved) is taken on the way
+// into the walk.
+template <bool kMoved, typename Recolour>
 __attribute__((always_inline)) static inline bool ColourKeptRow(FetchState& st, int32_t from, int32_t to,
                                                                 uint32_t ptbase, uint32_t xoff,
-                                                                uint8_t* const* pages, Colour colour) {
+                                                                uint8_t* const* pages, Recolour recolour) {
     KeptRow* const kept = FetchKeptRow<kMoved>(st, from, to, ptbase, pages);
     if (!kept) return false;
-    if (!ColouredNow(*kept)) {
-        colour(kept->coloured, kept->fetched, kColouredValues);
-        memcpy(kept->colouredFrom, PALRAM, 16);
-        kept->isColoured = true;
-    }
+    if (!ColouredNow(*kept)) recolour(*kept);
     keptPixels = kept->coloured + xoff;
     st.out += kRowPixels;
     return true;
+}
+
+// Colours a kept row's values with the palette in force.
+template <typename Colour>
+__attribute__((always_inline)) static inline void ColourKept(KeptRow& kept, Colour colour) {
+    colour(kept.coloured, kept.fetched, kColouredValues);
+    memcpy(kept.colouredFrom, PALRAM, 16);
+    kept.isColoured = true;
 }
 
 // Else the fetches' values are walked, and the pixels that now count as
@@ -1055,17 +1065,13 @@ static constexpr auto kColour16 = [](uint8_t* out, const uint8_t* values, int32_
     ColourTail(out, values, i, count, colours);
 };
 
+__attribute__((target("ssse3"), noinline)) static void ColourKept16(KeptRow& kept) { ColourKept(kept, kColour16); }
+
 __attribute__((target("ssse3"), noinline)) static void FetchWideWalked(FetchState& st, int32_t from, int32_t to,
                                                                        uint32_t ptbase, uint32_t xoff,
                                                                        uint8_t* const* pages) {
-    if (!ColourKeptRow<true>(st, from, to, ptbase, xoff, pages, kColour16))
+    if (!ColourKeptRow<true>(st, from, to, ptbase, xoff, pages, ColourKept16))
         FetchAndColour(st, from, to, ptbase, xoff, pages, kColour16);
-}
-
-__attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
-                                                        uint32_t xoff, uint8_t* const* pages) {
-    if (!ColourKeptRow<false>(st, from, to, ptbase, xoff, pages, kColour16))
-        FetchWideWalked(st, from, to, ptbase, xoff, pages);
 }
 
 // The same with AVX2, thirty-two pixels a shuffle (the same sixteen colours
@@ -1082,17 +1088,13 @@ static constexpr auto kColour32 = [](uint8_t* out, const uint8_t* values, int32_
     ColourTail(out, values, i, count, colours);
 };
 
+__attribute__((target("avx2"), noinline)) static void ColourKept32(KeptRow& kept) { ColourKept(kept, kColour32); }
+
 __attribute__((target("avx2"), noinline)) static void FetchWide32Walked(FetchState& st, int32_t from, int32_t to,
                                                                         uint32_t ptbase, uint32_t xoff,
                                                                         uint8_t* const* pages) {
-    if (!ColourKeptRow<true>(st, from, to, ptbase, xoff, pages, kColour32))
+    if (!ColourKeptRow<true>(st, from, to, ptbase, xoff, pages, ColourKept32))
         FetchAndColour(st, from, to, ptbase, xoff, pages, kColour32);
-}
-
-__attribute__((target("avx2"))) static void FetchWide32(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
-                                                         uint32_t xoff, uint8_t* const* pages) {
-    if (!ColourKeptRow<false>(st, from, to, ptbase, xoff, pages, kColour32))
-        FetchWide32Walked(st, from, to, ptbase, xoff, pages);
 }
 #endif
 
@@ -1144,7 +1146,8 @@ static inline void FetchBackground(FetchState& st, int32_t from, int32_t to, uin
                                    uint8_t* const* pages) {
 #ifdef ZAMO_WIDE_FETCH
     if (wideFetch) {
-        (wideColours ? FetchWide32 : FetchWide)(st, from, to, ptbase, xoff, pages);
+        if (!ColourKeptRow<false>(st, from, to, ptbase, xoff, pages, wideColours ? ColourKept32 : ColourKept16))
+            (wideColours ? FetchWide32Walked : FetchWideWalked)(st, from, to, ptbase, xoff, pages);
         return;
     }
 #endif

@@ -812,16 +812,16 @@ __attribute__((noinline)) static void MoveKeptRow(KeptRow& kept, uint32_t addr) 
 // the kept one did, and tells whether it could: with kMoved, a row from
 // another column of the kept one's row, else one from the same column.
 template <bool kMoved>
-static inline bool TakeKeptRow(FetchState& st, KeptRow& kept, uint32_t ptbase, uint8_t* const* pages) {
-    const uint32_t moved = kept.addr ^ (st.addr | kKept);
+static inline bool TakeKeptRow(uint32_t& addr, KeptRow& kept, uint32_t ptbase, uint8_t* const* pages) {
+    const uint32_t moved = kept.addr ^ (addr | kKept);
     if (kMoved ? !moved || (moved & (kNameRowBits | kKept)) : moved != 0) return false;
-    if (kept.ptbase != ptbase || !SameRowBytes(kept, st.addr, pages + ((ptbase >> 10) & 4))) return false;
-    if (kMoved) MoveKeptRow(kept, st.addr);
+    if (kept.ptbase != ptbase || !SameRowBytes(kept, addr, pages + ((ptbase >> 10) & 4))) return false;
+    if (kMoved) MoveKeptRow(kept, addr);
     // Fetches the last kept row wrote past this one's stay as they were.
     if (keptValues && keptWritten > kept.written) CopyKeptValues(kept.written, keptWritten);
     keptValues = kept.fetched;
     keptWritten = kept.written;
-    st.addr = kept.endAddr;
+    addr = kept.endAddr;
     return true;
 }
 
@@ -919,11 +919,11 @@ static inline void ValuesHoldShifters(int32_t to) {
 // A call that fetches a whole row reading what the kept one of its name-table
 // row read takes the kept values; gives the kept row it took, or null.
 template <bool kMoved>
-static inline KeptRow* FetchKeptRow(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
+static inline KeptRow* FetchKeptRow(uint32_t& addr, int32_t from, int32_t to, uint32_t ptbase,
                                     uint8_t* const* pages) {
     if (!RowMayBeKept(from, to)) return nullptr;
-    KeptRow& kept = KeptRowOf(st.addr, ptbase);
-    if (!TakeKeptRow<kMoved>(st, kept, ptbase, pages)) return nullptr;
+    KeptRow& kept = KeptRowOf(addr, ptbase);
+    if (!TakeKeptRow<kMoved>(addr, kept, ptbase, pages)) return nullptr;
     ValuesHoldShifters(to);
     return &kept;
 }
@@ -1019,14 +1019,14 @@ static inline const uint8_t* ValuesToColour(int32_t first, uint32_t xoff) {
 // checks; one from another column of its row (kMoved) is taken on the way
 // into the walk.
 template <bool kMoved, typename Recolour>
-__attribute__((always_inline)) static inline bool ColourKeptRow(FetchState& st, int32_t from, int32_t to,
+__attribute__((always_inline)) static inline bool ColourKeptRow(uint32_t& addr, uint8_t*& out, int32_t from, int32_t to,
                                                                 uint32_t ptbase, uint32_t xoff,
                                                                 uint8_t* const* pages, Recolour recolour) {
-    KeptRow* const kept = FetchKeptRow<kMoved>(st, from, to, ptbase, pages);
+    KeptRow* const kept = FetchKeptRow<kMoved>(addr, from, to, ptbase, pages);
     if (!kept) return false;
     if (!ColouredNow(*kept)) recolour(*kept);
     keptPixels = kept->coloured + xoff;
-    st.out += kRowPixels;
+    out += kRowPixels;
     return true;
 }
 
@@ -1070,7 +1070,7 @@ __attribute__((target("ssse3"), noinline)) static void ColourKept16(KeptRow& kep
 __attribute__((target("ssse3"), noinline)) static void FetchWideWalked(FetchState& st, int32_t from, int32_t to,
                                                                        uint32_t ptbase, uint32_t xoff,
                                                                        uint8_t* const* pages) {
-    if (!ColourKeptRow<true>(st, from, to, ptbase, xoff, pages, ColourKept16))
+    if (!ColourKeptRow<true>(st.addr, st.out, from, to, ptbase, xoff, pages, ColourKept16))
         FetchAndColour(st, from, to, ptbase, xoff, pages, kColour16);
 }
 
@@ -1093,7 +1093,7 @@ __attribute__((target("avx2"), noinline)) static void ColourKept32(KeptRow& kept
 __attribute__((target("avx2"), noinline)) static void FetchWide32Walked(FetchState& st, int32_t from, int32_t to,
                                                                         uint32_t ptbase, uint32_t xoff,
                                                                         uint8_t* const* pages) {
-    if (!ColourKeptRow<true>(st, from, to, ptbase, xoff, pages, ColourKept32))
+    if (!ColourKeptRow<true>(st.addr, st.out, from, to, ptbase, xoff, pages, ColourKept32))
         FetchAndColour(st, from, to, ptbase, xoff, pages, kColour32);
 }
 #endif
@@ -1146,8 +1146,7 @@ static inline void FetchBackground(FetchState& st, int32_t from, int32_t to, uin
                                    uint8_t* const* pages) {
 #ifdef ZAMO_WIDE_FETCH
     if (wideFetch) {
-        if (!ColourKeptRow<false>(st, from, to, ptbase, xoff, pages, wideColours ? ColourKept32 : ColourKept16))
-            (wideColours ? FetchWide32Walked : FetchWideWalked)(st, from, to, ptbase, xoff, pages);
+        (wideColours ? FetchWide32Walked : FetchWideWalked)(st, from, to, ptbase, xoff, pages);
         return;
     }
 #endif
@@ -1285,6 +1284,47 @@ static bool QuickCatchUp(int32_t to) {
     return true;
 }
 
+// The fetches from to to of the current row, by whichever path draws them.
+__attribute__((noinline)) static void FetchRow(int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff) {
+    if (MMC5Path() || PPU_hook) SyncShifters();
+    FetchState st = {(uint32_t)RefreshAddr, pshift[0], pshift[1], atlatch, Pline};
+    if (MMC5Path() || PPU_hook) {
+        lookaheadAt = nullptr;
+        uint8_t pal[16];
+        BackgroundPalette(pal);
+        if (MMC5Path()) {
+            FetchMMC5(st, from, to, ptbase, xoff, pal);
+        } else {
+            FetchHooked(st, from, to, ptbase, xoff, pal);
+        }
+    } else {
+        FetchBackground(st, from, to, ptbase, xoff, VPage);
+    }
+    RefreshAddr = (int32_t)st.addr;
+    pshift[0] = st.plane0;
+    pshift[1] = st.plane1;
+    atlatch = st.at;
+    Pline = st.out;
+}
+
+// A whole row that reads what the kept one of its name-table row read when
+// it was last taken, from the same column, takes the kept pixels: checked
+// here, before anything is handed to a path, as most rows of a still or
+// vertically scrolled picture are such rows. Tells whether it could.
+static inline bool TakeRowAgain(int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff) {
+#ifdef ZAMO_WIDE_FETCH
+    if (!wideFetch || PPU_hook) return false;
+    uint32_t addr = (uint32_t)RefreshAddr;
+    if (!ColourKeptRow<false>(addr, Pline, from, to, ptbase, xoff, VPage, wideColours ? ColourKept32 : ColourKept16))
+        return false;
+    RefreshAddr = (int32_t)addr;
+    return true;
+#else
+    (void)from, (void)to, (void)ptbase, (void)xoff;
+    return false;
+#endif
+}
+
 // Draws the current row's background from firsttile up to tile lasttile, that of
 // dot lastpixel. Built into the frame loop's catch-up at the row's end, where
 // the dot is known, as well as standing alone for the catch-ups of the CPU's
@@ -1317,25 +1357,7 @@ __attribute__((always_inline)) static inline void DrawToIn(int32_t lastpixel, in
     const uint32_t ptbase = ((PPU[0] & 0x10) << 8) | ((RefreshAddr >> 12) & 7);
     const uint32_t xoff = XOffset & 7;
 
-    if (MMC5Path() || PPU_hook) SyncShifters();
-    FetchState st = {(uint32_t)RefreshAddr, pshift[0], pshift[1], atlatch, Pline};
-    if (MMC5Path() || PPU_hook) {
-        lookaheadAt = nullptr;
-        uint8_t pal[16];
-        BackgroundPalette(pal);
-        if (MMC5Path()) {
-            FetchMMC5(st, firsttile, lasttile, ptbase, xoff, pal);
-        } else {
-            FetchHooked(st, firsttile, lasttile, ptbase, xoff, pal);
-        }
-    } else {
-        FetchBackground(st, firsttile, lasttile, ptbase, xoff, VPage);
-    }
-    RefreshAddr = (int32_t)st.addr;
-    pshift[0] = st.plane0;
-    pshift[1] = st.plane1;
-    atlatch = st.at;
-    Pline = st.out;
+    if (!TakeRowAgain(firsttile, lasttile, ptbase, xoff)) FetchRow(firsttile, lasttile, ptbase, xoff);
 
     if (firsttile <= 2 && lasttile > 2 && !(PPU[1] & 0x02)) {
         BringKeptPixels();

@@ -1019,8 +1019,8 @@ static inline const uint8_t* ValuesToColour(int32_t first, uint32_t xoff) {
 // checks; one from another column of its row (kMoved) is taken on the way
 // into the walk.
 template <bool kMoved, typename Recolour>
-__attribute__((always_inline)) static inline bool ColourKeptRow(uint32_t& addr, uint8_t*& out, int32_t from, int32_t to,
-                                                                uint32_t ptbase, uint32_t xoff,
+__attribute__((always_inline)) static inline bool ColourKeptRow(uint32_t& addr, uint8_t*& out, int32_t from,
+                                                                int32_t to, uint32_t ptbase, uint32_t xoff,
                                                                 uint8_t* const* pages, Recolour recolour) {
     KeptRow* const kept = FetchKeptRow<kMoved>(addr, from, to, ptbase, pages);
     if (!kept) return false;
@@ -1284,7 +1284,7 @@ static bool QuickCatchUp(int32_t to) {
     return true;
 }
 
-// The fetches from to to of the current row, by whichever path draws them.
+// Makes the current row's fetches from to to, by whichever path draws them.
 __attribute__((noinline)) static void FetchRow(int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff) {
     if (MMC5Path() || PPU_hook) SyncShifters();
     FetchState st = {(uint32_t)RefreshAddr, pshift[0], pshift[1], atlatch, Pline};
@@ -1798,10 +1798,11 @@ __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, const u
         Block px, spr;
         memcpy(&px, background + x, W);
         memcpy(&spr, sprlinebuf + x, W);
-        // The background shows where spr & ~px + 0x40 has bit 7 set: no
-        // sprite (0x80), or a sprite behind (0x40) over a background pixel
-        // that is not backdrop (bit 6 clear). Neither value has bit 7 set
-        // otherwise, so the sum carries into it only there.
+        // The background shows where (spr & ~px) + 0x40 has bit 7 set:
+        // where no sprite pixel is (0x80 stays set), or where one behind
+        // (bit 6) is over background that is not backdrop (bit 6 clear),
+        // its bit 6 then carrying into bit 7. No background pixel has bit
+        // 7 set, so nothing else sets it.
         const Block shows = (Block)((UBlock)(spr & ~px) + 0x40) < 0;
         // One store of the block's width (memset makes two of half of it).
         UBlock none{};

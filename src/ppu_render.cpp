@@ -90,6 +90,16 @@ static bool HostHasAvx2() {
 static bool HostHasAvx2() { return false; }
 #endif
 
+// Whether the 16 bytes at a and b are the same: one compare on x86-64.
+static inline bool Same16(const uint8_t* a, const uint8_t* b) {
+#ifdef ZAMO_WIDE_FETCH
+    const __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)a), _mm_loadu_si128((const __m128i*)b));
+    return _mm_movemask_epi8(eq) == 0xFFFF;
+#else
+    return memcmp(a, b, 16) == 0;
+#endif
+}
+
 static inline bool RenderingOn() { return (PPU[1] & 0x18) != 0; }
 static inline bool IsNSF() { return ZAMOGameInfo && ZAMOGameInfo->kind == GIT_NSF; }
 static inline bool MMC5Path() { return MMC5Hack.on && geniestage != 1; }
@@ -197,7 +207,7 @@ static QuadColours quadColours;
 static bool quadColoursBuilt;
 
 static const QuadColours& CurrentQuadColours() {
-    if (quadColoursBuilt && memcmp(PALRAM, quadColours.source, 16) == 0) return quadColours;
+    if (quadColoursBuilt && Same16(PALRAM, quadColours.source)) return quadColours;
     memcpy(quadColours.source, PALRAM, 16);
     uint8_t pal[16];
     BackgroundPalette(pal);
@@ -463,7 +473,7 @@ static inline FetchedTile TileAt(uint32_t addr, uint32_t ptbase, uint8_t* const*
 
 // Whether the palette is the one the plain path's colours were built from.
 static inline bool PaletteUnchanged() {
-    return quadColoursBuilt && memcmp(PALRAM, quadColours.source, 16) == 0;
+    return quadColoursBuilt && Same16(PALRAM, quadColours.source);
 }
 
 // Walks fetches from to end of the row from name-table address addr, in
@@ -856,7 +866,7 @@ __attribute__((noinline)) static void KeepRow(KeptRow& kept, uint32_t addr, uint
 
 // Whether the kept row's values are coloured with the palette in force.
 static inline bool ColouredNow(const KeptRow& kept) {
-    return kept.isColoured && memcmp(kept.colouredFrom, PALRAM, 16) == 0;
+    return kept.isColoured && Same16(kept.colouredFrom, PALRAM);
 }
 
 // Byte k of kReverseBytes is byte 15 - k.
@@ -1406,6 +1416,24 @@ void ZAMOPPU_LineUpdate(void) {
 // Whether a board or an input hook follows the row's fetches as they are made.
 static inline bool FetchesWatched() { return PPU_hook || InputScanlineHook || MMC5Hack.on; }
 
+// The catch-up at the row's end when it draws the whole row, the background
+// shown from the left edge, the wide path in use and nothing following the
+// fetches, as on most rows: taken again from the kept row, else fetched,
+// with none of the tests a catch-up of part of a row needs (the row's end
+// never comes inside the hooked fetches, which need a hook). The vertical
+// step and the sprite 0 check are left to the row's end.
+static inline void EndRowCatchUp() {
+    const uintptr_t watched = (uintptr_t)PPU_hook | (uintptr_t)InputScanlineHook | (uint32_t)MMC5Hack.on;
+    if ((firsttile | watched) != 0 || !wideFetch || (PPU[1] & 0x0A) != 0x0A) {
+        RefreshRowEnd();
+        return;
+    }
+    const uint32_t ptbase = ((PPU[0] & 0x10) << 8) | ((RefreshAddr >> 12) & 7);
+    const uint32_t xoff = XOffset & 7;
+    if (!TakeRowAgain(0, 34, ptbase, xoff)) FetchRow(0, 34, ptbase, xoff);
+    firsttile = 34;
+}
+
 // A status read sees what the row drew only through the sprite 0 hit, and
 // every change to what the row draws catches it up first; so unless a hit
 // may come on this row, or a board or input hook follows the fetches, the
@@ -1694,7 +1722,7 @@ __attribute__((noinline)) static void BuildSpriteColours() {
 }
 
 static inline void UpdateSpriteColours() {
-    if (!spriteColoursBuilt || memcmp(spriteColoursFrom, PALRAM + 16, 16) != 0) BuildSpriteColours();
+    if (!spriteColoursBuilt || !Same16(spriteColoursFrom, PALRAM + 16)) BuildSpriteColours();
 }
 
 // By a sprite's attributes, the masks of its pattern bytes and its colours
@@ -1897,7 +1925,7 @@ static void CountRowEmphasis() { deempcnt[deemp & 7]++; }
 // The row's end at dot 256: what is left of it drawn and finished, and the
 // next row's sprites fetched.
 static void EndRow() {
-    RefreshRowEnd();
+    EndRowCatchUp();
     if (tofix) {
         VerticalStep();
         tofix = 0;

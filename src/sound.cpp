@@ -715,11 +715,15 @@ __attribute__((noinline, cold)) static void EmptyPCMQueue(void) {
     pcmBefore = RawDALatch;
 }
 
-// The change at CPU time t (counted from the start of the wave); the sound
-// is on, so soundtsinc is set.
+// Where a change at CPU time t (counted from the start of the wave) holds
+// from, not before earliest; the sound is on, so soundtsinc is set.
+static inline uint32_t PCMChangePosition(int32_t t, uint32_t earliest) {
+    return std::max(LQPositionOf(std::max(t, 0)), earliest);
+}
+
 static inline void QueuePCMChangeAt(uint8_t level, int32_t t) {
     if (pcmQueued == PCM_QUEUE_SIZE) EmptyPCMQueue();
-    const uint32_t at = std::max(LQPositionOf(std::max(t, 0)), pcmFloor);
+    const uint32_t at = PCMChangePosition(t, pcmFloor);
     pcmFloor = at;
     if (!pcmQueued) pcmBefore = RawDALatch;
     pcmQueue[pcmQueued++] = {at, level};
@@ -1023,29 +1027,46 @@ static void DMCFetch(void) {
 }
 
 // The bits due by the cycle from which DMCacc counts; those due earlier than
-// the present time stamp had their cycles wait in soundHanded.
-static void DMCOutput(int32_t from) {
-    // The channel in locals, so that the loop keeps it in registers; the
-    // level stays in RawDALatch, which a rendering of its change reads.
+// the present time stamp had their cycles wait in soundHanded. kQueued: the
+// level changes queue (low quality, the common case), and the level, the
+// queue's length and its floor stay in registers meanwhile, as nothing the
+// loop calls reads them but the render of a full queue. Otherwise the level
+// stays in RawDALatch, which a rendering of its change reads.
+template <bool kQueued>
+static void DMCOutputWith(int32_t from) {
+    // The channel in locals, so that the loop keeps it in registers.
     int32_t acc = DMCacc;
     uint32_t shift = DMCShift, count = DMCBitCount;
     uint8_t playing = DMCHaveSample;
     const bool heard = FSettings.soundRate != 0;
-    // At low quality the queueing is inlined: it is the common case.
-    const bool queued = PCMLevelMoves == QueuePCMChange;
     const int32_t wave = soundtsoffs + from;
     const int32_t period = DMCPeriod;
+    uint32_t dac = RawDALatch;
+    int32_t queued = pcmQueued;
+    uint32_t earliest = pcmFloor;
+    if (kQueued && !queued) pcmBefore = (uint8_t)dac;
     while (acc <= 0) {
         uint32_t bits = 1;
         if (playing) {
-            const uint32_t level = (RawDALatch + (shift & 1) * 4 - 2) & 0xFF;
+            const uint32_t level = ((kQueued ? dac : RawDALatch) + (shift & 1) * 4 - 2) & 0xFF;
             if (!(level & 0x80)) {
                 // The change falls at the cycle of this bit.
-                if (heard) {
-                    if (queued) QueuePCMChangeAt((uint8_t)level, wave + acc);
-                    else PCMLevelMoves((uint8_t)level, from - timestamp + acc);
+                if (kQueued) {
+                    if (queued == PCM_QUEUE_SIZE) {
+                        pcmQueued = queued;
+                        pcmFloor = earliest;
+                        RawDALatch = (uint8_t)dac;
+                        EmptyPCMQueue();
+                        queued = pcmQueued;
+                        earliest = pcmFloor;
+                    }
+                    earliest = PCMChangePosition(wave + acc, earliest);
+                    pcmQueue[queued++] = {earliest, (uint8_t)level};
+                    dac = level;
+                } else {
+                    if (heard) PCMLevelMoves((uint8_t)level, from - timestamp + acc);
+                    RawDALatch = (uint8_t)level;
                 }
-                RawDALatch = (uint8_t)level;
             }
         } else if (acc + (int32_t)(7 - count) * period <= 0) {
             // Silent bits only count: the rest of the byte, all due, goes at once.
@@ -1060,10 +1081,22 @@ static void DMCOutput(int32_t from) {
             DMCHaveDMA = 0;
         }
     }
+    if (kQueued) {
+        RawDALatch = (uint8_t)dac;
+        pcmQueued = queued;
+        pcmFloor = earliest;
+    }
     DMCacc = acc;
     DMCShift = (uint8_t)shift;
     DMCBitCount = (uint8_t)count;
     DMCHaveSample = playing;
+}
+
+static void DMCOutput(int32_t from) {
+    if (FSettings.soundRate && PCMLevelMoves == QueuePCMChange)
+        DMCOutputWith<true>(from);
+    else
+        DMCOutputWith<false>(from);
 }
 
 void ZAMO_SoundSync(void) {

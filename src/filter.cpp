@@ -114,14 +114,8 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
     auto limit = [](int64_t t) { return (int32_t)((uint64_t)(t + 32768) > 65535 ? (t < 0 ? -32768 : 32767) : t); };
     int64_t a1 = acc1, a2 = acc2;
     int32_t run = kSteps ? *level : 0;
-    // One sample; tells whether either stage moved. The inputs read are
-    // cleared afterwards, all at once.
-    auto filter = [&](int32_t i, int32_t& x) {
-        x = in[i];
-        if (kSteps) {
-            run += changes[i];
-            x += run * 16;
-        }
+    // One sample from its input x; tells whether either stage moved.
+    auto filterInput = [&](int32_t i, int32_t x) {
         const int64_t ino = (int64_t)x * v;
         const int64_t move1 = scale(ino - a1, kShift1, m1);
         a1 += move1;
@@ -132,8 +126,19 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
         out[i] = limit((move2 - gap2) >> 16);
         return (move1 | move2) != 0;
     };
+    // One sample from the buffers, whose entries read are cleared
+    // afterwards, all at once.
+    auto filter = [&](int32_t i, int32_t& x) {
+        x = in[i];
+        if (kSteps) {
+            run += changes[i];
+            x += run * 16;
+        }
+        return filterInput(i, x);
+    };
     int32_t i = 0, x = 0;
-    // Entries [1, stillEnd) are found zero on the way and need no clearing.
+    // Entries [1, stillEnd) need no clearing at the end: they are found zero
+    // on the way, or cleared as they are read.
     const int32_t first = std::min(count, 1);
     int32_t stillEnd = first;
     // Where neither stage moved at the first sample, the state holds for as
@@ -159,6 +164,30 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
                 for (; i < count && in[i] == x; i++) out[i] = t;
             if (kSteps) stillEnd = i;
         }
+    }
+    if (kSteps) {
+        // The inputs with their level steps four at a time, off the chain:
+        // written to out and read back one by one, the entries read cleared
+        // on the way (out last, as it may be in).
+        const __m128i zero = _mm_setzero_si128();
+        __m128i carried = _mm_set1_epi32(run);
+        for (; i + 4 <= count; i += 4) {
+            __m128i sum = _mm_loadu_si128((const __m128i*)(changes + i));
+            sum = _mm_add_epi32(sum, _mm_slli_si128(sum, 4));
+            sum = _mm_add_epi32(sum, _mm_slli_si128(sum, 8));
+            sum = _mm_add_epi32(sum, carried);
+            carried = _mm_shuffle_epi32(sum, 0xFF);
+            const __m128i entries = _mm_add_epi32(_mm_loadu_si128((const __m128i*)(in + i)), _mm_slli_epi32(sum, 4));
+            _mm_storeu_si128((__m128i*)(in + i), zero);
+            _mm_storeu_si128((__m128i*)(changes + i), zero);
+            _mm_storeu_si128((__m128i*)(out + i), entries);
+            filterInput(i, out[i]);
+            filterInput(i + 1, out[i + 1]);
+            filterInput(i + 2, out[i + 2]);
+            filterInput(i + 3, out[i + 3]);
+        }
+        run = _mm_cvtsi128_si32(carried);
+        stillEnd = i;
     }
     // Four at a time, so that the buffers' index steps once for the four.
     for (; i + 4 <= count; i += 4) {

@@ -99,9 +99,14 @@ static int32_t Volume(const EnvelopeUnit& env) { return (env.mode & 1) ? env.spe
 
 // LQPosition divides by soundtsinc as a product with its reciprocal, rounded
 // up at a precision that keeps the quotient exact for every dividend below
-// 2^47 (the time, below 2^31, shifted up by 16). Set with soundtsinc.
-static uint64_t lqReciprocal;
-static int lqShift;  // of the product's upper 64 bits
+// 2^47 (the time, below 2^31, shifted up by 16); up to plainTime the quotient
+// lies within what Wave holds. Set with soundtsinc.
+struct LQScale {
+    uint64_t reciprocal;
+    int shift;  // of the product's upper 64 bits
+    uint32_t plainTime;
+};
+static LQScale lqScale;
 
 static void SetLQReciprocal(uint32_t divisor) {
     // The divisor is at most 2^bits; the step of every rate allowed exceeds
@@ -110,15 +115,24 @@ static void SetLQReciprocal(uint32_t divisor) {
     int bits = 17;
     while (((uint64_t)1 << bits) < divisor) bits++;
     const unsigned __int128 one = (unsigned __int128)1 << (47 + bits);
-    lqReciprocal = (uint64_t)(one / divisor + (one % divisor != 0));
-    lqShift = 47 + bits - 64;
+    lqScale.reciprocal = (uint64_t)(one / divisor + (one % divisor != 0));
+    lqScale.shift = 47 + bits - 64;
+    // The last time whose position, t * 2^16 / divisor rounded down, is
+    // below SOUND_WAVE_SIZE * 16.
+    lqScale.plainTime = (uint32_t)std::min<uint64_t>(((uint64_t)SOUND_WAVE_SIZE * 16 * divisor - 1) >> 16, INT32_MAX);
 }
 
-// The CPU time t as a position in sixteenths of an output sample, limited
-// to what Wave holds; LQPositionOf takes t of at least 0 once a rate is set.
+// The CPU time t, from 0 to below 2^31, as a position in sixteenths of an
+// output sample.
+static inline uint32_t LQPositionWithin(uint32_t t) {
+    const uint64_t high = (uint64_t)(((unsigned __int128)((uint64_t)t << 16) * lqScale.reciprocal) >> 64);
+    return (uint32_t)(high >> lqScale.shift);
+}
+
+// The same limited to what Wave holds; LQPositionOf takes t of at least 0
+// once a rate is set.
 static uint32_t LQPositionOf(int32_t t) {
-    const uint64_t high = (uint64_t)(((unsigned __int128)((uint64_t)t << 16) * lqReciprocal) >> 64);
-    return (uint32_t)std::min<uint64_t>(high >> lqShift, SOUND_WAVE_SIZE * 16 - 1);
+    return std::min<uint32_t>(LQPositionWithin((uint32_t)t), SOUND_WAVE_SIZE * 16 - 1);
 }
 
 static uint32_t LQPositionAt(int32_t t) { return t <= 0 || !soundtsinc ? 0 : LQPositionOf(t); }
@@ -541,7 +555,10 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
     static_assert(block <= NOISE_BLOCK_MAX, "a block's steps are in the table");
     uint32_t reg = noiseReg, at = noiseAt;
     int32_t behind = noiseBehind;
-    int32_t quiet = wlookup2[m.triLevel + m.dac], loud = wlookup2[m.triLevel + m.noiseLevel + m.dac];
+    // The mixer values by sample level, with the noise quiet and loud.
+    const int32_t* const quietBy = wlookup2 + m.triLevel;
+    const int32_t* const loudBy = quietBy + m.noiseLevel;
+    int32_t quiet = quietBy[m.dac], loud = loudBy[m.dac];
     // The entry of the step at flip bit k, block - 1 - k.
     const uint64_t* flipAt = table.at + NOISE_BLOCK_MAX + 1 - block;
     do {
@@ -581,10 +598,11 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
                 m.loud = !((history >> (top + 15)) & 1);
                 do {
                     const uint32_t change = m.next;
-                    m.dac = pcmQueue[m.taken++].level;
+                    const uint8_t level = pcmQueue[m.taken++].level;
+                    m.dac = level;
                     m.next = pcmQueue[m.taken].at;
-                    const int32_t nowQuiet = wlookup2[m.triLevel + m.dac];
-                    const int32_t nowLoud = wlookup2[m.triLevel + m.noiseLevel + m.dac];
+                    const int32_t nowQuiet = quietBy[level];
+                    const int32_t nowLoud = loudBy[level];
                     StepLevel(change, m.loud ? nowLoud - loud : nowQuiet - quiet);
                     quiet = nowQuiet;
                     loud = nowLoud;
@@ -718,7 +736,9 @@ __attribute__((noinline, cold)) static void EmptyPCMQueue(void) {
 // Where a change at CPU time t (counted from the start of the wave) holds
 // from, not before earliest; the sound is on, so soundtsinc is set.
 static inline uint32_t PCMChangePosition(int32_t t, uint32_t earliest) {
-    return std::max(LQPositionOf(std::max(t, 0)), earliest);
+    // Negative times come out above plainTime too.
+    const uint32_t at = (uint32_t)t <= lqScale.plainTime ? LQPositionWithin((uint32_t)t) : LQPositionOf(std::max(t, 0));
+    return std::max(at, earliest);
 }
 
 static inline void QueuePCMChangeAt(uint8_t level, int32_t t) {

@@ -171,20 +171,26 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
         // on the way (out last, as it may be in).
         const __m128i zero = _mm_setzero_si128();
         __m128i carried = _mm_set1_epi32(run);
-        for (; i + 4 <= count; i += 4) {
-            __m128i sum = _mm_loadu_si128((const __m128i*)(changes + i));
+        auto prepare = [&](int32_t at) {
+            __m128i sum = _mm_loadu_si128((const __m128i*)(changes + at));
             sum = _mm_add_epi32(sum, _mm_slli_si128(sum, 4));
             sum = _mm_add_epi32(sum, _mm_slli_si128(sum, 8));
             sum = _mm_add_epi32(sum, carried);
             carried = _mm_shuffle_epi32(sum, 0xFF);
-            const __m128i entries = _mm_add_epi32(_mm_loadu_si128((const __m128i*)(in + i)), _mm_slli_epi32(sum, 4));
-            _mm_storeu_si128((__m128i*)(in + i), zero);
-            _mm_storeu_si128((__m128i*)(changes + i), zero);
-            _mm_storeu_si128((__m128i*)(out + i), entries);
-            filterInput(i, out[i]);
-            filterInput(i + 1, out[i + 1]);
-            filterInput(i + 2, out[i + 2]);
-            filterInput(i + 3, out[i + 3]);
+            const __m128i entries = _mm_add_epi32(_mm_loadu_si128((const __m128i*)(in + at)), _mm_slli_epi32(sum, 4));
+            _mm_storeu_si128((__m128i*)(in + at), zero);
+            _mm_storeu_si128((__m128i*)(changes + at), zero);
+            _mm_storeu_si128((__m128i*)(out + at), entries);
+        };
+        // Eight at a time, so that the index steps once for the eight.
+        for (; i + 8 <= count; i += 8) {
+            prepare(i);
+            prepare(i + 4);
+            for (int k = 0; k < 8; k++) filterInput(i + k, out[i + k]);
+        }
+        for (; i + 4 <= count; i += 4) {
+            prepare(i);
+            for (int k = 0; k < 4; k++) filterInput(i + k, out[i + k]);
         }
         run = _mm_cvtsi128_si32(carried);
         stillEnd = i;

@@ -111,7 +111,10 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
                        int64_t v, int64_t m1, int64_t m2) {
     auto scale = [](int64_t x, int shift, int64_t m) { return shift >= 0 ? x >> shift : (x * m) >> 16; };
     // The limit is seldom reached: one test on the way, not two selects.
-    auto limit = [](int64_t t) { return (int32_t)((uint64_t)(t + 32768) > 65535 ? (t < 0 ? -32768 : 32767) : t); };
+    // The output (o >> 16) is within it exactly when o is within 32 bits.
+    auto limit = [](int64_t o) {
+        return ((uint64_t)o + 0x80000000u) >> 32 ? (o < 0 ? -32768 : 32767) : (int32_t)(o >> 16);
+    };
     int64_t a1 = acc1, a2 = acc2;
     int32_t run = kSteps ? *level : 0;
     // One sample from its input x; tells whether either stage moved.
@@ -123,7 +126,7 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
         const int64_t move2 = scale(gap2, kShift2, m2);
         a2 += move2;
         // a1 + a2 - ino, from what the second stage already holds
-        out[i] = limit((move2 - gap2) >> 16);
+        out[i] = limit(move2 - gap2);
         return (move1 | move2) != 0;
     };
     // One sample from the buffers, whose entries read are cleared

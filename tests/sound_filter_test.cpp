@@ -209,6 +209,52 @@ TEST_F(Filters, StillStartEndingAtAnySampleFollowsItsFormula) {
     }
 }
 
+// Moving input near and past the limits, as samples and as level steps
+// that change at every entry, over lengths that end anywhere within the
+// stage's groups of samples: every output follows the formula exactly, the
+// steps' sum comes back and every entry read is left clear.
+TEST_F(Filters, MovingInputAcrossTheLimitsFollowsItsFormula) {
+    uint32_t seed = 12345;
+    auto next = [&seed](int32_t span) {
+        seed = seed * 1103515245u + 12345u;
+        return (int32_t)((seed >> 8) % (uint32_t)(2 * span + 1)) - span;
+    };
+    for (int rate : {48000, 96000, 44100}) {
+        for (int32_t n : {1, 3, 4, 7, 8, 9, 12, 15, 16, 17, 31, 800}) {
+            PowerOn(rate);
+            FSettings.soundVolume = 1000;
+            std::vector<int32_t> x(n), in(n), changes(n);
+            int32_t level = 0, sum = 0;
+            for (int32_t i = 0; i < n; i++) {
+                in[i] = next(600);
+                changes[i] = next(24) - (level > 100 ? 8 : level < -100 ? -8 : 0);
+                level += changes[i];
+                sum += changes[i];
+                x[i] = in[i] + level * 16;
+            }
+            int still = 0;
+            const std::vector<int32_t> want = ReferenceLowQuality(x, rate, &still);
+            std::vector<int32_t> out(n, -1), a = x;
+            acc1 = acc2 = 0;
+            SexyFilter(a.data(), out.data(), n);
+            EXPECT_EQ(out, want) << rate << " " << n;
+            EXPECT_EQ(a, std::vector<int32_t>(n, 0)) << rate << " " << n;
+            std::vector<int32_t> b = in, c = changes;
+            out.assign(n, -1);
+            acc1 = acc2 = 0;
+            EXPECT_EQ(SexyFilterSteps(b.data(), c.data(), out.data(), n), sum) << rate << " " << n;
+            EXPECT_EQ(out, want) << rate << " " << n << ", steps";
+            EXPECT_EQ(b, std::vector<int32_t>(n, 0)) << rate << " " << n;
+            EXPECT_EQ(c, std::vector<int32_t>(n, 0)) << rate << " " << n;
+            if (n == 800) {
+                EXPECT_NE(std::count(want.begin(), want.end(), 32767), 0) << rate;
+                EXPECT_NE(std::count(want.begin(), want.end(), -32768), 0) << rate;
+            }
+        }
+    }
+    FSettings.soundVolume = 100;
+}
+
 TEST_F(Filters, OutputIsLimitedToSixteenBits) {
     for (int quality : {0, 1}) {
         PowerOn(48000, quality);

@@ -494,9 +494,16 @@ uint32_t NoiseStepOffset(const NoiseStepTable& t, int j, int32_t behind) {
     return NoiseStepAt(t.at[NOISE_BLOCK_MAX - j], NoiseBlockBase(0, behind));
 }
 
+// The shortfall at a step from the sum of its entry and base: the lower
+// half is its slack less the shortfall before, and negative (within a
+// step of 0) where that borrowed a position.
+static int32_t NoiseBehindAt(const NoiseStepTable& t, uint64_t sum) {
+    const int32_t low = (int32_t)(uint32_t)sum;
+    return (low < 0 ? 0 : (int32_t)t.step) - 1 - low;
+}
+
 int32_t NoiseBehindAfter(const NoiseStepTable& t, int j, int32_t behind) {
-    const int32_t slack = (int32_t)(uint32_t)t.at[NOISE_BLOCK_MAX - j];
-    return behind + (slack < behind ? 0 : (int32_t)t.step) - slack - 1;
+    return NoiseBehindAt(t, t.at[NOISE_BLOCK_MAX - j] + NoiseBlockBase(0, behind));
 }
 
 // The steps j < most that lie at most reach positions after the next: those
@@ -576,7 +583,8 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
         const int rest = block - (int)n;
         uint32_t flips = (uint32_t)(((history ^ (history >> 1)) >> 14) & ((1u << block) - 1)) >> rest << rest;
         const uint64_t base = NoiseBlockBase(start, behind);
-        const uint32_t after = NoiseStepAt(table.at[NOISE_BLOCK_MAX - n], base);
+        const uint64_t reached = table.at[NOISE_BLOCK_MAX - n] + base;
+        const uint32_t after = (uint32_t)(reached >> 32);
         // Each flip moves the value the other way; m.value is brought up to
         // date only when the noise stops. With no sample change before the
         // next block, the flips may go from the last back, which is cheaper.
@@ -614,7 +622,7 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
         reg = (uint32_t)(history >> rest) & 0x7FFF;
         m.loud = !(reg & 0x4000);
         at = after;
-        behind = NoiseBehindAfter(table, (int)n, behind);
+        behind = NoiseBehindAt(table, reached);
     } while (at <= stop);
     noiseAt = at;
     noiseBehind = behind;

@@ -596,14 +596,15 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
             }
             flips = 0;
         }
-        int32_t delta = m.loud ? quiet - loud : loud - quiet;
+        // The output before the next flip, from the register before the block.
+        bool loudNow = !(reg & 0x4000);
+        int32_t delta = loudNow ? quiet - loud : loud - quiet;
         for (; flips; delta = -delta) {
             const uint32_t top = 31 ^ (uint32_t)__builtin_clz(flips);
-            flips ^= 1u << top;
+            flips &= ~(1u << top);
             const uint32_t q = NoiseStepAt(flipAt[top], base);
             if (m.next < q) {
-                // The output before this flip.
-                m.loud = !((history >> (top + 15)) & 1);
+                loudNow = !((history >> (top + 15)) & 1);
                 do {
                     const uint32_t change = m.next;
                     const uint8_t level = pcmQueue[m.taken++].level;
@@ -611,22 +612,22 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
                     m.next = pcmQueue[m.taken].at;
                     const int32_t nowQuiet = quietBy[level];
                     const int32_t nowLoud = loudBy[level];
-                    StepLevel(change, m.loud ? nowLoud - loud : nowQuiet - quiet);
+                    StepLevel(change, loudNow ? nowLoud - loud : nowQuiet - quiet);
                     quiet = nowQuiet;
                     loud = nowLoud;
                 } while (m.next < q);
-                delta = m.loud ? quiet - loud : loud - quiet;
+                delta = loudNow ? quiet - loud : loud - quiet;
             }
             StepLevel(q, delta);
         }
         reg = (uint32_t)(history >> rest) & 0x7FFF;
-        m.loud = !(reg & 0x4000);
         at = after;
         behind = NoiseBehindAt(table, reached);
     } while (at <= stop);
     noiseAt = at;
     noiseBehind = behind;
     noiseReg = reg;
+    m.loud = !(reg & 0x4000);
     m.value = m.loud ? loud : quiet;
 }
 

@@ -196,14 +196,14 @@ static uint32_t PositionsToStep(int32_t timer, int32_t step) {
 }
 
 // Where a channel timer stands within a call of a low-quality renderer: its
-// count at position from, the step at each position (0: it does not step),
-// the count a step adds, and the position at which the next step's level
-// begins (next = from + due). Right after a step the count lies in
+// count at position next - due, the step at each position (0: it does not
+// step), the count a step adds, and the position at which the next step's
+// level begins. Right after a step the count lies in
 // (full - step, full], so while full exceeds step the next due is one of two
 // values; shortDue is the smaller, 0 when a division is needed.
 struct ChannelTimer {
     int32_t count, step, full;
-    uint32_t from, due, next, shortDue;
+    uint32_t due, next, shortDue;
     int32_t shortTop;
 };
 
@@ -211,7 +211,6 @@ static void StartTimer(ChannelTimer& t, int32_t count, int32_t step, int32_t ful
     t.count = count;
     t.step = step;
     t.full = full;
-    t.from = p;
     t.due = PositionsToStep(count, step);
     t.next = step ? p + t.due : UINT32_MAX;
     t.shortDue = step && full > step ? PositionsToStep(full, step) - 1 : 0;
@@ -230,14 +229,13 @@ static uint32_t StepTimer(ChannelTimer& t) {
         for (; t.count <= 0; reloads++) t.count += t.full;
         t.due = PositionsToStep(t.count, t.step);
     }
-    t.from = t.next;
     t.next += t.due;
     return reloads;
 }
 
 // The count at position end, which no step lies before.
 static int32_t TimerAt(const ChannelTimer& t, uint32_t end) {
-    return t.step ? t.count - (int32_t)((end - t.from) * (uint32_t)t.step) : t.count;
+    return t.step ? t.count - (int32_t)((end - (t.next - t.due)) * (uint32_t)t.step) : t.count;
 }
 
 // A quotient by nesincsize as a product with its reciprocal, rounded up at

@@ -1065,7 +1065,6 @@ static void DMCOutputWith(int32_t from) {
     int32_t acc = DMCacc;
     uint32_t shift = DMCShift, count = DMCBitCount;
     uint8_t playing = DMCHaveSample;
-    const bool heard = FSettings.soundRate != 0;
     const int32_t wave = soundtsoffs + from;
     const int32_t period = DMCPeriod;
     uint32_t dac = RawDALatch;
@@ -1091,7 +1090,9 @@ static void DMCOutputWith(int32_t from) {
                     pcmQueue[queued++] = {earliest, (uint8_t)level};
                     dac = level;
                 } else {
-                    if (heard) PCMLevelMoves((uint8_t)level, from - timestamp + acc);
+                    // The setting read here, not once: a copy of the loop
+                    // for silence would cost more at each call than this.
+                    if (FSettings.soundRate) PCMLevelMoves((uint8_t)level, from - timestamp + acc);
                     RawDALatch = (uint8_t)level;
                 }
             }

@@ -743,6 +743,14 @@ CPU_INLINE uint32_t CountedIn(const WaitRing& w, const LoopStep& from, int32_t r
     return (uint32_t)((from.startsAt + ran + w.round - 1) / w.round) - (from.startsAt != 0);
 }
 
+// Whether the lean slice leaves timed events to its end (see
+// X6502_RunWithEvents); round a status ring, the last read's catch-up then
+// waits for them: its time stamp, and that of its instruction's start.
+bool eventsLate;
+struct {
+    int32_t at = INT32_MIN, stepAt;
+} lateStatusRead;
+
 // A lean slice (RunLeanSlice) of a plain ring, of a counting ring whose
 // BNEs are all taken in it, or of a status ring whose reads may all leave
 // their catch-ups to the last, in which the sound unit has work at a
@@ -887,7 +895,7 @@ __attribute__((noinline)) void RunLeanStatusSlice(int32_t budget, uint32_t cycle
     const LoopStep& to = w.step[e.next];
     const int32_t handed = HandedAfter(from, to, e.ran);
     if (handed > soundHandedLimit)
-        return bounds.deferUntil == INT32_MAX ? RunLeanSoundSlice(budget) : RunSlice(budget);
+        return bounds.deferUntil == INT32_MAX && !eventsLate ? RunLeanSoundSlice(budget) : RunSlice(budget);
     // The reads: in the steps over the register that start in the slice,
     // one a round, from the first to the last (the one before the end's step).
     const int32_t firstRead = timestamp + from.readAfter;
@@ -898,15 +906,24 @@ __attribute__((noinline)) void RunLeanStatusSlice(int32_t budget, uint32_t cycle
         return;
     }
     const bool deferred = lastRead < bounds.deferUntil;
-    if (!deferred) CatchUpRingReads(w, firstRead, lastRead, bounds.deferUntil, budget);
+    if (!deferred) {
+        // Events left late leave every read's catch-up to the last.
+        if (eventsLate) return RunSlice(budget);
+        CatchUpRingReads(w, firstRead, lastRead, bounds.deferUntil, budget);
+    }
     // No hook can look at the budget during the last read's catch-up: with
     // one the picture unit is never steady.
     X.budget = budget - 48 * e.ran;
     LeaveRing(w, e, handed);
     PPUGenLatch = w.statusValue;
     vtoggle = 0;
-    // The last read, whose catch-up is still due.
-    if (deferred) ZAMOPPU_StatusRead(lastRead);
+    // The last read, whose catch-up is still due: after the events left
+    // late, if any.
+    if (!deferred) return;
+    if (eventsLate)
+        lateStatusRead = {lastRead, lastRead - w.step[w.statusStep].cycles};
+    else
+        ZAMOPPU_StatusRead(lastRead);
 }
 
 // Most slices in a frame where the program waits either are spent before
@@ -1237,21 +1254,24 @@ void X6502_RunNormal(int32_t dots) {
 // stamp and budget of an instruction boundary at its stop. end: the ideal
 // time (1/48 cycles) of the slice's end, where the events from stop on
 // begin; dot: a dot's budget.
-__attribute__((noinline)) void ApplyLeftLate(const SliceEvent* stop, uint32_t end, int32_t dot) {
+// Returns the time stamp the last timed one found (INT32_MIN: none).
+__attribute__((noinline)) int32_t ApplyLeftLate(const SliceEvent* stop, uint32_t end, int32_t dot) {
     const int32_t at = timestamp, budget = X.budget;
+    int32_t lastAt = INT32_MIN;
     for (const SliceEvent *e = nextEvent, *last = nextEvent + eventsLeft; e != last; e++) {
         if (!e->timed) {
             e->apply();
             continue;
         }
         const uint32_t back = 48u * (uint32_t)at - (end - (uint32_t)((e->restDots - stop->restDots) * dot));
-        timestamp = at - (int32_t)(back / 48);
+        timestamp = lastAt = at - (int32_t)(back / 48);
         X.budget = -(int32_t)(back % 48);
         e->apply();
     }
     timestamp = at;
     X.budget = budget;
     eventsLeft = 0;
+    return lastAt;
 }
 
 // The slices as one where the counts allow it: the interpreter applies each
@@ -1280,16 +1300,32 @@ void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) 
         const bool statusRing = w.status && !w.counting && resumable;
         const SliceEvent& first = events[0];
         int32_t lean = first.lean[statusRing], leanDots = first.leanDots[statusRing];
-        // Round a status ring, past each event that is steady as things are.
-        while (statusRing && lean < count && events[lean].steadyNow && events[lean].steadyNow()) {
-            leanDots += events[lean].dots;
-            if (++lean < count) {
-                leanDots += events[lean].leanDots[1];
-                lean += events[lean].lean[1];
+        // Round a status ring, past each event that is steady as things
+        // will be, the timed ones among them applied late while the sound
+        // unit has no work up to the slice's end (its work is left to a
+        // slice that ends at the next timed event).
+        bool late = false;
+        if (statusRing) {
+            const int32_t room = soundHandedLimit - soundHanded - X.pendingCycles - kMaxRound;
+            const int64_t roomDots = ((int64_t)room * 48 - X.budget) / dot - dots;
+            for (int32_t ahead = 0; lean < count;) {
+                const SliceEvent& e = events[lean];
+                if (!e.steadyAhead || (e.timed && !e.lateInRing)) break;
+                int32_t passed = lean + 1, passedDots = leanDots + e.dots;
+                if (passed < count) {
+                    passedDots += events[passed].leanDots[1];
+                    passed += events[passed].lean[1];
+                }
+                if ((e.timed && passedDots > roomDots) || !e.steadyAhead(ahead)) break;
+                if (e.timed) {
+                    late = true;
+                    ahead++;
+                }
+                lean = passed;
+                leanDots = passedDots;
             }
         }
         // Round a plain ring, past each event that may be applied late.
-        bool late = false;
         while (w.plain && resumable && lean < count && events[lean].lateInRing) {
             late = true;
             leanDots += events[lean].dots;
@@ -1304,7 +1340,10 @@ void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) 
             nextEvent = events;
             eventsLeft = lean;
             laterBudget = leanBudget;
-            if (RunLeanSlice((int32_t)leanWide)) {
+            eventsLate = late;
+            const bool ran = RunLeanSlice((int32_t)leanWide);
+            eventsLate = false;
+            if (ran) {
                 laterBudget = 0;
                 // Those the slice left to its end (an interpreter's slice
                 // within it may have applied some); none of them ends the
@@ -1325,7 +1364,12 @@ void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) 
                 } else {
                     // The slice ends where the events from lean on begin.
                     const SliceEvent& stop = lean < count ? events[lean] : kNoEvent;
-                    ApplyLeftLate(&stop, 48u * (uint32_t)timestamp + (uint32_t)X.budget, dot);
+                    const int32_t lastAt = ApplyLeftLate(&stop, 48u * (uint32_t)timestamp + (uint32_t)X.budget, dot);
+                    // A status read left to them counts after the last
+                    // timed one, whose set-up drops what came before.
+                    if (lateStatusRead.at != INT32_MIN && lateStatusRead.stepAt >= lastAt)
+                        ZAMOPPU_StatusRead(lateStatusRead.at);
+                    lateStatusRead.at = INT32_MIN;
                 }
                 if (lean == count) return;
                 events[lean].apply();

@@ -262,6 +262,10 @@ struct WaitRing {
     uint32_t countShift;  // the count's place in the eight bytes of Regs
     uint64_t countBase[2];  // those bytes but the count and the N and Z flags
     bool plain;  // neither a status nor a counting ring
+    // Whether the sound unit's work at a hand-over may stop the ring: an
+    // interrupt may then be entered (the I flag is clear), or a sample
+    // fetch leaves its byte on the bus of a step that reads nothing after it.
+    bool soundMayStop;
     uint64_t roundInverse;  // 2^32 / round, rounded up
     // For each cycle c of a round (0 to round): the first step that starts
     // at c or later, and how far into the round it starts (round for the
@@ -296,6 +300,8 @@ bool SetRound(WaitRing& w, int32_t round) {
     w.next = 0;
     w.plain = !w.status && !w.counting;
     w.blockingRequests = w.step[0].start.P & I_FLAG ? kAlways : ~0u;
+    w.soundMayStop = !(w.step[0].start.P & I_FLAG);
+    for (uint32_t j = 0; j < w.steps; j++) w.soundMayStop |= !w.step[j].reads;
     uint32_t i = 0;
     for (int32_t c = 0; c <= round; c++) {
         while (i < w.steps && w.step[i].startsAt < c) i++;
@@ -766,7 +772,7 @@ __attribute__((noinline)) void RunLeanSoundSlice(int64_t wide, uint8_t count = 0
     WaitRing& w = waitRing;
     const int32_t budget = (int32_t)wide;
     const int32_t start = timestamp, stop = timestamp + (int32_t)LeanCycles(budget);
-    int32_t pending = X.pendingCycles, lastRead = INT32_MIN, leftOnBus = -1;
+    int32_t pending = X.pendingCycles, lastRead = INT32_MIN, lastReadStart = 0, leftOnBus = -1;
     bool goesOn = true, armed = false;
     X.budget = budget;
     cpuSliceRunning = true;
@@ -775,7 +781,10 @@ __attribute__((noinline)) void RunLeanSoundSlice(int64_t wide, uint8_t count = 0
         // The last status read in the steps that start before the end.
         auto readsTo = [&](int32_t end, const LoopStep& to) {
             const int32_t last = end + to.readAfter - w.round;
-            if (w.status && last >= timestamp + from.readAfter) lastRead = last;
+            if (w.status && last >= timestamp + from.readAfter) {
+                lastRead = last;
+                lastReadStart = last - w.step[w.statusStep].cycles;
+            }
         };
         // The first step whose hand-over reaches past the unit's room (the
         // cycles from the time stamp to the end of its base cycles): the one
@@ -810,7 +819,10 @@ __attribute__((noinline)) void RunLeanSoundSlice(int64_t wide, uint8_t count = 0
         int32_t t = timestamp + ran + step.cycles, handedBefore = soundHanded + ran + pending - stepPending;
         const int32_t handedAt = t;
         goesOn = HandStepToSound(step, t, handedBefore, stepPending + step.cycles, leftOnBus);
-        if (w.status && i == w.statusStep) lastRead = t;
+        if (w.status && i == w.statusStep) {
+            lastRead = t;
+            lastReadStart = handedAt - step.cycles;
+        }
         t += step.extra;
         timestamp = t;
         soundHanded = handedBefore;
@@ -834,7 +846,11 @@ __attribute__((noinline)) void RunLeanSoundSlice(int64_t wide, uint8_t count = 0
     if (lastRead != INT32_MIN) {
         PPUGenLatch = w.statusValue;
         vtoggle = 0;
-        ZAMOPPU_StatusRead(lastRead);
+        // After the events left late, if any (the ring then does not stop).
+        if (eventsLate)
+            lateStatusRead = {lastRead, lastReadStart};
+        else
+            ZAMOPPU_StatusRead(lastRead);
     }
     if (!goesOn && timestamp < stop) RunSlice(X.budget);
 }
@@ -895,7 +911,8 @@ __attribute__((noinline)) void RunLeanStatusSlice(int32_t budget, uint32_t cycle
     const LoopStep& to = w.step[e.next];
     const int32_t handed = HandedAfter(from, to, e.ran);
     if (handed > soundHandedLimit)
-        return bounds.deferUntil == INT32_MAX && !eventsLate ? RunLeanSoundSlice(budget) : RunSlice(budget);
+        return bounds.deferUntil == INT32_MAX && !(eventsLate && w.soundMayStop) ? RunLeanSoundSlice(budget)
+                                                                                  : RunSlice(budget);
     // The reads: in the steps over the register that start in the slice,
     // one a round, from the first to the last (the one before the end's step).
     const int32_t firstRead = timestamp + from.readAfter;
@@ -1301,12 +1318,14 @@ void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) 
         const SliceEvent& first = events[0];
         int32_t lean = first.lean[statusRing], leanDots = first.leanDots[statusRing];
         // Round a status ring, past each event that is steady as things
-        // will be, the timed ones among them applied late while the sound
-        // unit has no work up to the slice's end (its work is left to a
-        // slice that ends at the next timed event).
+        // will be, the timed ones among them applied late; if the sound
+        // unit's work may stop the ring, only while it has none up to the
+        // slice's end (its work is left to a slice that ends at the next
+        // timed event).
         bool late = false;
         if (statusRing) {
-            const int32_t room = soundHandedLimit - soundHanded - X.pendingCycles - kMaxRound;
+            const int32_t room = w.soundMayStop ? soundHandedLimit - soundHanded - X.pendingCycles - kMaxRound
+                                                : INT32_MAX / 48;
             const int64_t roomDots = ((int64_t)room * 48 - X.budget) / dot - dots;
             for (int32_t ahead = 0; lean < count;) {
                 const SliceEvent& e = events[lean];

@@ -410,7 +410,8 @@ TEST_F(IdleLoops, EventsJoinedAsSeparateSlices) {
                  {"slice_events.bin", 0, true, kStampList.of},       {"status_rows.bin", 0, false, kStampList.of},
                  {"count_loops.bin", 150, false, kStampList.of},     {"ring_sound.bin", 0, false, kLateStampList.of},
                  {"flag_loops.bin", 0, true, kLateStampList.of},     {"slice_events.bin", 0, true, kLateStampList.of},
-                 {"status_loops.bin", 0, false, kStatusLateStampList.of}, {"status_rows.bin", 0, false, kStatusLateStampList.of}};
+                 {"status_loops.bin", 0, false, kStatusLateStampList.of}, {"status_rows.bin", 0, false, kStatusLateStampList.of},
+                 {"ring_sound.bin", 0, false, kStatusLateStampList.of}};
     for (const auto& c : cases) {
         endAfter = c.endAfter;
         const SliceEvent* list = c.list;

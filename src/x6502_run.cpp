@@ -508,6 +508,12 @@ CPU_INLINE int32_t CountHeld(const WaitRing& w, uint64_t held) {
     return held != CountRegs(w, w.next, count) || (w.next == 1 && count == 0) ? -1 : count;
 }
 
+// The counting steps a counting ring starts from one that finds count (the
+// last of them finds it zero).
+CPU_INLINE uint32_t CountsToZero(const WaitRing& w, uint8_t count) {
+    return w.countBack == 1 ? (count ? count : 256u) : 256u - count;
+}
+
 // The BNEs in a row a counting ring takes from the one that finds count.
 CPU_INLINE uint32_t TakenFrom(const WaitRing& w, uint8_t count) {
     return w.countBack == 1 ? count : (uint8_t)(0 - count);
@@ -870,10 +876,11 @@ __attribute__((noinline)) void RunLeanCountSlice(WaitRing& w, const LoopStep& fr
     // end, less the one begun before the slice when it began at the BNE.
     // A sample fetch on the way only leaves fewer.
     const uint32_t counted = e.rounds + (e.rest != 0) - w.next;
-    const uint32_t toZero = w.countBack == 1 ? (count ? count : 256u) : 256u - count;
-    if (counted >= toZero) return RunSlice(budget);
+    if (counted >= CountsToZero(w, count)) return RunSlice(budget);
     const int32_t handed = HandedAfter(from, w.step[e.next], e.ran);
-    if (handed > soundHandedLimit) return RunLeanSoundSlice(budget, count);
+    // Its counting step reads nothing after its hand-over, so that the
+    // sound unit's work may stop it: not past events left late.
+    if (handed > soundHandedLimit) return eventsLate ? RunSlice(budget) : RunLeanSoundSlice(budget, count);
     X.budget = budget - 48 * e.ran;
     LeaveRing(w, e, handed);
     // The registers are the steps' but for the count and its flags.
@@ -1291,6 +1298,24 @@ __attribute__((noinline)) int32_t ApplyLeftLate(const SliceEvent* stop, uint32_t
     return lastAt;
 }
 
+// The dots after the first slice's that a lean slice which leaves timed
+// events to its end may take round a status or counting ring: while the
+// sound unit's work cannot stop it or it has none, and round a counting
+// ring while the count lasts, less a round and a step for the rounding to
+// whole steps.
+CPU_INLINE int64_t LateRoomDots(const WaitRing& w, int32_t dots, int32_t dot) {
+    if (w.plain) return INT64_MAX;
+    int32_t room = w.soundMayStop ? soundHandedLimit - soundHanded - X.pendingCycles - kMaxRound : INT32_MAX / 48;
+    if (w.counting) {
+        uint64_t held;
+        memcpy(&held, &X.PC, sizeof held);
+        const int32_t count = CountHeld(w, held);
+        const int32_t counts = count < 0 ? 0 : (int32_t)(CountsToZero(w, (uint8_t)count) - 1) * w.round - kMaxRound;
+        room = std::min(room, counts);
+    }
+    return ((int64_t)room * 48 - X.budget) / dot - dots;
+}
+
 // The slices as one where the counts allow it: the interpreter applies each
 // event at the first instruction boundary at or after the stop of the slice
 // before it, where that slice would have ended. The lean way only reads
@@ -1323,10 +1348,8 @@ void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) 
         // slice's end (its work is left to a slice that ends at the next
         // timed event).
         bool late = false;
+        const int64_t roomDots = LateRoomDots(w, dots, dot);
         if (statusRing) {
-            const int32_t room = w.soundMayStop ? soundHandedLimit - soundHanded - X.pendingCycles - kMaxRound
-                                                : INT32_MAX / 48;
-            const int64_t roomDots = ((int64_t)room * 48 - X.budget) / dot - dots;
             for (int32_t ahead = 0; lean < count;) {
                 const SliceEvent& e = events[lean];
                 if (!e.steadyAhead || (e.timed && !e.lateInRing)) break;
@@ -1344,14 +1367,18 @@ void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) 
                 leanDots = passedDots;
             }
         }
-        // Round a plain ring, past each event that may be applied late.
-        while (w.plain && resumable && lean < count && events[lean].lateInRing) {
-            late = true;
-            leanDots += events[lean].dots;
-            if (++lean < count) {
-                leanDots += events[lean].leanDots[0];
-                lean += events[lean].lean[0];
+        // Round a plain ring or a counting ring, past each event that may
+        // be applied late (round a counting ring, while the count lasts).
+        while ((w.plain || w.counting) && resumable && lean < count && events[lean].lateInRing) {
+            int32_t passed = lean + 1, passedDots = leanDots + events[lean].dots;
+            if (passed < count) {
+                passedDots += events[passed].leanDots[0];
+                passed += events[passed].lean[0];
             }
+            if (passedDots > roomDots) break;
+            late = true;
+            lean = passed;
+            leanDots = passedDots;
         }
         const int32_t leanBudget = leanDots * dot;
         const int64_t leanWide = (int64_t)X.budget + dots * dot + leanBudget;

@@ -399,7 +399,8 @@ std::vector<EventStamp> RunEvents(const char* image, const SliceEvent* list, boo
 // interrupts and samples), apply where each slice would have ended and
 // leave the counts of separate slices; one that ends the rest leaves only
 // its own dots to run; and one applied late, round a plain ring, finds its
-// ideal time as where its slice ended, round a plain ring or a status ring.
+// ideal time as where its slice ended, round a plain, status or counting
+// ring.
 TEST_F(IdleLoops, EventsJoinedAsSeparateSlices) {
     const struct {
         const char* image;
@@ -411,7 +412,7 @@ TEST_F(IdleLoops, EventsJoinedAsSeparateSlices) {
                  {"count_loops.bin", 150, false, kStampList.of},     {"ring_sound.bin", 0, false, kLateStampList.of},
                  {"flag_loops.bin", 0, true, kLateStampList.of},     {"slice_events.bin", 0, true, kLateStampList.of},
                  {"status_loops.bin", 0, false, kStatusLateStampList.of}, {"status_rows.bin", 0, false, kStatusLateStampList.of},
-                 {"ring_sound.bin", 0, false, kStatusLateStampList.of}};
+                 {"ring_sound.bin", 0, false, kStatusLateStampList.of}, {"count_loops.bin", 0, false, kLateStampList.of}};
     for (const auto& c : cases) {
         endAfter = c.endAfter;
         const SliceEvent* list = c.list;

@@ -1945,10 +1945,11 @@ static void NextRowEvent() {
 // the 63 after it. The row's end may change what a status read sees; the
 // next row's set-up also looks at the time, but besides the row's start
 // only for its catch-up: none from the third tile on can come round a
-// plain ring (no instruction of one takes that long), and the one it may
+// waiting ring (no instruction of one takes that long), and the one it may
 // leave to later only a write of the data register or a new genie map ask
-// for, not a plain ring or the events after it, before the next set-up
-// drops it. And the copy alone.
+// for, not a ring or the events after it, before the next set-up drops it.
+// Round a status ring a row's end and set-up are passed over while the rows
+// keep the status as it is. And the copy alone.
 static constexpr SliceEvent kRowEventPattern[] = {{CountRowEmphasis, 256, true, false},
                                                   {EndRow, 6, false, false, EndRowLeavesStatus},
                                                   {HorizontalCopy, 63, true, false},

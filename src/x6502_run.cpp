@@ -1273,11 +1273,10 @@ void X6502_RunNormal(int32_t dots) {
     if (!RunLeanSlice((int32_t)wide)) RunSlice(wide);
 }
 
-// Applies the events a lean slice round a plain ring left to its end, which
-// went on past some that look at the time: each of those finds the time
-// stamp and budget of an instruction boundary at its stop. end: the ideal
-// time (1/48 cycles) of the slice's end, where the events from stop on
-// begin; dot: a dot's budget.
+// Applies the events a lean slice left to its end, which went on past some
+// that look at the time: each of those finds the time stamp and budget of
+// an instruction boundary at its stop. end: the ideal time (1/48 cycles) of
+// the slice's end, where the events from stop on begin; dot: a dot's budget.
 // Returns the time stamp the last timed one found (INT32_MIN: none).
 __attribute__((noinline)) int32_t ApplyLeftLate(const SliceEvent* stop, uint32_t end, int32_t dot) {
     const int32_t at = timestamp, budget = X.budget;
@@ -1325,10 +1324,12 @@ CPU_INLINE int64_t LateRoomDots(const WaitRing& w, int32_t dots, int32_t dot) {
 // first that may change what it reads (its steadiness holds to a slice's end
 // at most), which is applied where that slice ends. An event whose
 // steadiness the state before the slice decides is passed over when it
-// holds: the ring's reads change nothing that test looks at. Round a plain
-// ring, which reads memory alone, an event that looks at the time only as
-// lateInRing allows is passed over too. The interpreter hands the rest back
-// to the lean way at a timed event where it left a ring.
+// holds: the ring's reads change nothing that test looks at. An event that
+// looks at the time only as lateInRing allows is passed over too: round a
+// plain or counting ring, which read memory alone, and round a status ring
+// where steadyAhead allows it, so that the ring may pass over several rows.
+// The interpreter hands the rest back to the lean way at a timed event where
+// it left a ring.
 void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) {
     eventsEnded = false;
     eventsHandedBack = false;

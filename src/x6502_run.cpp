@@ -1273,28 +1273,44 @@ void X6502_RunNormal(int32_t dots) {
     if (!RunLeanSlice((int32_t)wide)) RunSlice(wide);
 }
 
+// How far (1/48 cycles) before the time stamp at the ideal time of event e
+// lies, in a run whose events from stop on begin at the ideal time end.
+CPU_INLINE uint32_t IdealBefore(int32_t at, uint32_t end, const SliceEvent& e, const SliceEvent& stop, int32_t dot) {
+    return 48u * (uint32_t)at - (end - (uint32_t)((e.restDots - stop.restDots) * dot));
+}
+
 // Applies the events a lean slice left to its end, which went on past some
 // that look at the time: each of those finds the time stamp and budget of
 // an instruction boundary at its stop. end: the ideal time (1/48 cycles) of
 // the slice's end, where the events from stop on begin; dot: a dot's budget.
-// Returns the time stamp the last timed one found (INT32_MIN: none).
-__attribute__((noinline)) int32_t ApplyLeftLate(const SliceEvent* stop, uint32_t end, int32_t dot) {
+__attribute__((noinline)) void ApplyLeftLate(const SliceEvent* stop, uint32_t end, int32_t dot) {
     const int32_t at = timestamp, budget = X.budget;
-    int32_t lastAt = INT32_MIN;
     for (const SliceEvent *e = nextEvent, *last = nextEvent + eventsLeft; e != last; e++) {
         if (!e->timed) {
             e->apply();
             continue;
         }
-        const uint32_t back = 48u * (uint32_t)at - (end - (uint32_t)((e->restDots - stop->restDots) * dot));
-        timestamp = lastAt = at - (int32_t)(back / 48);
+        const uint32_t back = IdealBefore(at, end, *e, *stop, dot);
+        timestamp = at - (int32_t)(back / 48);
         X.budget = -(int32_t)(back % 48);
         e->apply();
     }
     timestamp = at;
     X.budget = budget;
     eventsLeft = 0;
-    return lastAt;
+}
+
+// After the events a lean slice round a status ring left late (from first
+// to last): the catch-up of its last status read, if it came after the last
+// timed one, whose set-up drops what came before; as ApplyLeftLate, that
+// one found the first time stamp at or after its ideal time.
+__attribute__((noinline)) void CatchUpLateStatusRead(const SliceEvent* first, const SliceEvent* last,
+                                                     const SliceEvent& stop, uint32_t end, int32_t dot) {
+    while (last != first && !last[-1].timed) last--;
+    const int32_t lastAt =
+        last == first ? INT32_MIN : timestamp - (int32_t)(IdealBefore(timestamp, end, last[-1], stop, dot) / 48);
+    if (lateStatusRead.stepAt >= lastAt) ZAMOPPU_StatusRead(lateStatusRead.at);
+    lateStatusRead.at = INT32_MIN;
 }
 
 // The dots after the first slice's that a lean slice which leaves timed
@@ -1411,12 +1427,9 @@ void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) 
                 } else {
                     // The slice ends where the events from lean on begin.
                     const SliceEvent& stop = lean < count ? events[lean] : kNoEvent;
-                    const int32_t lastAt = ApplyLeftLate(&stop, 48u * (uint32_t)timestamp + (uint32_t)X.budget, dot);
-                    // A status read left to them counts after the last
-                    // timed one, whose set-up drops what came before.
-                    if (lateStatusRead.at != INT32_MIN && lateStatusRead.stepAt >= lastAt)
-                        ZAMOPPU_StatusRead(lateStatusRead.at);
-                    lateStatusRead.at = INT32_MIN;
+                    const uint32_t end = 48u * (uint32_t)timestamp + (uint32_t)X.budget;
+                    ApplyLeftLate(&stop, end, dot);
+                    if (lateStatusRead.at != INT32_MIN) CatchUpLateStatusRead(events, events + lean, stop, end, dot);
                 }
                 if (lean == count) return;
                 events[lean].apply();

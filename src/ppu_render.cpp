@@ -689,11 +689,12 @@ struct KeptRow {
     alignas(16) uint8_t colouredFrom[16];
     alignas(32) uint8_t coloured[kColouredValues];
 };
-// In the order rows are drawn: fine Y, then coarse Y, then the name table;
-// then the pattern table, as a picture may switch between the two.
+// In the order rows are drawn: fine Y (which ptbase holds too), then coarse
+// Y; then the pattern table, as a picture may switch between the two; then
+// the name table.
 static KeptRow keptRows[1024];
 static inline KeptRow& KeptRowOf(uint32_t addr, uint32_t ptbase) {
-    return keptRows[((addr >> 12) & 7) | ((addr >> 2) & 0xF8) | ((addr >> 3) & 0x100) | ((ptbase >> 3) & 0x200)];
+    return keptRows[(ptbase & 7) | ((addr >> 2) & 0x2F8) | ((ptbase >> 4) & 0x100)];
 }
 
 static void ForgetKeptRows() {
@@ -715,25 +716,30 @@ static inline const uint8_t* SlotOfRow(uint32_t addr, uint32_t which) {
     return slot ? slot : ppuZeroBlock;
 }
 
-// Thirty-two bytes as one vector, anywhere in memory: one register with
-// AVX2, two without.
-typedef uint64_t RowBytes __attribute__((vector_size(32), aligned(1), may_alias));
-typedef uint64_t AttributeBytes __attribute__((aligned(1), may_alias));
-
 // Whether the pattern pages a row from addr reads, tablePages, and the names
-// and attributes of its row in both name tables are those kept.
+// and attributes of its row in both name tables are those kept: sixteen
+// bytes a step, as the processor has them at the least, and one test of all
+// the differences at the end.
 static inline bool SameRowBytes(const KeptRow& kept, uint32_t addr, uint8_t* const* tablePages) {
-    const uint8_t* left = SlotOfRow(addr, 0);
-    const uint8_t* right = SlotOfRow(addr, 1);
-    const uint32_t names = addr & 0x3E0, attributes = 0x3C0 + ((addr >> 4) & 0x38);
-    const RowBytes* const keptNames = (const RowBytes*)kept.names;
-    const AttributeBytes* const keptAttributes = (const AttributeBytes*)kept.attributes;
-    const RowBytes diff = (*(const RowBytes*)(left + names) ^ keptNames[0]) |
-                          (*(const RowBytes*)(right + names) ^ keptNames[1]) |
-                          (*(const RowBytes*)tablePages ^ *(const RowBytes*)kept.tablePages);
-    const uint64_t attributeDiff = (*(const AttributeBytes*)(left + attributes) ^ keptAttributes[0]) |
-                                   (*(const AttributeBytes*)(right + attributes) ^ keptAttributes[1]);
-    return ((diff[0] | diff[1]) | (diff[2] | diff[3]) | attributeDiff) == 0;
+    const uint8_t* leftSlot = SlotOfRow(addr, 0);
+    const uint8_t* rightSlot = SlotOfRow(addr, 1);
+    const uint8_t* left = leftSlot + (addr & 0x3E0);
+    const uint8_t* right = rightSlot + (addr & 0x3E0);
+    const uint32_t attributes = 0x3C0 + ((addr >> 4) & 0x38);
+    auto at = [](const void* p) { return _mm_loadu_si128((const __m128i*)p); };
+    auto kept16 = [](const void* p) { return _mm_load_si128((const __m128i*)p); };
+    const __m128i names = _mm_or_si128(
+        _mm_or_si128(_mm_xor_si128(at(left), kept16(kept.names[0])),
+                     _mm_xor_si128(at(left + 16), kept16(kept.names[0] + 16))),
+        _mm_or_si128(_mm_xor_si128(at(right), kept16(kept.names[1])),
+                     _mm_xor_si128(at(right + 16), kept16(kept.names[1] + 16))));
+    const __m128i pages = _mm_or_si128(_mm_xor_si128(at(tablePages), kept16(kept.tablePages)),
+                                       _mm_xor_si128(at(tablePages + 2), kept16(kept.tablePages + 2)));
+    const __m128i bothAttributes = _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)(leftSlot + attributes)),
+                                                      _mm_loadl_epi64((const __m128i*)(rightSlot + attributes)));
+    const __m128i diff =
+        _mm_or_si128(_mm_or_si128(names, pages), _mm_xor_si128(bothAttributes, kept16(kept.attributes)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF;
 }
 
 // When not null, fetches 0 to keptWritten - 1 of fetchValues are those at
@@ -806,16 +812,16 @@ __attribute__((noinline)) static void MoveKeptRow(KeptRow& kept, uint32_t addr) 
 // the kept one did, and tells whether it could: with kMoved, a row from
 // another column of the kept one's row, else one from the same column.
 template <bool kMoved>
-static inline bool TakeKeptRow(FetchState& st, KeptRow& kept, uint32_t ptbase, uint8_t* const* pages) {
-    const uint32_t moved = kept.addr ^ (st.addr | kKept);
+static inline bool TakeKeptRow(uint32_t& addr, KeptRow& kept, uint32_t ptbase, uint8_t* const* pages) {
+    const uint32_t moved = kept.addr ^ (addr | kKept);
     if (kMoved ? !moved || (moved & (kNameRowBits | kKept)) : moved != 0) return false;
-    if (kept.ptbase != ptbase || !SameRowBytes(kept, st.addr, pages + ((ptbase >> 10) & 4))) return false;
-    if (kMoved) MoveKeptRow(kept, st.addr);
+    if (kept.ptbase != ptbase || !SameRowBytes(kept, addr, pages + ((ptbase >> 10) & 4))) return false;
+    if (kMoved) MoveKeptRow(kept, addr);
     // Fetches the last kept row wrote past this one's stay as they were.
     if (keptValues && keptWritten > kept.written) CopyKeptValues(kept.written, keptWritten);
     keptValues = kept.fetched;
     keptWritten = kept.written;
-    st.addr = kept.endAddr;
+    addr = kept.endAddr;
     return true;
 }
 
@@ -913,11 +919,11 @@ static inline void ValuesHoldShifters(int32_t to) {
 // A call that fetches a whole row reading what the kept one of its name-table
 // row read takes the kept values; gives the kept row it took, or null.
 template <bool kMoved>
-static inline KeptRow* FetchKeptRow(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
+static inline KeptRow* FetchKeptRow(uint32_t& addr, int32_t from, int32_t to, uint32_t ptbase,
                                     uint8_t* const* pages) {
     if (!RowMayBeKept(from, to)) return nullptr;
-    KeptRow& kept = KeptRowOf(st.addr, ptbase);
-    if (!TakeKeptRow<kMoved>(st, kept, ptbase, pages)) return nullptr;
+    KeptRow& kept = KeptRowOf(addr, ptbase);
+    if (!TakeKeptRow<kMoved>(addr, kept, ptbase, pages)) return nullptr;
     ValuesHoldShifters(to);
     return &kept;
 }
@@ -1006,25 +1012,30 @@ static inline const uint8_t* ValuesToColour(int32_t first, uint32_t xoff) {
 }
 
 // Both wide paths: a whole row from a kept one takes its pixels from the
-// kept colours, coloured first by colour(out, values, count) when the palette
-// changed, and leaves them there for keptPixels; tells whether it could.
-// A row from the column the kept one was last taken from (kMoved false)
-// calls nothing, so that it costs no more than its checks; one from another
-// column of its row (kMoved) is taken on the way into the walk.
-template <bool kMoved, typename Colour>
-__attribute__((always_inline)) static inline bool ColourKeptRow(FetchState& st, int32_t from, int32_t to,
-                                                                uint32_t ptbase, uint32_t xoff,
-                                                                uint8_t* const* pages, Colour colour) {
-    KeptRow* const kept = FetchKeptRow<kMoved>(st, from, to, ptbase, pages);
+// kept colours, coloured first by recolour(kept) when the palette changed,
+// and leaves them there for keptPixels; tells whether it could. A row from
+// the column the kept one was last taken from (kMoved false) is checked
+// before either wide path is called, so that it costs no more than its
+// checks; one from another column of its row (kMoved) is taken on the way
+// into the walk.
+template <bool kMoved, typename Recolour>
+__attribute__((always_inline)) static inline bool ColourKeptRow(uint32_t& addr, uint8_t*& out, int32_t from,
+                                                                int32_t to, uint32_t ptbase, uint32_t xoff,
+                                                                uint8_t* const* pages, Recolour recolour) {
+    KeptRow* const kept = FetchKeptRow<kMoved>(addr, from, to, ptbase, pages);
     if (!kept) return false;
-    if (!ColouredNow(*kept)) {
-        colour(kept->coloured, kept->fetched, kColouredValues);
-        memcpy(kept->colouredFrom, PALRAM, 16);
-        kept->isColoured = true;
-    }
+    if (!ColouredNow(*kept)) recolour(*kept);
     keptPixels = kept->coloured + xoff;
-    st.out += kRowPixels;
+    out += kRowPixels;
     return true;
+}
+
+// Colours a kept row's values with the palette in force.
+template <typename Colour>
+__attribute__((always_inline)) static inline void ColourKept(KeptRow& kept, Colour colour) {
+    colour(kept.coloured, kept.fetched, kColouredValues);
+    memcpy(kept.colouredFrom, PALRAM, 16);
+    kept.isColoured = true;
 }
 
 // Else the fetches' values are walked, and the pixels that now count as
@@ -1054,17 +1065,13 @@ static constexpr auto kColour16 = [](uint8_t* out, const uint8_t* values, int32_
     ColourTail(out, values, i, count, colours);
 };
 
+__attribute__((target("ssse3"), noinline)) static void ColourKept16(KeptRow& kept) { ColourKept(kept, kColour16); }
+
 __attribute__((target("ssse3"), noinline)) static void FetchWideWalked(FetchState& st, int32_t from, int32_t to,
                                                                        uint32_t ptbase, uint32_t xoff,
                                                                        uint8_t* const* pages) {
-    if (!ColourKeptRow<true>(st, from, to, ptbase, xoff, pages, kColour16))
+    if (!ColourKeptRow<true>(st.addr, st.out, from, to, ptbase, xoff, pages, ColourKept16))
         FetchAndColour(st, from, to, ptbase, xoff, pages, kColour16);
-}
-
-__attribute__((target("ssse3"))) static void FetchWide(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
-                                                        uint32_t xoff, uint8_t* const* pages) {
-    if (!ColourKeptRow<false>(st, from, to, ptbase, xoff, pages, kColour16))
-        FetchWideWalked(st, from, to, ptbase, xoff, pages);
 }
 
 // The same with AVX2, thirty-two pixels a shuffle (the same sixteen colours
@@ -1081,17 +1088,13 @@ static constexpr auto kColour32 = [](uint8_t* out, const uint8_t* values, int32_
     ColourTail(out, values, i, count, colours);
 };
 
+__attribute__((target("avx2"), noinline)) static void ColourKept32(KeptRow& kept) { ColourKept(kept, kColour32); }
+
 __attribute__((target("avx2"), noinline)) static void FetchWide32Walked(FetchState& st, int32_t from, int32_t to,
                                                                         uint32_t ptbase, uint32_t xoff,
                                                                         uint8_t* const* pages) {
-    if (!ColourKeptRow<true>(st, from, to, ptbase, xoff, pages, kColour32))
+    if (!ColourKeptRow<true>(st.addr, st.out, from, to, ptbase, xoff, pages, ColourKept32))
         FetchAndColour(st, from, to, ptbase, xoff, pages, kColour32);
-}
-
-__attribute__((target("avx2"))) static void FetchWide32(FetchState& st, int32_t from, int32_t to, uint32_t ptbase,
-                                                         uint32_t xoff, uint8_t* const* pages) {
-    if (!ColourKeptRow<false>(st, from, to, ptbase, xoff, pages, kColour32))
-        FetchWide32Walked(st, from, to, ptbase, xoff, pages);
 }
 #endif
 
@@ -1143,7 +1146,7 @@ static inline void FetchBackground(FetchState& st, int32_t from, int32_t to, uin
                                    uint8_t* const* pages) {
 #ifdef ZAMO_WIDE_FETCH
     if (wideFetch) {
-        (wideColours ? FetchWide32 : FetchWide)(st, from, to, ptbase, xoff, pages);
+        (wideColours ? FetchWide32Walked : FetchWideWalked)(st, from, to, ptbase, xoff, pages);
         return;
     }
 #endif
@@ -1281,6 +1284,47 @@ static bool QuickCatchUp(int32_t to) {
     return true;
 }
 
+// Makes the current row's fetches from to to, by whichever path draws them.
+__attribute__((noinline)) static void FetchRow(int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff) {
+    if (MMC5Path() || PPU_hook) SyncShifters();
+    FetchState st = {(uint32_t)RefreshAddr, pshift[0], pshift[1], atlatch, Pline};
+    if (MMC5Path() || PPU_hook) {
+        lookaheadAt = nullptr;
+        uint8_t pal[16];
+        BackgroundPalette(pal);
+        if (MMC5Path()) {
+            FetchMMC5(st, from, to, ptbase, xoff, pal);
+        } else {
+            FetchHooked(st, from, to, ptbase, xoff, pal);
+        }
+    } else {
+        FetchBackground(st, from, to, ptbase, xoff, VPage);
+    }
+    RefreshAddr = (int32_t)st.addr;
+    pshift[0] = st.plane0;
+    pshift[1] = st.plane1;
+    atlatch = st.at;
+    Pline = st.out;
+}
+
+// A whole row that reads what the kept one of its name-table row read when
+// it was last taken, from the same column, takes the kept pixels: checked
+// here, before anything is handed to a path, as most rows of a still or
+// vertically scrolled picture are such rows. Tells whether it could.
+static inline bool TakeRowAgain(int32_t from, int32_t to, uint32_t ptbase, uint32_t xoff) {
+#ifdef ZAMO_WIDE_FETCH
+    if (!wideFetch || PPU_hook) return false;
+    uint32_t addr = (uint32_t)RefreshAddr;
+    if (!ColourKeptRow<false>(addr, Pline, from, to, ptbase, xoff, VPage, wideColours ? ColourKept32 : ColourKept16))
+        return false;
+    RefreshAddr = (int32_t)addr;
+    return true;
+#else
+    (void)from, (void)to, (void)ptbase, (void)xoff;
+    return false;
+#endif
+}
+
 // Draws the current row's background from firsttile up to tile lasttile, that of
 // dot lastpixel. Built into the frame loop's catch-up at the row's end, where
 // the dot is known, as well as standing alone for the catch-ups of the CPU's
@@ -1313,25 +1357,7 @@ __attribute__((always_inline)) static inline void DrawToIn(int32_t lastpixel, in
     const uint32_t ptbase = ((PPU[0] & 0x10) << 8) | ((RefreshAddr >> 12) & 7);
     const uint32_t xoff = XOffset & 7;
 
-    if (MMC5Path() || PPU_hook) SyncShifters();
-    FetchState st = {(uint32_t)RefreshAddr, pshift[0], pshift[1], atlatch, Pline};
-    if (MMC5Path() || PPU_hook) {
-        lookaheadAt = nullptr;
-        uint8_t pal[16];
-        BackgroundPalette(pal);
-        if (MMC5Path()) {
-            FetchMMC5(st, firsttile, lasttile, ptbase, xoff, pal);
-        } else {
-            FetchHooked(st, firsttile, lasttile, ptbase, xoff, pal);
-        }
-    } else {
-        FetchBackground(st, firsttile, lasttile, ptbase, xoff, VPage);
-    }
-    RefreshAddr = (int32_t)st.addr;
-    pshift[0] = st.plane0;
-    pshift[1] = st.plane1;
-    atlatch = st.at;
-    Pline = st.out;
+    if (!TakeRowAgain(firsttile, lasttile, ptbase, xoff)) FetchRow(firsttile, lasttile, ptbase, xoff);
 
     if (firsttile <= 2 && lasttile > 2 && !(PPU[1] & 0x02)) {
         BringKeptPixels();
@@ -1653,8 +1679,9 @@ static SpriteColours spriteColours[0x24];
 static uint8_t spriteColoursFrom[16];
 static bool spriteColoursBuilt;
 
-static void UpdateSpriteColours() {
-    if (spriteColoursBuilt && memcmp(spriteColoursFrom, PALRAM + 16, 16) == 0) return;
+// Out of line, so that the draw, which mostly finds them built, keeps few
+// registers to save.
+__attribute__((noinline)) static void BuildSpriteColours() {
     memcpy(spriteColoursFrom, PALRAM + 16, 16);
     constexpr uint64_t bytes = 0x0101010101010101ull;
     for (uint32_t k = 0; k < 8; k++) {
@@ -1664,6 +1691,10 @@ static void UpdateSpriteColours() {
         spriteColours[(k & 3) | (k & 4) << 3] = {first, second, first ^ second ^ bytes * (uint8_t)(pal[3] | behind)};
     }
     spriteColoursBuilt = true;
+}
+
+static inline void UpdateSpriteColours() {
+    if (!spriteColoursBuilt || memcmp(spriteColoursFrom, PALRAM + 16, 16) != 0) BuildSpriteColours();
 }
 
 // By a sprite's attributes, the masks of its pattern bytes and its colours
@@ -1767,15 +1798,17 @@ __attribute__((always_inline)) static inline void MapRowIn(uint8_t* row, const u
         Block px, spr;
         memcpy(&px, background + x, W);
         memcpy(&spr, sprlinebuf + x, W);
-        // Bit 7 of spr | behind * 2 is set where the background shows; the
-        // doubling is done unsigned, where it may carry out.
-        const UBlock behind = (UBlock)(spr & ~px);
-        const Block take = (Block)((UBlock)spr | (behind + behind)) >= 0;
+        // The background shows where (spr & ~px) + 0x40 has bit 7 set:
+        // where no sprite pixel is (0x80 stays set), or where one behind
+        // (bit 6) is over background that is not backdrop (bit 6 clear),
+        // its bit 6 then carrying into bit 7. No background pixel has bit
+        // 7 set, so nothing else sets it.
+        const Block shows = (Block)((UBlock)(spr & ~px) + 0x40) < 0;
         // One store of the block's width (memset makes two of half of it).
         UBlock none{};
         none += 0x80;
         memcpy(sprlinebuf + x, &none, W);
-        finish(x, (spr & take) | (px & ~take));
+        finish(x, (px & shows) | (spr & ~shows));
     }
 }
 

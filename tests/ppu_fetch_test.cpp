@@ -413,4 +413,36 @@ TEST_F(PpuFetch, RowsDrawnAgainMatchThePortablePath) {
     }
 }
 
+// A board that starts following the bus on a picture drawn before sees every
+// fetch of every row, also of the rows the wide way would take again from
+// what it kept of them: as many as on a picture the portable way draws.
+TEST_F(PpuFetch, BusWatcherSeesRowsDrawnAgain) {
+    if (!PPURender_UseWideFetch(true)) GTEST_SKIP() << "the host has no SSSE3";
+    const bool has32 = PPURender_UseWideColours(true);
+    static int32_t calls;
+    auto watched = [](Way way) {
+        const FetchCase c = {"rom", Chr::Rom, 0, 0, 4};
+        Random random{c.seed};
+        Prepare(c, way, random);
+        for (int frame = 0; frame < 2; frame++) {
+            StandInCpu::Start();
+            StandInCpu::Frame();
+        }
+        const uint32_t plain = ppuscene::FrameCrc();
+        calls = 0;
+        PPU_hook = [](uint32_t) { calls++; };
+        StandInCpu::Start();
+        StandInCpu::Frame();
+        PPU_hook = nullptr;
+        EXPECT_EQ(ppuscene::FrameCrc(), plain);
+        return calls;
+    };
+    const int32_t portable = watched(Way::Portable);
+    EXPECT_GE(portable, 240 * 34 * 3);
+    EXPECT_EQ(watched(Way::Wide16), portable) << "16 a step";
+    if (has32) {
+        EXPECT_EQ(watched(Way::Wide32), portable) << "32 a step";
+    }
+}
+
 }  // namespace

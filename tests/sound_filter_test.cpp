@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "sound_fixture.h"
@@ -139,6 +140,28 @@ std::vector<int32_t> ReferenceLowQuality(const std::vector<int32_t>& x, int rate
     return out;
 }
 
+// Filters x as samples, and in with changes (x as level steps) the other
+// way, each from a cleared state: both give want, the steps' sum comes back
+// and every entry read is left clear.
+void ExpectBothWaysGive(const std::vector<int32_t>& x, const std::vector<int32_t>& in,
+                        const std::vector<int32_t>& changes, int32_t sum, const std::vector<int32_t>& want,
+                        const std::string& what) {
+    const int32_t n = (int32_t)x.size();
+    const std::vector<int32_t> cleared(n, 0);
+    std::vector<int32_t> out(n, -1), a = x;
+    acc1 = acc2 = 0;
+    SexyFilter(a.data(), out.data(), n);
+    EXPECT_EQ(out, want) << what;
+    EXPECT_EQ(a, cleared) << what;
+    std::vector<int32_t> b = in, c = changes;
+    out.assign(n, -1);
+    acc1 = acc2 = 0;
+    EXPECT_EQ(SexyFilterSteps(b.data(), c.data(), out.data(), n), sum) << what;
+    EXPECT_EQ(out, want) << what << ", steps";
+    EXPECT_EQ(b, cleared) << what;
+    EXPECT_EQ(c, cleared) << what;
+}
+
 // Long still stretches (silence, a held level, a held step) between moving
 // ones, given both as samples and as level steps: the stage's shortcut over
 // still input must give the formula's every sample, at every rate's form.
@@ -188,18 +211,7 @@ TEST_F(Filters, StillStartEndingAtAnySampleFollowsItsFormula) {
             }
             int still = 0;
             const std::vector<int32_t> want = ReferenceLowQuality(x, 48000, &still);
-            std::vector<int32_t> out(n, -1), a = x;
-            acc1 = acc2 = 0;
-            SexyFilter(a.data(), out.data(), n);
-            EXPECT_EQ(out, want) << n << " " << end;
-            EXPECT_EQ(a, std::vector<int32_t>(n, 0)) << n << " " << end;
-            std::vector<int32_t> b = in, c = changes;
-            out.assign(n, -1);
-            acc1 = acc2 = 0;
-            EXPECT_EQ(SexyFilterSteps(b.data(), c.data(), out.data(), n), end < n ? 20 : 0);
-            EXPECT_EQ(out, want) << n << " " << end << ", steps";
-            EXPECT_EQ(b, std::vector<int32_t>(n, 0)) << n << " " << end;
-            EXPECT_EQ(c, std::vector<int32_t>(n, 0)) << n << " " << end;
+            ExpectBothWaysGive(x, in, changes, end < n ? 20 : 0, want, std::to_string(n) + " " + std::to_string(end));
             // In place, as the high-quality path filters its output.
             std::vector<int32_t> d = x;
             acc1 = acc2 = 0;
@@ -234,18 +246,7 @@ TEST_F(Filters, MovingInputAcrossTheLimitsFollowsItsFormula) {
             }
             int still = 0;
             const std::vector<int32_t> want = ReferenceLowQuality(x, rate, &still);
-            std::vector<int32_t> out(n, -1), a = x;
-            acc1 = acc2 = 0;
-            SexyFilter(a.data(), out.data(), n);
-            EXPECT_EQ(out, want) << rate << " " << n;
-            EXPECT_EQ(a, std::vector<int32_t>(n, 0)) << rate << " " << n;
-            std::vector<int32_t> b = in, c = changes;
-            out.assign(n, -1);
-            acc1 = acc2 = 0;
-            EXPECT_EQ(SexyFilterSteps(b.data(), c.data(), out.data(), n), sum) << rate << " " << n;
-            EXPECT_EQ(out, want) << rate << " " << n << ", steps";
-            EXPECT_EQ(b, std::vector<int32_t>(n, 0)) << rate << " " << n;
-            EXPECT_EQ(c, std::vector<int32_t>(n, 0)) << rate << " " << n;
+            ExpectBothWaysGive(x, in, changes, sum, want, std::to_string(rate) + " " + std::to_string(n));
             if (n == 800) {
                 EXPECT_NE(std::count(want.begin(), want.end(), 32767), 0) << rate;
                 EXPECT_NE(std::count(want.begin(), want.end(), -32768), 0) << rate;

@@ -111,17 +111,14 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
                        int64_t v, int64_t m1, int64_t m2) {
     auto scale = [](int64_t x, int shift, int64_t m) { return shift >= 0 ? x >> shift : (x * m) >> 16; };
     // The limit is seldom reached: one test on the way, not two selects.
-    auto limit = [](int64_t t) { return (int32_t)((uint64_t)(t + 32768) > 65535 ? (t < 0 ? -32768 : 32767) : t); };
+    // The output (o >> 16) is within it exactly when o is within 32 bits.
+    auto limit = [](int64_t o) {
+        return ((uint64_t)o + 0x80000000u) >> 32 ? (o < 0 ? -32768 : 32767) : (int32_t)(o >> 16);
+    };
     int64_t a1 = acc1, a2 = acc2;
     int32_t run = kSteps ? *level : 0;
-    // One sample; tells whether either stage moved. The inputs read are
-    // cleared afterwards, all at once.
-    auto filter = [&](int32_t i, int32_t& x) {
-        x = in[i];
-        if (kSteps) {
-            run += changes[i];
-            x += run * 16;
-        }
+    // One sample from its input x; tells whether either stage moved.
+    auto filterInput = [&](int32_t i, int32_t x) {
         const int64_t ino = (int64_t)x * v;
         const int64_t move1 = scale(ino - a1, kShift1, m1);
         a1 += move1;
@@ -129,11 +126,22 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
         const int64_t move2 = scale(gap2, kShift2, m2);
         a2 += move2;
         // a1 + a2 - ino, from what the second stage already holds
-        out[i] = limit((move2 - gap2) >> 16);
+        out[i] = limit(move2 - gap2);
         return (move1 | move2) != 0;
     };
+    // One sample from the buffers, whose entries read are cleared
+    // afterwards, all at once.
+    auto filter = [&](int32_t i, int32_t& x) {
+        x = in[i];
+        if (kSteps) {
+            run += changes[i];
+            x += run * 16;
+        }
+        return filterInput(i, x);
+    };
     int32_t i = 0, x = 0;
-    // Entries [1, stillEnd) are found zero on the way and need no clearing.
+    // Entries [1, stillEnd) need no clearing at the end: they are found zero
+    // on the way, or cleared as they are read.
     const int32_t first = std::min(count, 1);
     int32_t stillEnd = first;
     // Where neither stage moved at the first sample, the state holds for as
@@ -159,6 +167,36 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
                 for (; i < count && in[i] == x; i++) out[i] = t;
             if (kSteps) stillEnd = i;
         }
+    }
+    if (kSteps) {
+        // The inputs with their level steps four at a time, off the chain:
+        // written to out and read back one by one, the entries read cleared
+        // on the way (out last, as it may be in).
+        const __m128i zero = _mm_setzero_si128();
+        __m128i carried = _mm_set1_epi32(run);
+        auto prepare = [&](int32_t at) {
+            __m128i sum = _mm_loadu_si128((const __m128i*)(changes + at));
+            sum = _mm_add_epi32(sum, _mm_slli_si128(sum, 4));
+            sum = _mm_add_epi32(sum, _mm_slli_si128(sum, 8));
+            sum = _mm_add_epi32(sum, carried);
+            carried = _mm_shuffle_epi32(sum, 0xFF);
+            const __m128i entries = _mm_add_epi32(_mm_loadu_si128((const __m128i*)(in + at)), _mm_slli_epi32(sum, 4));
+            _mm_storeu_si128((__m128i*)(in + at), zero);
+            _mm_storeu_si128((__m128i*)(changes + at), zero);
+            _mm_storeu_si128((__m128i*)(out + at), entries);
+        };
+        // Eight at a time, so that the index steps once for the eight.
+        for (; i + 8 <= count; i += 8) {
+            prepare(i);
+            prepare(i + 4);
+            for (int k = 0; k < 8; k++) filterInput(i + k, out[i + k]);
+        }
+        for (; i + 4 <= count; i += 4) {
+            prepare(i);
+            for (int k = 0; k < 4; k++) filterInput(i + k, out[i + k]);
+        }
+        run = _mm_cvtsi128_si32(carried);
+        stillEnd = i;
     }
     // Four at a time, so that the buffers' index steps once for the four.
     for (; i + 4 <= count; i += 4) {

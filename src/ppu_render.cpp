@@ -1937,22 +1937,38 @@ static void EndRow() {
     if (RenderingOn()) FetchSpriteData();
 }
 
-// Whether EndRow, run now, would leave what a status read returns as it is:
-// no sprite 0 hit can come on the row, and the next row's sprites, from
-// rows that are up to date, cannot newly set the overflow flag (more in
-// range than the eight or the limit, whichever is lower). A status read
-// changes nothing this looks at, and on such a row only notes its time,
-// which the row's end and the rows after it never look at.
-static bool EndRowLeavesStatus() {
-    if (sphitx != 256) return false;
+// Whether the rows' sprites in range are up to date, built in the mode the
+// rows' ends fetch in.
+static bool SpriteRowsKnown() { return !spriteRowsStale && spriteFetchesMode == (PPU[0] & 0x28u); }
+
+// Whether EndRow of the row `ahead` rows on, run once the rows before it
+// ended and began as they would, leaves what a status read returns as it
+// is: no sprite 0 hit can come on the row (for a later row, the set-up
+// before it found none: see NextRowLeavesStatus), and the next row's
+// sprites, from rows that are up to date, cannot newly set the overflow flag
+// (more in range than the eight or the limit, whichever is lower). A status
+// read changes nothing this looks at, and on such a row only notes its time,
+// which the row's end and the rows after it never look at; nor do the
+// rows' ends change what this looks at but the sprite 0 check.
+static bool EndRowLeavesStatus(int32_t ahead) {
+    if (ahead == 0 && sphitx != 256) return false;
     if ((PPU[2] & 0x20) || !RenderingOn()) return true;
-    if (spriteRowsStale || spriteFetchesMode != (PPU[0] & 0x28u)) return false;
+    if (!SpriteRowsKnown()) return false;
     const uint32_t limit = (uint32_t)maxsprites < 8 ? (uint32_t)maxsprites : 8;
     // At most limit in range: clearing that many of the lowest leaves none.
     // (A count of bits would be a library call on the baseline processor.)
-    uint64_t inRange = spriteRows[scanline & 0xFF];
+    uint64_t inRange = spriteRows[(scanline + ahead) & 0xFF];
     for (uint32_t n = 0; n < limit && inRange; n++) inRange &= inRange - 1;
     return inRange == 0;
+}
+
+// Whether the set-up after the row `ahead` rows on, once the rows before it
+// ended and began as they would, begins a row on which no sprite 0 hit can
+// come: its status reads then only note their time, which the set-up after
+// drops, and the set-up changes nothing a status read returns.
+static bool NextRowLeavesStatus(int32_t ahead) {
+    if (!(PPU[1] & 0x10) || (PPU[2] & 0x40) || !maxsprites) return true;
+    return SpriteRowsKnown() && !(spriteRows[(scanline + ahead) & 0xFF] & 1);
 }
 
 // Whether the slices of a row may run as one, the frame loop's work between
@@ -1990,14 +2006,15 @@ static void NextRowEvent() {
 // the 63 after it. The row's end may change what a status read sees; the
 // next row's set-up also looks at the time, but besides the row's start
 // only for its catch-up: none from the third tile on can come round a
-// plain ring (no instruction of one takes that long), and the one it may
+// waiting ring (no instruction of one takes that long), and the one it may
 // leave to later only a write of the data register or a new genie map ask
-// for, not a plain ring or the events after it, before the next set-up
-// drops it. And the copy alone.
+// for, not a ring or the events after it, before the next set-up drops it.
+// Round a status ring a row's end and set-up are passed over while the rows
+// keep the status as it is. And the copy alone.
 static constexpr SliceEvent kRowEventPattern[] = {{CountRowEmphasis, 256, true, false},
                                                   {EndRow, 6, false, false, EndRowLeavesStatus},
                                                   {HorizontalCopy, 63, true, false},
-                                                  {NextRowEvent, 16, false, true, nullptr, true}};
+                                                  {NextRowEvent, 16, false, true, NextRowLeavesStatus, true}};
 constexpr int32_t kRowEventCount = sizeof kRowEventPattern / sizeof kRowEventPattern[0];
 static constexpr SliceEventList<240 * kRowEventCount> kRowEvents =
     MakeSliceEventList<240 * kRowEventCount>(kRowEventPattern);

@@ -99,9 +99,14 @@ static int32_t Volume(const EnvelopeUnit& env) { return (env.mode & 1) ? env.spe
 
 // LQPosition divides by soundtsinc as a product with its reciprocal, rounded
 // up at a precision that keeps the quotient exact for every dividend below
-// 2^47 (the time, below 2^31, shifted up by 16). Set with soundtsinc.
-static uint64_t lqReciprocal;
-static int lqShift;  // of the product's upper 64 bits
+// 2^47 (the time, below 2^31, shifted up by 16); up to plainTime the quotient
+// lies within what Wave holds. Set with soundtsinc.
+struct LQScale {
+    uint64_t reciprocal;
+    int shift;  // of the product's upper 64 bits
+    uint32_t plainTime;
+};
+static LQScale lqScale;
 
 static void SetLQReciprocal(uint32_t divisor) {
     // The divisor is at most 2^bits; the step of every rate allowed exceeds
@@ -110,15 +115,24 @@ static void SetLQReciprocal(uint32_t divisor) {
     int bits = 17;
     while (((uint64_t)1 << bits) < divisor) bits++;
     const unsigned __int128 one = (unsigned __int128)1 << (47 + bits);
-    lqReciprocal = (uint64_t)(one / divisor + (one % divisor != 0));
-    lqShift = 47 + bits - 64;
+    lqScale.reciprocal = (uint64_t)(one / divisor + (one % divisor != 0));
+    lqScale.shift = 47 + bits - 64;
+    // The last time whose position, t * 2^16 / divisor rounded down, is
+    // below SOUND_WAVE_SIZE * 16.
+    lqScale.plainTime = (uint32_t)std::min<uint64_t>(((uint64_t)SOUND_WAVE_SIZE * 16 * divisor - 1) >> 16, INT32_MAX);
 }
 
-// The CPU time t as a position in sixteenths of an output sample, limited
-// to what Wave holds; LQPositionOf takes t of at least 0 once a rate is set.
+// The CPU time t, from 0 to below 2^31, as a position in sixteenths of an
+// output sample.
+static inline uint32_t LQPositionWithin(uint32_t t) {
+    const uint64_t high = (uint64_t)(((unsigned __int128)((uint64_t)t << 16) * lqScale.reciprocal) >> 64);
+    return (uint32_t)(high >> lqScale.shift);
+}
+
+// The same limited to what Wave holds; LQPositionOf takes t of at least 0
+// once a rate is set.
 static uint32_t LQPositionOf(int32_t t) {
-    const uint64_t high = (uint64_t)(((unsigned __int128)((uint64_t)t << 16) * lqReciprocal) >> 64);
-    return (uint32_t)std::min<uint64_t>(high >> lqShift, SOUND_WAVE_SIZE * 16 - 1);
+    return std::min<uint32_t>(LQPositionWithin((uint32_t)t), SOUND_WAVE_SIZE * 16 - 1);
 }
 
 static uint32_t LQPositionAt(int32_t t) { return t <= 0 || !soundtsinc ? 0 : LQPositionOf(t); }
@@ -182,14 +196,14 @@ static uint32_t PositionsToStep(int32_t timer, int32_t step) {
 }
 
 // Where a channel timer stands within a call of a low-quality renderer: its
-// count at position from, the step at each position (0: it does not step),
-// the count a step adds, and the position at which the next step's level
-// begins (next = from + due). Right after a step the count lies in
+// count at position next - due, the step at each position (0: it does not
+// step), the count a step adds, and the position at which the next step's
+// level begins. Right after a step the count lies in
 // (full - step, full], so while full exceeds step the next due is one of two
 // values; shortDue is the smaller, 0 when a division is needed.
 struct ChannelTimer {
     int32_t count, step, full;
-    uint32_t from, due, next, shortDue;
+    uint32_t due, next, shortDue;
     int32_t shortTop;
 };
 
@@ -197,7 +211,6 @@ static void StartTimer(ChannelTimer& t, int32_t count, int32_t step, int32_t ful
     t.count = count;
     t.step = step;
     t.full = full;
-    t.from = p;
     t.due = PositionsToStep(count, step);
     t.next = step ? p + t.due : UINT32_MAX;
     t.shortDue = step && full > step ? PositionsToStep(full, step) - 1 : 0;
@@ -216,14 +229,13 @@ static uint32_t StepTimer(ChannelTimer& t) {
         for (; t.count <= 0; reloads++) t.count += t.full;
         t.due = PositionsToStep(t.count, t.step);
     }
-    t.from = t.next;
     t.next += t.due;
     return reloads;
 }
 
 // The count at position end, which no step lies before.
 static int32_t TimerAt(const ChannelTimer& t, uint32_t end) {
-    return t.step ? t.count - (int32_t)((end - t.from) * (uint32_t)t.step) : t.count;
+    return t.step ? t.count - (int32_t)((end - (t.next - t.due)) * (uint32_t)t.step) : t.count;
 }
 
 // A quotient by nesincsize as a product with its reciprocal, rounded up at
@@ -480,9 +492,16 @@ uint32_t NoiseStepOffset(const NoiseStepTable& t, int j, int32_t behind) {
     return NoiseStepAt(t.at[NOISE_BLOCK_MAX - j], NoiseBlockBase(0, behind));
 }
 
+// The shortfall at a step from the sum of its entry and base: the lower
+// half is its slack less the shortfall before, and negative (within a
+// step of 0) where that borrowed a position.
+static int32_t NoiseBehindAt(const NoiseStepTable& t, uint64_t sum) {
+    const int32_t low = (int32_t)(uint32_t)sum;
+    return (low < 0 ? 0 : (int32_t)t.step) - 1 - low;
+}
+
 int32_t NoiseBehindAfter(const NoiseStepTable& t, int j, int32_t behind) {
-    const int32_t slack = (int32_t)(uint32_t)t.at[NOISE_BLOCK_MAX - j];
-    return behind + (slack < behind ? 0 : (int32_t)t.step) - slack - 1;
+    return NoiseBehindAt(t, t.at[NOISE_BLOCK_MAX - j] + NoiseBlockBase(0, behind));
 }
 
 // The steps j < most that lie at most reach positions after the next: those
@@ -541,7 +560,10 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
     static_assert(block <= NOISE_BLOCK_MAX, "a block's steps are in the table");
     uint32_t reg = noiseReg, at = noiseAt;
     int32_t behind = noiseBehind;
-    int32_t quiet = wlookup2[m.triLevel + m.dac], loud = wlookup2[m.triLevel + m.noiseLevel + m.dac];
+    // The mixer values by sample level, with the noise quiet and loud.
+    const int32_t* const quietBy = wlookup2 + m.triLevel;
+    const int32_t* const loudBy = quietBy + m.noiseLevel;
+    int32_t quiet = quietBy[m.dac], loud = loudBy[m.dac];
     // The entry of the step at flip bit k, block - 1 - k.
     const uint64_t* flipAt = table.at + NOISE_BLOCK_MAX + 1 - block;
     do {
@@ -559,7 +581,8 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
         const int rest = block - (int)n;
         uint32_t flips = (uint32_t)(((history ^ (history >> 1)) >> 14) & ((1u << block) - 1)) >> rest << rest;
         const uint64_t base = NoiseBlockBase(start, behind);
-        const uint32_t after = NoiseStepAt(table.at[NOISE_BLOCK_MAX - n], base);
+        const uint64_t reached = table.at[NOISE_BLOCK_MAX - n] + base;
+        const uint32_t after = (uint32_t)(reached >> 32);
         // Each flip moves the value the other way; m.value is brought up to
         // date only when the noise stops. With no sample change before the
         // next block, the flips may go from the last back, which is cheaper.
@@ -571,36 +594,38 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
             }
             flips = 0;
         }
-        int32_t delta = m.loud ? quiet - loud : loud - quiet;
+        // The output before the next flip, from the register before the block.
+        bool loudNow = !(reg & 0x4000);
+        int32_t delta = loudNow ? quiet - loud : loud - quiet;
         for (; flips; delta = -delta) {
             const uint32_t top = 31 ^ (uint32_t)__builtin_clz(flips);
-            flips ^= 1u << top;
+            flips &= ~(1u << top);
             const uint32_t q = NoiseStepAt(flipAt[top], base);
             if (m.next < q) {
-                // The output before this flip.
-                m.loud = !((history >> (top + 15)) & 1);
+                loudNow = !((history >> (top + 15)) & 1);
                 do {
                     const uint32_t change = m.next;
-                    m.dac = pcmQueue[m.taken++].level;
+                    const uint8_t level = pcmQueue[m.taken++].level;
+                    m.dac = level;
                     m.next = pcmQueue[m.taken].at;
-                    const int32_t nowQuiet = wlookup2[m.triLevel + m.dac];
-                    const int32_t nowLoud = wlookup2[m.triLevel + m.noiseLevel + m.dac];
-                    StepLevel(change, m.loud ? nowLoud - loud : nowQuiet - quiet);
+                    const int32_t nowQuiet = quietBy[level];
+                    const int32_t nowLoud = loudBy[level];
+                    StepLevel(change, loudNow ? nowLoud - loud : nowQuiet - quiet);
                     quiet = nowQuiet;
                     loud = nowLoud;
                 } while (m.next < q);
-                delta = m.loud ? quiet - loud : loud - quiet;
+                delta = loudNow ? quiet - loud : loud - quiet;
             }
             StepLevel(q, delta);
         }
         reg = (uint32_t)(history >> rest) & 0x7FFF;
-        m.loud = !(reg & 0x4000);
         at = after;
-        behind = NoiseBehindAfter(table, (int)n, behind);
+        behind = NoiseBehindAt(table, reached);
     } while (at <= stop);
     noiseAt = at;
     noiseBehind = behind;
     noiseReg = reg;
+    m.loud = !(reg & 0x4000);
     m.value = m.loud ? loud : quiet;
 }
 
@@ -715,11 +740,17 @@ __attribute__((noinline, cold)) static void EmptyPCMQueue(void) {
     pcmBefore = RawDALatch;
 }
 
-// The change at CPU time t (counted from the start of the wave); the sound
-// is on, so soundtsinc is set.
+// Where a change at CPU time t (counted from the start of the wave) holds
+// from, not before earliest; the sound is on, so soundtsinc is set.
+static inline uint32_t PCMChangePosition(int32_t t, uint32_t earliest) {
+    // Negative times come out above plainTime too.
+    const uint32_t at = (uint32_t)t <= lqScale.plainTime ? LQPositionWithin((uint32_t)t) : LQPositionOf(std::max(t, 0));
+    return std::max(at, earliest);
+}
+
 static inline void QueuePCMChangeAt(uint8_t level, int32_t t) {
     if (pcmQueued == PCM_QUEUE_SIZE) EmptyPCMQueue();
-    const uint32_t at = std::max(LQPositionOf(std::max(t, 0)), pcmFloor);
+    const uint32_t at = PCMChangePosition(t, pcmFloor);
     pcmFloor = at;
     if (!pcmQueued) pcmBefore = RawDALatch;
     pcmQueue[pcmQueued++] = {at, level};
@@ -1023,29 +1054,47 @@ static void DMCFetch(void) {
 }
 
 // The bits due by the cycle from which DMCacc counts; those due earlier than
-// the present time stamp had their cycles wait in soundHanded.
-static void DMCOutput(int32_t from) {
-    // The channel in locals, so that the loop keeps it in registers; the
-    // level stays in RawDALatch, which a rendering of its change reads.
+// the present time stamp had their cycles wait in soundHanded. kQueued: the
+// level changes queue (low quality, the common case), and the level, the
+// queue's length and its floor stay in registers meanwhile, as nothing the
+// loop calls reads them but the render of a full queue. Otherwise the level
+// stays in RawDALatch, which a rendering of its change reads.
+template <bool kQueued>
+static void DMCOutputWith(int32_t from) {
+    // The channel in locals, so that the loop keeps it in registers.
     int32_t acc = DMCacc;
     uint32_t shift = DMCShift, count = DMCBitCount;
     uint8_t playing = DMCHaveSample;
-    const bool heard = FSettings.soundRate != 0;
-    // At low quality the queueing is inlined: it is the common case.
-    const bool queued = PCMLevelMoves == QueuePCMChange;
     const int32_t wave = soundtsoffs + from;
     const int32_t period = DMCPeriod;
+    uint32_t dac = RawDALatch;
+    int32_t queued = pcmQueued;
+    uint32_t earliest = pcmFloor;
+    if (kQueued && !queued) pcmBefore = (uint8_t)dac;
     while (acc <= 0) {
         uint32_t bits = 1;
         if (playing) {
-            const uint32_t level = (RawDALatch + (shift & 1) * 4 - 2) & 0xFF;
+            const uint32_t level = ((kQueued ? dac : RawDALatch) + (shift & 1) * 4 - 2) & 0xFF;
             if (!(level & 0x80)) {
                 // The change falls at the cycle of this bit.
-                if (heard) {
-                    if (queued) QueuePCMChangeAt((uint8_t)level, wave + acc);
-                    else PCMLevelMoves((uint8_t)level, from - timestamp + acc);
+                if (kQueued) {
+                    if (queued == PCM_QUEUE_SIZE) {
+                        pcmQueued = queued;
+                        pcmFloor = earliest;
+                        RawDALatch = (uint8_t)dac;
+                        EmptyPCMQueue();
+                        queued = pcmQueued;
+                        earliest = pcmFloor;
+                    }
+                    earliest = PCMChangePosition(wave + acc, earliest);
+                    pcmQueue[queued++] = {earliest, (uint8_t)level};
+                    dac = level;
+                } else {
+                    // The setting read here, not once: a copy of the loop
+                    // for silence would cost more at each call than this.
+                    if (FSettings.soundRate) PCMLevelMoves((uint8_t)level, from - timestamp + acc);
+                    RawDALatch = (uint8_t)level;
                 }
-                RawDALatch = (uint8_t)level;
             }
         } else if (acc + (int32_t)(7 - count) * period <= 0) {
             // Silent bits only count: the rest of the byte, all due, goes at once.
@@ -1060,10 +1109,22 @@ static void DMCOutput(int32_t from) {
             DMCHaveDMA = 0;
         }
     }
+    if (kQueued) {
+        RawDALatch = (uint8_t)dac;
+        pcmQueued = queued;
+        pcmFloor = earliest;
+    }
     DMCacc = acc;
     DMCShift = (uint8_t)shift;
     DMCBitCount = (uint8_t)count;
     DMCHaveSample = playing;
+}
+
+static void DMCOutput(int32_t from) {
+    if (FSettings.soundRate && PCMLevelMoves == QueuePCMChange)
+        DMCOutputWith<true>(from);
+    else
+        DMCOutputWith<false>(from);
 }
 
 void ZAMO_SoundSync(void) {

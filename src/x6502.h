@@ -51,25 +51,28 @@ void X6502_RunDebug(int32_t dots);
 // Work of the frame loop between two slices, and the dots of the slice after
 // it. statusSteady: it leaves alone what a read of the status register sees.
 // timed: it looks at the time (a row's set-up), so that a slice that leaves
-// its events to its end ends where it would apply. The rest is filled in by
-// steadyNow, for an event that is not status-steady and does not look at the
-// time: whether it leaves alone what a status read sees in the state before
-// the slice it ends (null: never known to). lateInRing, for a timed event:
-// it looks at the time only for its ideal time (the time stamp times 48 and
-// the budget) and for what no plain ring, nor the events up to the next
-// timed one, look at; and it ends no rest. Round a plain ring it is applied
-// at the lean slice's end, with the time stamp and budget of an instruction
-// boundary at its stop. The rest is filled in by
-// MakeSliceEventList: restDots, its dots and those of the events after it;
-// lean[ring], how many events from it on a slice that goes round a waiting
-// ring may leave to its end (ring 1: a ring over the status register, which
-// stops at the first event that is not status-steady), and leanDots[ring]
-// their dots.
+// its events to its end ends where it would apply. lateInRing, for a timed
+// event: it looks at the time only for its ideal time (the time stamp times
+// 48 and the budget) and for what no waiting ring, nor the events up to the
+// next timed one, look at; and it ends no rest. Round a plain or counting
+// ring it is applied at the lean slice's end, with the time stamp and budget
+// of an instruction boundary at its stop. steadyAhead tells, from the state
+// before the slice, once the ahead timed events before the event were
+// applied (null: never known): for an event that is not status-steady and
+// does not look at the time, whether it leaves alone what a status read
+// sees; for one that is lateInRing, whether so does it, and whether the
+// status reads after it, up to the next timed event, leave only what the
+// last of them leaves, so that round a status ring it is applied late too.
+// The rest is filled in by MakeSliceEventList: restDots, its dots and those
+// of the events after it; lean[ring], how many events from it on a slice
+// that goes round a waiting ring may leave to its end (ring 1: a ring over
+// the status register, which stops at the first event that is not
+// status-steady), and leanDots[ring] their dots.
 struct SliceEvent {
     void (*apply)(void);
     int32_t dots;
     bool statusSteady, timed;
-    bool (*steadyNow)(void) = nullptr;
+    bool (*steadyAhead)(int32_t ahead) = nullptr;
     bool lateInRing = false;
     int32_t restDots = 0, lean[2] = {}, leanDots[2] = {};
 };

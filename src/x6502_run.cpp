@@ -262,6 +262,10 @@ struct WaitRing {
     uint32_t countShift;  // the count's place in the eight bytes of Regs
     uint64_t countBase[2];  // those bytes but the count and the N and Z flags
     bool plain;  // neither a status nor a counting ring
+    // Whether the sound unit's work at a hand-over may stop the ring: an
+    // interrupt may then be entered (the I flag is clear), or a sample
+    // fetch leaves its byte on the bus of a step that reads nothing after it.
+    bool soundMayStop;
     uint64_t roundInverse;  // 2^32 / round, rounded up
     // For each cycle c of a round (0 to round): the first step that starts
     // at c or later, and how far into the round it starts (round for the
@@ -296,6 +300,8 @@ bool SetRound(WaitRing& w, int32_t round) {
     w.next = 0;
     w.plain = !w.status && !w.counting;
     w.blockingRequests = w.step[0].start.P & I_FLAG ? kAlways : ~0u;
+    w.soundMayStop = !(w.step[0].start.P & I_FLAG);
+    for (uint32_t j = 0; j < w.steps; j++) w.soundMayStop |= !w.step[j].reads;
     uint32_t i = 0;
     for (int32_t c = 0; c <= round; c++) {
         while (i < w.steps && w.step[i].startsAt < c) i++;
@@ -500,6 +506,12 @@ CPU_INLINE uint64_t CountRegs(const WaitRing& w, uint32_t step, uint8_t count) {
 CPU_INLINE int32_t CountHeld(const WaitRing& w, uint64_t held) {
     const uint8_t count = (uint8_t)(held >> w.countShift);
     return held != CountRegs(w, w.next, count) || (w.next == 1 && count == 0) ? -1 : count;
+}
+
+// The counting steps a counting ring starts from one that finds count (the
+// last of them finds it zero).
+CPU_INLINE uint32_t CountsToZero(const WaitRing& w, uint8_t count) {
+    return w.countBack == 1 ? (count ? count : 256u) : 256u - count;
 }
 
 // The BNEs in a row a counting ring takes from the one that finds count.
@@ -743,6 +755,14 @@ CPU_INLINE uint32_t CountedIn(const WaitRing& w, const LoopStep& from, int32_t r
     return (uint32_t)((from.startsAt + ran + w.round - 1) / w.round) - (from.startsAt != 0);
 }
 
+// Whether the lean slice leaves timed events to its end (see
+// X6502_RunWithEvents); round a status ring, the last read's catch-up then
+// waits for them: its time stamp, and that of its instruction's start.
+bool eventsLate;
+struct {
+    int32_t at = INT32_MIN, stepAt;
+} lateStatusRead;
+
 // A lean slice (RunLeanSlice) of a plain ring, of a counting ring whose
 // BNEs are all taken in it, or of a status ring whose reads may all leave
 // their catch-ups to the last, in which the sound unit has work at a
@@ -758,7 +778,7 @@ __attribute__((noinline)) void RunLeanSoundSlice(int64_t wide, uint8_t count = 0
     WaitRing& w = waitRing;
     const int32_t budget = (int32_t)wide;
     const int32_t start = timestamp, stop = timestamp + (int32_t)LeanCycles(budget);
-    int32_t pending = X.pendingCycles, lastRead = INT32_MIN, leftOnBus = -1;
+    int32_t pending = X.pendingCycles, lastRead = INT32_MIN, lastReadStart = 0, leftOnBus = -1;
     bool goesOn = true, armed = false;
     X.budget = budget;
     cpuSliceRunning = true;
@@ -767,7 +787,10 @@ __attribute__((noinline)) void RunLeanSoundSlice(int64_t wide, uint8_t count = 0
         // The last status read in the steps that start before the end.
         auto readsTo = [&](int32_t end, const LoopStep& to) {
             const int32_t last = end + to.readAfter - w.round;
-            if (w.status && last >= timestamp + from.readAfter) lastRead = last;
+            if (w.status && last >= timestamp + from.readAfter) {
+                lastRead = last;
+                lastReadStart = last - w.step[w.statusStep].cycles;
+            }
         };
         // The first step whose hand-over reaches past the unit's room (the
         // cycles from the time stamp to the end of its base cycles): the one
@@ -802,7 +825,10 @@ __attribute__((noinline)) void RunLeanSoundSlice(int64_t wide, uint8_t count = 0
         int32_t t = timestamp + ran + step.cycles, handedBefore = soundHanded + ran + pending - stepPending;
         const int32_t handedAt = t;
         goesOn = HandStepToSound(step, t, handedBefore, stepPending + step.cycles, leftOnBus);
-        if (w.status && i == w.statusStep) lastRead = t;
+        if (w.status && i == w.statusStep) {
+            lastRead = t;
+            lastReadStart = handedAt - step.cycles;
+        }
         t += step.extra;
         timestamp = t;
         soundHanded = handedBefore;
@@ -826,7 +852,11 @@ __attribute__((noinline)) void RunLeanSoundSlice(int64_t wide, uint8_t count = 0
     if (lastRead != INT32_MIN) {
         PPUGenLatch = w.statusValue;
         vtoggle = 0;
-        ZAMOPPU_StatusRead(lastRead);
+        // After the events left late, if any (the ring then does not stop).
+        if (eventsLate)
+            lateStatusRead = {lastRead, lastReadStart};
+        else
+            ZAMOPPU_StatusRead(lastRead);
     }
     if (!goesOn && timestamp < stop) RunSlice(X.budget);
 }
@@ -846,10 +876,11 @@ __attribute__((noinline)) void RunLeanCountSlice(WaitRing& w, const LoopStep& fr
     // end, less the one begun before the slice when it began at the BNE.
     // A sample fetch on the way only leaves fewer.
     const uint32_t counted = e.rounds + (e.rest != 0) - w.next;
-    const uint32_t toZero = w.countBack == 1 ? (count ? count : 256u) : 256u - count;
-    if (counted >= toZero) return RunSlice(budget);
+    if (counted >= CountsToZero(w, count)) return RunSlice(budget);
     const int32_t handed = HandedAfter(from, w.step[e.next], e.ran);
-    if (handed > soundHandedLimit) return RunLeanSoundSlice(budget, count);
+    // Its counting step reads nothing after its hand-over, so that the
+    // sound unit's work may stop it: not past events left late.
+    if (handed > soundHandedLimit) return eventsLate ? RunSlice(budget) : RunLeanSoundSlice(budget, count);
     X.budget = budget - 48 * e.ran;
     LeaveRing(w, e, handed);
     // The registers are the steps' but for the count and its flags.
@@ -887,7 +918,8 @@ __attribute__((noinline)) void RunLeanStatusSlice(int32_t budget, uint32_t cycle
     const LoopStep& to = w.step[e.next];
     const int32_t handed = HandedAfter(from, to, e.ran);
     if (handed > soundHandedLimit)
-        return bounds.deferUntil == INT32_MAX ? RunLeanSoundSlice(budget) : RunSlice(budget);
+        return bounds.deferUntil == INT32_MAX && !(eventsLate && w.soundMayStop) ? RunLeanSoundSlice(budget)
+                                                                                  : RunSlice(budget);
     // The reads: in the steps over the register that start in the slice,
     // one a round, from the first to the last (the one before the end's step).
     const int32_t firstRead = timestamp + from.readAfter;
@@ -898,15 +930,24 @@ __attribute__((noinline)) void RunLeanStatusSlice(int32_t budget, uint32_t cycle
         return;
     }
     const bool deferred = lastRead < bounds.deferUntil;
-    if (!deferred) CatchUpRingReads(w, firstRead, lastRead, bounds.deferUntil, budget);
+    if (!deferred) {
+        // Events left late leave every read's catch-up to the last.
+        if (eventsLate) return RunSlice(budget);
+        CatchUpRingReads(w, firstRead, lastRead, bounds.deferUntil, budget);
+    }
     // No hook can look at the budget during the last read's catch-up: with
     // one the picture unit is never steady.
     X.budget = budget - 48 * e.ran;
     LeaveRing(w, e, handed);
     PPUGenLatch = w.statusValue;
     vtoggle = 0;
-    // The last read, whose catch-up is still due.
-    if (deferred) ZAMOPPU_StatusRead(lastRead);
+    // The last read, whose catch-up is still due: after the events left
+    // late, if any.
+    if (!deferred) return;
+    if (eventsLate)
+        lateStatusRead = {lastRead, lastRead - w.step[w.statusStep].cycles};
+    else
+        ZAMOPPU_StatusRead(lastRead);
 }
 
 // Most slices in a frame where the program waits either are spent before
@@ -1232,11 +1273,16 @@ void X6502_RunNormal(int32_t dots) {
     if (!RunLeanSlice((int32_t)wide)) RunSlice(wide);
 }
 
-// Applies the events a lean slice round a plain ring left to its end, which
-// went on past some that look at the time: each of those finds the time
-// stamp and budget of an instruction boundary at its stop. end: the ideal
-// time (1/48 cycles) of the slice's end, where the events from stop on
-// begin; dot: a dot's budget.
+// How far (1/48 cycles) before the time stamp at the ideal time of event e
+// lies, in a run whose events from stop on begin at the ideal time end.
+CPU_INLINE uint32_t IdealBefore(int32_t at, uint32_t end, const SliceEvent& e, const SliceEvent& stop, int32_t dot) {
+    return 48u * (uint32_t)at - (end - (uint32_t)((e.restDots - stop.restDots) * dot));
+}
+
+// Applies the events a lean slice left to its end, which went on past some
+// that look at the time: each of those finds the time stamp and budget of
+// an instruction boundary at its stop. end: the ideal time (1/48 cycles) of
+// the slice's end, where the events from stop on begin; dot: a dot's budget.
 __attribute__((noinline)) void ApplyLeftLate(const SliceEvent* stop, uint32_t end, int32_t dot) {
     const int32_t at = timestamp, budget = X.budget;
     for (const SliceEvent *e = nextEvent, *last = nextEvent + eventsLeft; e != last; e++) {
@@ -1244,7 +1290,7 @@ __attribute__((noinline)) void ApplyLeftLate(const SliceEvent* stop, uint32_t en
             e->apply();
             continue;
         }
-        const uint32_t back = 48u * (uint32_t)at - (end - (uint32_t)((e->restDots - stop->restDots) * dot));
+        const uint32_t back = IdealBefore(at, end, *e, *stop, dot);
         timestamp = at - (int32_t)(back / 48);
         X.budget = -(int32_t)(back % 48);
         e->apply();
@@ -1252,6 +1298,37 @@ __attribute__((noinline)) void ApplyLeftLate(const SliceEvent* stop, uint32_t en
     timestamp = at;
     X.budget = budget;
     eventsLeft = 0;
+}
+
+// After the events a lean slice round a status ring left late (from first
+// to last): the catch-up of its last status read, if it came after the last
+// timed one, whose set-up drops what came before; as ApplyLeftLate, that
+// one found the first time stamp at or after its ideal time.
+__attribute__((noinline)) void CatchUpLateStatusRead(const SliceEvent* first, const SliceEvent* last,
+                                                     const SliceEvent& stop, uint32_t end, int32_t dot) {
+    while (last != first && !last[-1].timed) last--;
+    const int32_t lastAt =
+        last == first ? INT32_MIN : timestamp - (int32_t)(IdealBefore(timestamp, end, last[-1], stop, dot) / 48);
+    if (lateStatusRead.stepAt >= lastAt) ZAMOPPU_StatusRead(lateStatusRead.at);
+    lateStatusRead.at = INT32_MIN;
+}
+
+// The dots after the first slice's that a lean slice which leaves timed
+// events to its end may take round a status or counting ring: while the
+// sound unit's work cannot stop it or it has none, and round a counting
+// ring while the count lasts, less a round and a step for the rounding to
+// whole steps.
+CPU_INLINE int64_t LateRoomDots(const WaitRing& w, int32_t dots, int32_t dot) {
+    if (w.plain) return INT64_MAX;
+    int32_t room = w.soundMayStop ? soundHandedLimit - soundHanded - X.pendingCycles - kMaxRound : INT32_MAX / 48;
+    if (w.counting) {
+        uint64_t held;
+        memcpy(&held, &X.PC, sizeof held);
+        const int32_t count = CountHeld(w, held);
+        const int32_t counts = count < 0 ? 0 : (int32_t)(CountsToZero(w, (uint8_t)count) - 1) * w.round - kMaxRound;
+        room = std::min(room, counts);
+    }
+    return ((int64_t)room * 48 - X.budget) / dot - dots;
 }
 
 // The slices as one where the counts allow it: the interpreter applies each
@@ -1263,10 +1340,12 @@ __attribute__((noinline)) void ApplyLeftLate(const SliceEvent* stop, uint32_t en
 // first that may change what it reads (its steadiness holds to a slice's end
 // at most), which is applied where that slice ends. An event whose
 // steadiness the state before the slice decides is passed over when it
-// holds: the ring's reads change nothing that test looks at. Round a plain
-// ring, which reads memory alone, an event that looks at the time only as
-// lateInRing allows is passed over too. The interpreter hands the rest back
-// to the lean way at a timed event where it left a ring.
+// holds: the ring's reads change nothing that test looks at. An event that
+// looks at the time only as lateInRing allows is passed over too: round a
+// plain or counting ring, which read memory alone, and round a status ring
+// where steadyAhead allows it, so that the ring may pass over several rows.
+// The interpreter hands the rest back to the lean way at a timed event where
+// it left a ring.
 void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) {
     eventsEnded = false;
     eventsHandedBack = false;
@@ -1280,23 +1359,43 @@ void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) 
         const bool statusRing = w.status && !w.counting && resumable;
         const SliceEvent& first = events[0];
         int32_t lean = first.lean[statusRing], leanDots = first.leanDots[statusRing];
-        // Round a status ring, past each event that is steady as things are.
-        while (statusRing && lean < count && events[lean].steadyNow && events[lean].steadyNow()) {
-            leanDots += events[lean].dots;
-            if (++lean < count) {
-                leanDots += events[lean].leanDots[1];
-                lean += events[lean].lean[1];
+        // Round a status ring, past each event that is steady as things
+        // will be, the timed ones among them applied late; if the sound
+        // unit's work may stop the ring, only while it has none up to the
+        // slice's end (its work is left to a slice that ends at the next
+        // timed event).
+        bool late = false;
+        const int64_t roomDots = LateRoomDots(w, dots, dot);
+        if (statusRing) {
+            for (int32_t ahead = 0; lean < count;) {
+                const SliceEvent& e = events[lean];
+                if (!e.steadyAhead || (e.timed && !e.lateInRing)) break;
+                int32_t passed = lean + 1, passedDots = leanDots + e.dots;
+                if (passed < count) {
+                    passedDots += events[passed].leanDots[1];
+                    passed += events[passed].lean[1];
+                }
+                if ((e.timed && passedDots > roomDots) || !e.steadyAhead(ahead)) break;
+                if (e.timed) {
+                    late = true;
+                    ahead++;
+                }
+                lean = passed;
+                leanDots = passedDots;
             }
         }
-        // Round a plain ring, past each event that may be applied late.
-        bool late = false;
-        while (w.plain && resumable && lean < count && events[lean].lateInRing) {
-            late = true;
-            leanDots += events[lean].dots;
-            if (++lean < count) {
-                leanDots += events[lean].leanDots[0];
-                lean += events[lean].lean[0];
+        // Round a plain ring or a counting ring, past each event that may
+        // be applied late (round a counting ring, while the count lasts).
+        while ((w.plain || w.counting) && resumable && lean < count && events[lean].lateInRing) {
+            int32_t passed = lean + 1, passedDots = leanDots + events[lean].dots;
+            if (passed < count) {
+                passedDots += events[passed].leanDots[0];
+                passed += events[passed].lean[0];
             }
+            if (passedDots > roomDots) break;
+            late = true;
+            lean = passed;
+            leanDots = passedDots;
         }
         const int32_t leanBudget = leanDots * dot;
         const int64_t leanWide = (int64_t)X.budget + dots * dot + leanBudget;
@@ -1304,7 +1403,10 @@ void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) 
             nextEvent = events;
             eventsLeft = lean;
             laterBudget = leanBudget;
-            if (RunLeanSlice((int32_t)leanWide)) {
+            eventsLate = late;
+            const bool ran = RunLeanSlice((int32_t)leanWide);
+            eventsLate = false;
+            if (ran) {
                 laterBudget = 0;
                 // Those the slice left to its end (an interpreter's slice
                 // within it may have applied some); none of them ends the
@@ -1325,7 +1427,9 @@ void X6502_RunWithEvents(int32_t dots, const SliceEvent* events, int32_t count) 
                 } else {
                     // The slice ends where the events from lean on begin.
                     const SliceEvent& stop = lean < count ? events[lean] : kNoEvent;
-                    ApplyLeftLate(&stop, 48u * (uint32_t)timestamp + (uint32_t)X.budget, dot);
+                    const uint32_t end = 48u * (uint32_t)timestamp + (uint32_t)X.budget;
+                    ApplyLeftLate(&stop, end, dot);
+                    if (lateStatusRead.at != INT32_MIN) CatchUpLateStatusRead(events, events + lean, stop, end, dot);
                 }
                 if (lean == count) return;
                 events[lean].apply();

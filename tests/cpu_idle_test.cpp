@@ -357,9 +357,17 @@ constexpr SliceEvent kStampPattern[] = {
     {Stamp, 113, true, false}, {Stamp, 29, false, false}, {StampTimeAndMaybeEnd, 57, false, true}};
 constexpr SliceEvent kLateStampPattern[] = {
     {Stamp, 113, true, false}, {Stamp, 29, false, false}, {StampIdealTime, 57, false, true, nullptr, true}};
+// The same, with the events known to leave the status as it is for a few
+// timed ones ahead, so that a status ring passes over some of the timed
+// ones late and stops at others.
+bool SteadyForSome(int32_t ahead) { return ahead % 4 != 3; }
+constexpr SliceEvent kStatusLateStampPattern[] = {{Stamp, 113, true, false},
+                                                  {Stamp, 29, false, false, SteadyForSome},
+                                                  {StampIdealTime, 57, false, true, SteadyForSome, true}};
 constexpr int32_t kStampEvents = 3 * 600;
 constexpr SliceEventList<kStampEvents> kStampList = MakeSliceEventList<kStampEvents>(kStampPattern);
 constexpr SliceEventList<kStampEvents> kLateStampList = MakeSliceEventList<kStampEvents>(kLateStampPattern);
+constexpr SliceEventList<kStampEvents> kStatusLateStampList = MakeSliceEventList<kStampEvents>(kStatusLateStampPattern);
 
 // Runs image for a few frames, then dots and the events of list after them,
 // joined or (separate) one slice each; the counts at every event and at the
@@ -391,20 +399,23 @@ std::vector<EventStamp> RunEvents(const char* image, const SliceEvent* list, boo
 // interrupts and samples), apply where each slice would have ended and
 // leave the counts of separate slices; one that ends the rest leaves only
 // its own dots to run; and one applied late, round a plain ring, finds its
-// ideal time as where its slice ended.
+// ideal time as where its slice ended, round a plain, status or counting
+// ring.
 TEST_F(IdleLoops, EventsJoinedAsSeparateSlices) {
     const struct {
         const char* image;
         size_t endAfter;
         bool interrupts;  // taken during the events
-        bool late;        // with the events that may be applied late
-    } cases[] = {{"ring_sound.bin", 0, false, false},   {"ring_sound.bin", 300, false, false},
-                 {"slice_events.bin", 0, true, false},  {"status_rows.bin", 0, false, false},
-                 {"count_loops.bin", 150, false, false}, {"ring_sound.bin", 0, false, true},
-                 {"flag_loops.bin", 0, true, true},     {"slice_events.bin", 0, true, true}};
+        const SliceEvent* list;
+    } cases[] = {{"ring_sound.bin", 0, false, kStampList.of},        {"ring_sound.bin", 300, false, kStampList.of},
+                 {"slice_events.bin", 0, true, kStampList.of},       {"status_rows.bin", 0, false, kStampList.of},
+                 {"count_loops.bin", 150, false, kStampList.of},     {"ring_sound.bin", 0, false, kLateStampList.of},
+                 {"flag_loops.bin", 0, true, kLateStampList.of},     {"slice_events.bin", 0, true, kLateStampList.of},
+                 {"status_loops.bin", 0, false, kStatusLateStampList.of}, {"status_rows.bin", 0, false, kStatusLateStampList.of},
+                 {"ring_sound.bin", 0, false, kStatusLateStampList.of}, {"count_loops.bin", 0, false, kLateStampList.of}};
     for (const auto& c : cases) {
         endAfter = c.endAfter;
-        const SliceEvent* list = c.late ? kLateStampList.of : kStampList.of;
+        const SliceEvent* list = c.list;
         Snapshot joinedEnd, separateEnd;
         const std::vector<EventStamp> joined = RunEvents(c.image, list, false, &joinedEnd);
         const std::vector<EventStamp> separate = RunEvents(c.image, list, true, &separateEnd);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "sound_fixture.h"
@@ -139,6 +140,28 @@ std::vector<int32_t> ReferenceLowQuality(const std::vector<int32_t>& x, int rate
     return out;
 }
 
+// Filters x as samples, and in with changes (x as level steps) the other
+// way, each from a cleared state: both give want, the steps' sum comes back
+// and every entry read is left clear.
+void ExpectBothWaysGive(const std::vector<int32_t>& x, const std::vector<int32_t>& in,
+                        const std::vector<int32_t>& changes, int32_t sum, const std::vector<int32_t>& want,
+                        const std::string& what) {
+    const int32_t n = (int32_t)x.size();
+    const std::vector<int32_t> cleared(n, 0);
+    std::vector<int32_t> out(n, -1), a = x;
+    acc1 = acc2 = 0;
+    SexyFilter(a.data(), out.data(), n);
+    EXPECT_EQ(out, want) << what;
+    EXPECT_EQ(a, cleared) << what;
+    std::vector<int32_t> b = in, c = changes;
+    out.assign(n, -1);
+    acc1 = acc2 = 0;
+    EXPECT_EQ(SexyFilterSteps(b.data(), c.data(), out.data(), n), sum) << what;
+    EXPECT_EQ(out, want) << what << ", steps";
+    EXPECT_EQ(b, cleared) << what;
+    EXPECT_EQ(c, cleared) << what;
+}
+
 // Long still stretches (silence, a held level, a held step) between moving
 // ones, given both as samples and as level steps: the stage's shortcut over
 // still input must give the formula's every sample, at every rate's form.
@@ -188,18 +211,7 @@ TEST_F(Filters, StillStartEndingAtAnySampleFollowsItsFormula) {
             }
             int still = 0;
             const std::vector<int32_t> want = ReferenceLowQuality(x, 48000, &still);
-            std::vector<int32_t> out(n, -1), a = x;
-            acc1 = acc2 = 0;
-            SexyFilter(a.data(), out.data(), n);
-            EXPECT_EQ(out, want) << n << " " << end;
-            EXPECT_EQ(a, std::vector<int32_t>(n, 0)) << n << " " << end;
-            std::vector<int32_t> b = in, c = changes;
-            out.assign(n, -1);
-            acc1 = acc2 = 0;
-            EXPECT_EQ(SexyFilterSteps(b.data(), c.data(), out.data(), n), end < n ? 20 : 0);
-            EXPECT_EQ(out, want) << n << " " << end << ", steps";
-            EXPECT_EQ(b, std::vector<int32_t>(n, 0)) << n << " " << end;
-            EXPECT_EQ(c, std::vector<int32_t>(n, 0)) << n << " " << end;
+            ExpectBothWaysGive(x, in, changes, end < n ? 20 : 0, want, std::to_string(n) + " " + std::to_string(end));
             // In place, as the high-quality path filters its output.
             std::vector<int32_t> d = x;
             acc1 = acc2 = 0;
@@ -207,6 +219,41 @@ TEST_F(Filters, StillStartEndingAtAnySampleFollowsItsFormula) {
             EXPECT_EQ(d, want) << n << " " << end << ", in place";
         }
     }
+}
+
+// Moving input near and past the limits, as samples and as level steps
+// that change at every entry, over lengths that end anywhere within the
+// stage's groups of samples: every output follows the formula exactly, the
+// steps' sum comes back and every entry read is left clear.
+TEST_F(Filters, MovingInputAcrossTheLimitsFollowsItsFormula) {
+    uint32_t seed = 12345;
+    auto next = [&seed](int32_t span) {
+        seed = seed * 1103515245u + 12345u;
+        return (int32_t)((seed >> 8) % (uint32_t)(2 * span + 1)) - span;
+    };
+    for (int rate : {48000, 96000, 44100}) {
+        for (int32_t n : {1, 3, 4, 7, 8, 9, 12, 15, 16, 17, 31, 800}) {
+            PowerOn(rate);
+            FSettings.soundVolume = 1000;
+            std::vector<int32_t> x(n), in(n), changes(n);
+            int32_t level = 0, sum = 0;
+            for (int32_t i = 0; i < n; i++) {
+                in[i] = next(600);
+                changes[i] = next(24) - (level > 100 ? 8 : level < -100 ? -8 : 0);
+                level += changes[i];
+                sum += changes[i];
+                x[i] = in[i] + level * 16;
+            }
+            int still = 0;
+            const std::vector<int32_t> want = ReferenceLowQuality(x, rate, &still);
+            ExpectBothWaysGive(x, in, changes, sum, want, std::to_string(rate) + " " + std::to_string(n));
+            if (n == 800) {
+                EXPECT_NE(std::count(want.begin(), want.end(), 32767), 0) << rate;
+                EXPECT_NE(std::count(want.begin(), want.end(), -32768), 0) << rate;
+            }
+        }
+    }
+    FSettings.soundVolume = 100;
 }
 
 TEST_F(Filters, OutputIsLimitedToSixteenBits) {

@@ -135,49 +135,6 @@ CPU_INLINE uint8_t Pull(Regs& r) {
 
 CPU_INLINE void SetNZ(Regs& r, uint8_t v) { r.P = (r.P & ~(N_FLAG | Z_FLAG)) | ZNTable[v]; }
 
-// Addressing: each returns the effective address and advances PC.
-template <Pass M>
-CPU_INLINE uint32_t ZpAddr(Regs& r) {
-    return Rd<M>(r.PC++);
-}
-
-template <Pass M>
-CPU_INLINE uint32_t ZpIdxAddr(Regs& r, uint8_t index) {
-    return (Rd<M>(r.PC++) + index) & 0xFF;
-}
-
-// Two bytes, low first: one load where the host keeps that order.
-CPU_INLINE uint32_t Le16(const uint8_t* p) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint16_t value;
-    memcpy(&value, p, sizeof value);
-    return value;
-#else
-    return p[0] | (uint32_t)p[1] << 8;
-#endif
-}
-
-// kBus false: the operand is read next (RdAfter), and the normal
-// interpreter leaves its high byte for that read to put on the bus.
-template <Pass M, bool kBus = true>
-CPU_INLINE uint32_t AbsAddr(Regs& r) {
-    if constexpr (M == Pass::Normal) {
-        // Both bytes from one plain page: the same reads, looked up once.
-        const uint32_t pc = r.PC;
-        const uint8_t* base = ReadBase[pc >> 11];
-        if (__builtin_expect(base && ((pc + 1) & 0x7FF) != 0, 1)) {
-            const uint32_t address = Le16(base + pc);
-            if constexpr (kBus) X.dataBus = (uint8_t)(address >> 8);
-            r.PC += 2;
-            return address;
-        }
-    }
-    uint32_t lo = Rd<M>(r.PC);
-    uint32_t hi = Rd<M>((uint16_t)(r.PC + 1));
-    r.PC += 2;
-    return lo | hi << 8;
-}
-
 // A read whose bus value before it (bus) may not be on the bus yet: only a
 // handler, which may look at the bus, needs it there; a plain page's byte
 // replaces it at once.
@@ -199,10 +156,55 @@ CPU_INLINE uint8_t RdAfter(uint32_t address, uint8_t bus) {
     }
 }
 
+// Addressing: each returns the effective address and advances PC. op: the
+// opcode, which the normal interpreter leaves for the operand's read to put
+// on the bus (RdAfter).
+template <Pass M>
+CPU_INLINE uint32_t ZpAddr(Regs& r, uint8_t op) {
+    return RdAfter<M>(r.PC++, op);
+}
+
+template <Pass M>
+CPU_INLINE uint32_t ZpIdxAddr(Regs& r, uint8_t op, uint8_t index) {
+    return (RdAfter<M>(r.PC++, op) + index) & 0xFF;
+}
+
+// Two bytes, low first: one load where the host keeps that order.
+CPU_INLINE uint32_t Le16(const uint8_t* p) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint16_t value;
+    memcpy(&value, p, sizeof value);
+    return value;
+#else
+    return p[0] | (uint32_t)p[1] << 8;
+#endif
+}
+
+// kBus false: the operand is read next (RdAfter), and the normal
+// interpreter leaves its high byte for that read to put on the bus.
+template <Pass M, bool kBus = true>
+CPU_INLINE uint32_t AbsAddr(Regs& r, uint8_t op) {
+    if constexpr (M == Pass::Normal) {
+        // Both bytes from one plain page: the same reads, looked up once.
+        const uint32_t pc = r.PC;
+        const uint8_t* base = ReadBase[pc >> 11];
+        if (__builtin_expect(base && ((pc + 1) & 0x7FF) != 0, 1)) {
+            const uint32_t address = Le16(base + pc);
+            if constexpr (kBus) X.dataBus = (uint8_t)(address >> 8);
+            r.PC += 2;
+            return address;
+        }
+    }
+    uint32_t lo = RdAfter<M>(r.PC, op);
+    uint32_t hi = Rd<M>((uint16_t)(r.PC + 1));
+    r.PC += 2;
+    return lo | hi << 8;
+}
+
 // The operand of an absolute read.
 template <Pass M>
-CPU_INLINE uint8_t RdAbs(Regs& r) {
-    const uint32_t address = AbsAddr<M, false>(r);
+CPU_INLINE uint8_t RdAbs(Regs& r, uint8_t op) {
+    const uint32_t address = AbsAddr<M, false>(r, op);
     return RdAfter<M>(address, (uint8_t)(address >> 8));
 }
 
@@ -220,8 +222,8 @@ CPU_INLINE uint32_t IdxReadAddr(uint32_t base, uint8_t index) {
 
 // The operand of an absolute indexed read.
 template <Pass M>
-CPU_INLINE uint8_t RdAbsIdx(Regs& r, uint8_t index) {
-    const uint32_t base = AbsAddr<M, false>(r);
+CPU_INLINE uint8_t RdAbsIdx(Regs& r, uint8_t op, uint8_t index) {
+    const uint32_t base = AbsAddr<M, false>(r, op);
     const uint32_t address = (base + index) & 0xFFFF;
     if ((address ^ base) & 0x100) {
         RdAfter<M>((base & 0xFF00) | (address & 0xFF), (uint8_t)(base >> 8));
@@ -240,23 +242,23 @@ CPU_INLINE uint32_t IdxWriteAddr(uint32_t base, uint8_t index) {
 
 // The same after an absolute operand.
 template <Pass M>
-CPU_INLINE uint32_t AbsIdxWriteAddr(Regs& r, uint8_t index) {
-    const uint32_t base = AbsAddr<M, false>(r);
+CPU_INLINE uint32_t AbsIdxWriteAddr(Regs& r, uint8_t op, uint8_t index) {
+    const uint32_t base = AbsAddr<M, false>(r, op);
     RdAfter<M>((base & 0xFF00) | ((base + index) & 0xFF), (uint8_t)(base >> 8));
     return (base + index) & 0xFFFF;
 }
 
 template <Pass M>
-CPU_INLINE uint32_t IndXAddr(Regs& r) {
-    uint32_t pointer = (Rd<M>(r.PC++) + r.X) & 0xFF;
+CPU_INLINE uint32_t IndXAddr(Regs& r, uint8_t op) {
+    uint32_t pointer = (RdAfter<M>(r.PC++, op) + r.X) & 0xFF;
     uint32_t lo = RdRAM<M>(pointer);
     uint32_t hi = RdRAM<M>((pointer + 1) & 0xFF);
     return lo | hi << 8;
 }
 
 template <Pass M>
-CPU_INLINE uint32_t IndPointer(Regs& r) {
-    uint32_t pointer = Rd<M>(r.PC++);
+CPU_INLINE uint32_t IndPointer(Regs& r, uint8_t op) {
+    uint32_t pointer = RdAfter<M>(r.PC++, op);
     uint32_t lo = RdRAM<M>(pointer);
     uint32_t hi = RdRAM<M>((pointer + 1) & 0xFF);
     return lo | hi << 8;
@@ -382,12 +384,13 @@ CPU_INLINE void RmwZp(Regs& r, uint32_t address) {
 }
 
 template <Pass M>
-CPU_INLINE void Branch(Regs& r, bool taken) {
+CPU_INLINE void Branch(Regs& r, uint8_t op, bool taken) {
     if (!taken) {
+        if constexpr (M == Pass::Normal) X.dataBus = op;
         r.PC++;
         return;
     }
-    int8_t offset = (int8_t)Rd<M>(r.PC);
+    int8_t offset = (int8_t)RdAfter<M>(r.PC, op);
     uint16_t next = r.PC + 1;
     uint16_t target = next + offset;
     // A page crossed (by at most one page either way) flips bit 8.
@@ -459,32 +462,32 @@ CPU_INLINE bool MayInterrupt(const Regs& r) { return RequestMayEnter(r.prevP); }
 // The eight addressing modes of the arithmetic group (ORA, AND, EOR, ADC,
 // LDA, CMP, SBC) around opcode base B; BODY uses the fetched byte v.
 #define READ_GROUP(B, BODY)                                                        \
-    case B + 0x01: { uint8_t v = Rd<M>(IndXAddr<M>(r)); BODY; } break;            \
-    case B + 0x05: { uint8_t v = RdRAM<M>(ZpAddr<M>(r)); BODY; } break;           \
-    case B + 0x09: { uint8_t v = Rd<M>(r.PC++); BODY; } break;                    \
-    case B + 0x0D: { uint8_t v = RdAbs<M>(r); BODY; } break;                        \
-    case B + 0x11: { uint8_t v = Rd<M>(IdxReadAddr<M>(IndPointer<M>(r), r.Y)); BODY; } break; \
-    case B + 0x15: { uint8_t v = RdRAM<M>(ZpIdxAddr<M>(r, r.X)); BODY; } break;   \
-    case B + 0x19: { uint8_t v = RdAbsIdx<M>(r, r.Y); BODY; } break;               \
-    case B + 0x1D: { uint8_t v = RdAbsIdx<M>(r, r.X); BODY; } break;
+    case B + 0x01: { uint8_t v = Rd<M>(IndXAddr<M>(r, kOp)); BODY; } break;            \
+    case B + 0x05: { uint8_t v = RdRAM<M>(ZpAddr<M>(r, kOp)); BODY; } break;           \
+    case B + 0x09: { uint8_t v = RdAfter<M>(r.PC++, kOp); BODY; } break;                    \
+    case B + 0x0D: { uint8_t v = RdAbs<M>(r, kOp); BODY; } break;                        \
+    case B + 0x11: { uint8_t v = Rd<M>(IdxReadAddr<M>(IndPointer<M>(r, kOp), r.Y)); BODY; } break; \
+    case B + 0x15: { uint8_t v = RdRAM<M>(ZpIdxAddr<M>(r, kOp, r.X)); BODY; } break;   \
+    case B + 0x19: { uint8_t v = RdAbsIdx<M>(r, kOp, r.Y); BODY; } break;               \
+    case B + 0x1D: { uint8_t v = RdAbsIdx<M>(r, kOp, r.X); BODY; } break;
 
 // The shifts, INC and DEC on memory: zp, abs, zp,X, abs,X around base B.
 #define RMW_GROUP(B, OP)                                                           \
-    case B + 0x06: RmwZp<M, OP>(r, ZpAddr<M>(r)); break;                           \
-    case B + 0x0E: RmwMem<M, OP>(r, AbsAddr<M>(r)); break;                         \
-    case B + 0x16: RmwZp<M, OP>(r, ZpIdxAddr<M>(r, r.X)); break;                   \
-    case B + 0x1E: RmwMem<M, OP>(r, AbsIdxWriteAddr<M>(r, r.X)); break;
+    case B + 0x06: RmwZp<M, OP>(r, ZpAddr<M>(r, kOp)); break;                           \
+    case B + 0x0E: RmwMem<M, OP>(r, AbsAddr<M>(r, kOp)); break;                         \
+    case B + 0x16: RmwZp<M, OP>(r, ZpIdxAddr<M>(r, kOp, r.X)); break;                   \
+    case B + 0x1E: RmwMem<M, OP>(r, AbsIdxWriteAddr<M>(r, kOp, r.X)); break;
 
 // The combined read-modify-write opcodes (SLO, RLA, SRE, RRA, DCP, ISB):
 // (zp,X), zp, abs, (zp),Y, zp,X, abs,Y, abs,X around base B.
 #define COMBO_GROUP(B, OP)                                                         \
-    case B + 0x03: RmwMem<M, OP>(r, IndXAddr<M>(r)); break;                        \
-    case B + 0x07: RmwZp<M, OP>(r, ZpAddr<M>(r)); break;                           \
-    case B + 0x0F: RmwMem<M, OP>(r, AbsAddr<M>(r)); break;                         \
-    case B + 0x13: RmwMem<M, OP>(r, IdxWriteAddr<M>(IndPointer<M>(r), r.Y)); break; \
-    case B + 0x17: RmwZp<M, OP>(r, ZpIdxAddr<M>(r, r.X)); break;                   \
-    case B + 0x1B: RmwMem<M, OP>(r, IdxWriteAddr<M>(AbsAddr<M>(r), r.Y)); break;   \
-    case B + 0x1F: RmwMem<M, OP>(r, IdxWriteAddr<M>(AbsAddr<M>(r), r.X)); break;
+    case B + 0x03: RmwMem<M, OP>(r, IndXAddr<M>(r, kOp)); break;                        \
+    case B + 0x07: RmwZp<M, OP>(r, ZpAddr<M>(r, kOp)); break;                           \
+    case B + 0x0F: RmwMem<M, OP>(r, AbsAddr<M>(r, kOp)); break;                         \
+    case B + 0x13: RmwMem<M, OP>(r, IdxWriteAddr<M>(IndPointer<M>(r, kOp), r.Y)); break; \
+    case B + 0x17: RmwZp<M, OP>(r, ZpIdxAddr<M>(r, kOp, r.X)); break;                   \
+    case B + 0x1B: RmwMem<M, OP>(r, IdxWriteAddr<M>(AbsAddr<M>(r, kOp), r.Y)); break;   \
+    case B + 0x1F: RmwMem<M, OP>(r, IdxWriteAddr<M>(AbsAddr<M>(r, kOp), r.X)); break;
 
 // The SHA/SHX/SHY/TAS family stores a value ANDed with the high byte of the
 // unindexed address plus one.
@@ -499,6 +502,7 @@ CPU_INLINE void StoreHigh(uint32_t base, uint8_t index, uint8_t value) {
 // the compiler never inlines the whole switch into every opcode's label.
 template <Pass M, uint32_t OP>
 CPU_INLINE void ExecuteOp(Regs& r) {
+    constexpr uint8_t kOp = (uint8_t)OP;
     switch (OP) {
         READ_GROUP(0x00, r.A |= v; SetNZ(r, r.A))
         READ_GROUP(0x20, r.A &= v; SetNZ(r, r.A))
@@ -529,39 +533,39 @@ CPU_INLINE void ExecuteOp(Regs& r) {
         case 0x6A: r.A = Ror(r, r.A); break;
 
         // Stores.
-        case 0x81: Wr<M>(IndXAddr<M>(r), r.A); break;
-        case 0x85: WrRAM<M>(ZpAddr<M>(r), r.A); break;
-        case 0x8D: Wr<M>(AbsAddr<M>(r), r.A); break;
-        case 0x91: Wr<M>(IdxWriteAddr<M>(IndPointer<M>(r), r.Y), r.A); break;
-        case 0x95: WrRAM<M>(ZpIdxAddr<M>(r, r.X), r.A); break;
-        case 0x99: Wr<M>(AbsIdxWriteAddr<M>(r, r.Y), r.A); break;
-        case 0x9D: Wr<M>(AbsIdxWriteAddr<M>(r, r.X), r.A); break;
-        case 0x84: WrRAM<M>(ZpAddr<M>(r), r.Y); break;
-        case 0x8C: Wr<M>(AbsAddr<M>(r), r.Y); break;
-        case 0x94: WrRAM<M>(ZpIdxAddr<M>(r, r.X), r.Y); break;
-        case 0x86: WrRAM<M>(ZpAddr<M>(r), r.X); break;
-        case 0x8E: Wr<M>(AbsAddr<M>(r), r.X); break;
-        case 0x96: WrRAM<M>(ZpIdxAddr<M>(r, r.Y), r.X); break;
+        case 0x81: Wr<M>(IndXAddr<M>(r, kOp), r.A); break;
+        case 0x85: WrRAM<M>(ZpAddr<M>(r, kOp), r.A); break;
+        case 0x8D: Wr<M>(AbsAddr<M>(r, kOp), r.A); break;
+        case 0x91: Wr<M>(IdxWriteAddr<M>(IndPointer<M>(r, kOp), r.Y), r.A); break;
+        case 0x95: WrRAM<M>(ZpIdxAddr<M>(r, kOp, r.X), r.A); break;
+        case 0x99: Wr<M>(AbsIdxWriteAddr<M>(r, kOp, r.Y), r.A); break;
+        case 0x9D: Wr<M>(AbsIdxWriteAddr<M>(r, kOp, r.X), r.A); break;
+        case 0x84: WrRAM<M>(ZpAddr<M>(r, kOp), r.Y); break;
+        case 0x8C: Wr<M>(AbsAddr<M>(r, kOp), r.Y); break;
+        case 0x94: WrRAM<M>(ZpIdxAddr<M>(r, kOp, r.X), r.Y); break;
+        case 0x86: WrRAM<M>(ZpAddr<M>(r, kOp), r.X); break;
+        case 0x8E: Wr<M>(AbsAddr<M>(r, kOp), r.X); break;
+        case 0x96: WrRAM<M>(ZpIdxAddr<M>(r, kOp, r.Y), r.X); break;
 
         // Index register loads and compares.
-        case 0xA2: r.X = Rd<M>(r.PC++); SetNZ(r, r.X); break;
-        case 0xA6: r.X = RdRAM<M>(ZpAddr<M>(r)); SetNZ(r, r.X); break;
-        case 0xB6: r.X = RdRAM<M>(ZpIdxAddr<M>(r, r.Y)); SetNZ(r, r.X); break;
-        case 0xAE: r.X = RdAbs<M>(r); SetNZ(r, r.X); break;
-        case 0xBE: r.X = RdAbsIdx<M>(r, r.Y); SetNZ(r, r.X); break;
-        case 0xA0: r.Y = Rd<M>(r.PC++); SetNZ(r, r.Y); break;
-        case 0xA4: r.Y = RdRAM<M>(ZpAddr<M>(r)); SetNZ(r, r.Y); break;
-        case 0xB4: r.Y = RdRAM<M>(ZpIdxAddr<M>(r, r.X)); SetNZ(r, r.Y); break;
-        case 0xAC: r.Y = RdAbs<M>(r); SetNZ(r, r.Y); break;
-        case 0xBC: r.Y = RdAbsIdx<M>(r, r.X); SetNZ(r, r.Y); break;
-        case 0xE0: Cmp(r, r.X, Rd<M>(r.PC++)); break;
-        case 0xE4: Cmp(r, r.X, RdRAM<M>(ZpAddr<M>(r))); break;
-        case 0xEC: Cmp(r, r.X, RdAbs<M>(r)); break;
-        case 0xC0: Cmp(r, r.Y, Rd<M>(r.PC++)); break;
-        case 0xC4: Cmp(r, r.Y, RdRAM<M>(ZpAddr<M>(r))); break;
-        case 0xCC: Cmp(r, r.Y, RdAbs<M>(r)); break;
-        case 0x24: Bit(r, RdRAM<M>(ZpAddr<M>(r))); break;
-        case 0x2C: Bit(r, RdAbs<M>(r)); break;
+        case 0xA2: r.X = RdAfter<M>(r.PC++, kOp); SetNZ(r, r.X); break;
+        case 0xA6: r.X = RdRAM<M>(ZpAddr<M>(r, kOp)); SetNZ(r, r.X); break;
+        case 0xB6: r.X = RdRAM<M>(ZpIdxAddr<M>(r, kOp, r.Y)); SetNZ(r, r.X); break;
+        case 0xAE: r.X = RdAbs<M>(r, kOp); SetNZ(r, r.X); break;
+        case 0xBE: r.X = RdAbsIdx<M>(r, kOp, r.Y); SetNZ(r, r.X); break;
+        case 0xA0: r.Y = RdAfter<M>(r.PC++, kOp); SetNZ(r, r.Y); break;
+        case 0xA4: r.Y = RdRAM<M>(ZpAddr<M>(r, kOp)); SetNZ(r, r.Y); break;
+        case 0xB4: r.Y = RdRAM<M>(ZpIdxAddr<M>(r, kOp, r.X)); SetNZ(r, r.Y); break;
+        case 0xAC: r.Y = RdAbs<M>(r, kOp); SetNZ(r, r.Y); break;
+        case 0xBC: r.Y = RdAbsIdx<M>(r, kOp, r.X); SetNZ(r, r.Y); break;
+        case 0xE0: Cmp(r, r.X, RdAfter<M>(r.PC++, kOp)); break;
+        case 0xE4: Cmp(r, r.X, RdRAM<M>(ZpAddr<M>(r, kOp))); break;
+        case 0xEC: Cmp(r, r.X, RdAbs<M>(r, kOp)); break;
+        case 0xC0: Cmp(r, r.Y, RdAfter<M>(r.PC++, kOp)); break;
+        case 0xC4: Cmp(r, r.Y, RdRAM<M>(ZpAddr<M>(r, kOp))); break;
+        case 0xCC: Cmp(r, r.Y, RdAbs<M>(r, kOp)); break;
+        case 0x24: Bit(r, RdRAM<M>(ZpAddr<M>(r, kOp))); break;
+        case 0x2C: Bit(r, RdAbs<M>(r, kOp)); break;
 
         // Register transfers, increments and flags.
         case 0xAA: r.X = r.A; SetNZ(r, r.X); break;
@@ -583,26 +587,26 @@ CPU_INLINE void ExecuteOp(Regs& r) {
         case 0xF8: r.P |= D_FLAG; break;
 
         // Branches.
-        case 0x10: Branch<M>(r, !(r.P & N_FLAG)); break;
-        case 0x30: Branch<M>(r, r.P & N_FLAG); break;
-        case 0x50: Branch<M>(r, !(r.P & V_FLAG)); break;
-        case 0x70: Branch<M>(r, r.P & V_FLAG); break;
-        case 0x90: Branch<M>(r, !(r.P & C_FLAG)); break;
-        case 0xB0: Branch<M>(r, r.P & C_FLAG); break;
-        case 0xD0: Branch<M>(r, !(r.P & Z_FLAG)); break;
-        case 0xF0: Branch<M>(r, r.P & Z_FLAG); break;
+        case 0x10: Branch<M>(r, kOp, !(r.P & N_FLAG)); break;
+        case 0x30: Branch<M>(r, kOp, r.P & N_FLAG); break;
+        case 0x50: Branch<M>(r, kOp, !(r.P & V_FLAG)); break;
+        case 0x70: Branch<M>(r, kOp, r.P & V_FLAG); break;
+        case 0x90: Branch<M>(r, kOp, !(r.P & C_FLAG)); break;
+        case 0xB0: Branch<M>(r, kOp, r.P & C_FLAG); break;
+        case 0xD0: Branch<M>(r, kOp, !(r.P & Z_FLAG)); break;
+        case 0xF0: Branch<M>(r, kOp, r.P & Z_FLAG); break;
 
         // Jumps, calls and the stack.
-        case 0x4C: r.PC = AbsAddr<M>(r); break;
+        case 0x4C: r.PC = AbsAddr<M>(r, kOp); break;
         case 0x6C: {
-            uint32_t pointer = AbsAddr<M>(r);
+            uint32_t pointer = AbsAddr<M>(r, kOp);
             uint32_t lo = Rd<M>(pointer);
             uint32_t hi = Rd<M>((pointer & 0xFF00) | ((pointer + 1) & 0xFF));
             r.PC = lo | hi << 8;
             break;
         }
         case 0x20: {
-            uint32_t lo = Rd<M>(r.PC++);
+            uint32_t lo = RdAfter<M>(r.PC++, kOp);
             Push<M>(r, r.PC >> 8);
             Push<M>(r, r.PC & 0xFF);
             uint32_t hi = Rd<M>(r.PC);
@@ -644,64 +648,64 @@ CPU_INLINE void ExecuteOp(Regs& r) {
         case 0x80: case 0x82: case 0x89: case 0xC2: case 0xE2:
         case 0x04: case 0x44: case 0x64:
         case 0x14: case 0x34: case 0x54: case 0x74: case 0xD4: case 0xF4: r.PC++; break;
-        case 0x0C: Rd<M>(AbsAddr<M>(r)); break;
+        case 0x0C: Rd<M>(AbsAddr<M>(r, kOp)); break;
         case 0x1C: case 0x3C: case 0x5C: case 0x7C: case 0xDC: case 0xFC:
-            Rd<M>(IdxReadAddr<M>(AbsAddr<M>(r), r.X));
+            Rd<M>(IdxReadAddr<M>(AbsAddr<M>(r, kOp), r.X));
             break;
 
         // SAX and LAX.
-        case 0x83: Wr<M>(IndXAddr<M>(r), r.A & r.X); break;
-        case 0x87: WrRAM<M>(ZpAddr<M>(r), r.A & r.X); break;
-        case 0x8F: Wr<M>(AbsAddr<M>(r), r.A & r.X); break;
-        case 0x97: WrRAM<M>(ZpIdxAddr<M>(r, r.Y), r.A & r.X); break;
-        case 0xA3: r.A = r.X = Rd<M>(IndXAddr<M>(r)); SetNZ(r, r.A); break;
-        case 0xA7: r.A = r.X = RdRAM<M>(ZpAddr<M>(r)); SetNZ(r, r.A); break;
-        case 0xAF: r.A = r.X = Rd<M>(AbsAddr<M>(r)); SetNZ(r, r.A); break;
-        case 0xB3: r.A = r.X = Rd<M>(IdxReadAddr<M>(IndPointer<M>(r), r.Y)); SetNZ(r, r.A); break;
-        case 0xB7: r.A = r.X = RdRAM<M>(ZpIdxAddr<M>(r, r.Y)); SetNZ(r, r.A); break;
-        case 0xBF: r.A = r.X = Rd<M>(IdxReadAddr<M>(AbsAddr<M>(r), r.Y)); SetNZ(r, r.A); break;
+        case 0x83: Wr<M>(IndXAddr<M>(r, kOp), r.A & r.X); break;
+        case 0x87: WrRAM<M>(ZpAddr<M>(r, kOp), r.A & r.X); break;
+        case 0x8F: Wr<M>(AbsAddr<M>(r, kOp), r.A & r.X); break;
+        case 0x97: WrRAM<M>(ZpIdxAddr<M>(r, kOp, r.Y), r.A & r.X); break;
+        case 0xA3: r.A = r.X = Rd<M>(IndXAddr<M>(r, kOp)); SetNZ(r, r.A); break;
+        case 0xA7: r.A = r.X = RdRAM<M>(ZpAddr<M>(r, kOp)); SetNZ(r, r.A); break;
+        case 0xAF: r.A = r.X = Rd<M>(AbsAddr<M>(r, kOp)); SetNZ(r, r.A); break;
+        case 0xB3: r.A = r.X = Rd<M>(IdxReadAddr<M>(IndPointer<M>(r, kOp), r.Y)); SetNZ(r, r.A); break;
+        case 0xB7: r.A = r.X = RdRAM<M>(ZpIdxAddr<M>(r, kOp, r.Y)); SetNZ(r, r.A); break;
+        case 0xBF: r.A = r.X = Rd<M>(IdxReadAddr<M>(AbsAddr<M>(r, kOp), r.Y)); SetNZ(r, r.A); break;
 
         // Immediate combinations.
         case 0x0B: case 0x2B:
-            r.A &= Rd<M>(r.PC++);
+            r.A &= RdAfter<M>(r.PC++, kOp);
             SetNZ(r, r.A);
             r.P = (r.P & ~C_FLAG) | (r.A >> 7);
             break;
         case 0x4B: {
-            uint8_t t = r.A & Rd<M>(r.PC++);
+            uint8_t t = r.A & RdAfter<M>(r.PC++, kOp);
             r.P = (r.P & ~C_FLAG) | (t & 1);
             r.A = t >> 1;
             SetNZ(r, r.A);
             break;
         }
         case 0x6B: {
-            uint8_t t = r.A & Rd<M>(r.PC++);
+            uint8_t t = r.A & RdAfter<M>(r.PC++, kOp);
             r.A = (uint8_t)((r.P & C_FLAG) << 7) | (t >> 1);
             r.P = (r.P & ~(C_FLAG | V_FLAG)) | (t >> 7) | ((((t >> 7) ^ (t >> 6)) & 1) << 6);
             SetNZ(r, r.A);
             break;
         }
-        case 0x8B: r.A = (r.A | 0xEE) & r.X & Rd<M>(r.PC++); SetNZ(r, r.A); break;
-        case 0xAB: r.A = r.X = (r.A | 0xEE) & Rd<M>(r.PC++); SetNZ(r, r.A); break;
+        case 0x8B: r.A = (r.A | 0xEE) & r.X & RdAfter<M>(r.PC++, kOp); SetNZ(r, r.A); break;
+        case 0xAB: r.A = r.X = (r.A | 0xEE) & RdAfter<M>(r.PC++, kOp); SetNZ(r, r.A); break;
         case 0xCB: {
-            uint8_t v = Rd<M>(r.PC++);
+            uint8_t v = RdAfter<M>(r.PC++, kOp);
             uint8_t ax = r.A & r.X;
             r.X = (uint8_t)(ax - v);
             r.P = (r.P & ~(C_FLAG | N_FLAG | Z_FLAG)) | (ax >= v ? C_FLAG : 0) | ZNTable[r.X];
             break;
         }
-        case 0xEB: Sbc(r, Rd<M>(r.PC++)); break;
+        case 0xEB: Sbc(r, RdAfter<M>(r.PC++, kOp)); break;
 
         // Stores of a value ANDed with the high address byte plus one.
-        case 0x93: StoreHigh<M>(IndPointer<M>(r), r.Y, r.A & r.X); break;
-        case 0x9F: StoreHigh<M>(AbsAddr<M>(r), r.Y, r.A & r.X); break;
-        case 0x9B: r.S = r.A & r.X; StoreHigh<M>(AbsAddr<M>(r), r.Y, r.S); break;
-        case 0x9C: StoreHigh<M>(AbsAddr<M>(r), r.X, r.Y); break;
-        case 0x9E: StoreHigh<M>(AbsAddr<M>(r), r.Y, r.X); break;
+        case 0x93: StoreHigh<M>(IndPointer<M>(r, kOp), r.Y, r.A & r.X); break;
+        case 0x9F: StoreHigh<M>(AbsAddr<M>(r, kOp), r.Y, r.A & r.X); break;
+        case 0x9B: r.S = r.A & r.X; StoreHigh<M>(AbsAddr<M>(r, kOp), r.Y, r.S); break;
+        case 0x9C: StoreHigh<M>(AbsAddr<M>(r, kOp), r.X, r.Y); break;
+        case 0x9E: StoreHigh<M>(AbsAddr<M>(r, kOp), r.Y, r.X); break;
 
         // LAS only reads its operand.
         case 0xBB: {
-            uint8_t v = Rd<M>(IdxReadAddr<M>(AbsAddr<M>(r), r.Y));
+            uint8_t v = Rd<M>(IdxReadAddr<M>(AbsAddr<M>(r, kOp), r.Y));
             r.A = r.X = r.S = v & r.S;
             SetNZ(r, r.A);
             break;

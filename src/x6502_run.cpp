@@ -39,6 +39,20 @@ constexpr OpcodeSet MakeLeavesP() {
 }
 constexpr OpcodeSet kLeavesP = MakeLeavesP();
 
+// The opcodes that read no operand first (RdAfter), so that their label puts
+// the opcode on the bus: those of one byte, BRK, the operations that do
+// nothing but skip an operand, and the jams. The others' first read puts the
+// opcode on the bus only where a handler may see it; a branch not taken
+// puts it there itself.
+constexpr OpcodeSet MakeBusAtLabel() {
+    OpcodeSet t{};
+    for (uint32_t op = 0; op < 256; op++)
+        t.of[op] = (op & 0x0F) == 0x08 || (op & 0x0F) == 0x0A || ((op & 0x0F) == 0x02 && op != 0xA2);
+    for (uint8_t op : {0x00, 0x80, 0x89, 0x04, 0x44, 0x64, 0x14, 0x34, 0x54, 0x74, 0xD4, 0xF4}) t.of[op] = true;
+    return t;
+}
+constexpr OpcodeSet kBusAtLabel = MakeBusAtLabel();
+
 // The interpreter keeps its registers in host registers: a helper that
 // takes their address is handed a copy. The flags before are stored apart
 // from the flags, so that the compiler does not carry the two bytes as one
@@ -1080,12 +1094,16 @@ __attribute__((noinline)) void HandOverEach(int32_t at) {
     ZAMO_SoundSetHandStop();
 }
 
-CPU_INLINE void HandOver(int32_t cycles) {
+CPU_INLINE void HandOver(int32_t cycles, uint8_t op) {
     const int32_t at = timestamp + cycles;
     timestamp = at;
     if (__builtin_expect(at <= soundHandStop, 1)) {
         cpuHandedAt = at;
-    } else if (MapIRQHook) {
+        return;
+    }
+    // The hooks find the opcode on the bus.
+    X.dataBus = op;
+    if (MapIRQHook) {
         // A board that counts cycles is handed every instruction's, here in
         // line: the stop then stays below any time stamp, so that soundHanded
         // lacks none of the earlier ones.
@@ -1096,6 +1114,14 @@ CPU_INLINE void HandOver(int32_t cycles) {
     } else {
         HandOverEach(at);
     }
+}
+
+// The opcode's fetch: from a plain page it leaves the opcode for its label
+// or its operand's read to put on the bus.
+CPU_INLINE uint8_t FetchOp(uint32_t address) {
+    const uint8_t* base = ReadBase[address >> 11];
+    if (__builtin_expect(base != nullptr, 1)) return base[address];
+    return X.dataBus = ARead[address](address);
 }
 
 // The events X6502_RunWithEvents has yet to apply, each where the slice
@@ -1146,7 +1172,7 @@ __attribute__((noinline)) void RunSlice(int64_t budget) {
 // which leaves the compiler the old and the new PC in one host register.
 #define CPU_DISPATCH()                \
     do {                              \
-        op = Rd<Pass::Normal>(r.PC);  \
+        op = FetchOp(r.PC);           \
         r.PC++;                       \
         goto* labels[op];             \
     } while (0)
@@ -1180,9 +1206,10 @@ check:
 
 #define CPU_OPCODE_BODY(n)                                                          \
     op_##n:                                                                         \
+    if constexpr (kBusAtLabel.of[0x##n]) X.dataBus = 0x##n;                         \
     if constexpr (MayLoopOnItself(0x##n)) {                                         \
         const uint16_t at = (uint16_t)(r.PC - 1);                                   \
-        HandOver(kCycles[0x##n]);                                                   \
+        HandOver(kCycles[0x##n], 0x##n);                                            \
         ExecuteOp<Pass::Normal, 0x##n>(r);                                          \
         /* How far back it went (forward: above 0xFFFF0000), so that one        \
            compare passes over the branches that can close no loop; one not     \
@@ -1206,7 +1233,7 @@ check:
             CPU_NEXT(kLeavesP.of[0x##n]);                                           \
         }                                                                           \
     } else {                                                                        \
-        HandOver(kCycles[0x##n]);                                                   \
+        HandOver(kCycles[0x##n], 0x##n);                                            \
         ExecuteOp<Pass::Normal, 0x##n>(r);                                          \
         if constexpr (0x##n == 0x58 || 0x##n == 0x28 || 0x##n == 0x40) {             \
             if (X.interrupts) cpuStop = INT32_MIN;                                   \

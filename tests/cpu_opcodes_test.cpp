@@ -164,4 +164,47 @@ TEST_F(CpuBus, ReadsLeaveTheirByteOnTheDataBus) {
     EXPECT_EQ(X.dataBus, 0x66);
 }
 
+// The bus as the first read through a handler at 0x8800 finds it.
+int busSeen;
+uint8_t FirstBusRead(uint32_t address) {
+    if (busSeen < 0) busSeen = X.dataBus;
+    return cputest::flat[address];
+}
+
+// An opcode read straight from a plain page is on the bus when a handler is
+// next reached: the operand's read, or after an instruction that reads no
+// operand, the next opcode's.
+TEST_F(CpuBus, OpcodeFromAPlainPageIsOnTheBusForTheNextHandler) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> code;  // ends at 0x87FF
+        uint8_t p;
+    };
+    const Case cases[] = {
+        {"LDA #", {0xA9}, 0x24},
+        {"LDA zp", {0xA5}, 0x24},
+        {"LDA abs", {0xAD}, 0x24},
+        {"LDA (zp),Y", {0xB1}, 0x24},
+        {"JSR", {0x20}, 0x24},
+        {"BNE taken", {0xD0}, 0x24},
+        {"BNE not taken", {0xD0, 0x10}, 0x26},
+        {"INX", {0xE8}, 0x24},
+        {"PHA", {0x48}, 0x24},
+        {"NOP zp skips its operand", {0x04, 0x10}, 0x24},
+    };
+    for (const Case& c : cases) {
+        cputest::ResetMachine();
+        SetReadHandler(0x8800, 0x8FFF, FirstBusRead);
+        ReadBase[0x8000 >> 11] = cputest::flat;  // 0x8000-0x87FF plain
+        readBaseChanges++;
+        const uint16_t start = 0x8800 - c.code.size();
+        cputest::Load(start, c.code);
+        cputest::StartAt(start, c.p);
+        busSeen = -1;
+        cputest::StepOne();
+        cputest::StepOne();
+        EXPECT_EQ(busSeen, c.code[0]) << c.what;
+    }
+}
+
 }  // namespace

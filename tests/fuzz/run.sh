@@ -5,6 +5,7 @@
 # crash leaves its input in build-fuzz/crashes/NAME/ and fails the run: once
 # fixed, copy that input into tests/fuzz/corpus/NAME/ as a regression case.
 #   tests/fuzz/run.sh [seconds] [target...]   default: every target, 30 s each
+#   tests/fuzz/run.sh --build [target...]     builds them only
 # FUZZ_SECONDS sets the time too.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -28,6 +29,8 @@ genie      -                -max_len=20480
 boardstate -                -max_len=8192
 "
 
+build_only=false
+if [ "${1:-}" = --build ]; then build_only=true; shift; fi
 seconds="${FUZZ_SECONDS:-30}"
 if [[ "${1:-}" =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
 out=build-fuzz
@@ -48,6 +51,10 @@ if ! { cmake -S tests/fuzz -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_
   tail -n 40 "$out/build.log"
   echo "fuzz: build FAILED (log $out/build.log)"
   exit 1
+fi
+if $build_only; then
+  echo "fuzz: ${#names[@]} targets built"
+  exit 0
 fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

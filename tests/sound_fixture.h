@@ -73,16 +73,20 @@ inline std::string QualityName(int quality) { return quality ? "HighQuality" : "
 // the linear counter) through a five-step-mode write to 0x4017.
 inline void ClockHalfFrame() { Write(0x4017, 0x80); }
 
+// Ends the frame at cycle cycles and adds its samples to samples (when
+// given); the next frame's time starts at 0.
+inline void EndFrame(std::vector<int32_t>* samples, int32_t cycles = 29781) {
+    timestamp = cycles;
+    const int32_t n = FlushEmulateSound();
+    timestamp = 0;
+    if (samples) samples->insert(samples->end(), WaveFinal, WaveFinal + n);
+}
+
 // Ends frames of cycles CPU cycles each, with nothing run between them, and
 // returns the samples of all but the first skip frames.
 inline std::vector<int32_t> FlushFrames(int frames, int skip, int32_t cycles = 29781) {
     std::vector<int32_t> samples;
-    for (int f = 0; f < frames; f++) {
-        timestamp = cycles;
-        const int32_t n = FlushEmulateSound();
-        timestamp = 0;
-        if (f >= skip) samples.insert(samples.end(), WaveFinal, WaveFinal + n);
-    }
+    for (int f = 0; f < frames; f++) EndFrame(f >= skip ? &samples : nullptr, cycles);
     return samples;
 }
 

@@ -349,10 +349,7 @@ std::vector<int32_t> PlayAllChannels(int32_t rate, int32_t renderEvery, bool fra
             if (cycle == 21000) Write(0x400C, 0x30);  // the noise falls silent
             if (cycle == 25000) Write(0x400A, 0x02);  // the triangle stops
         }
-        timestamp = 29781;
-        const int32_t n = FlushEmulateSound();
-        timestamp = 0;
-        samples.insert(samples.end(), WaveFinal, WaveFinal + n);
+        EndFrame(&samples);
     }
     return samples;
 }
@@ -397,10 +394,7 @@ std::vector<int32_t> PlaySampleInLongHandOvers(bool stepsRender) {
             ZAMO_SoundCPUHook(100);
             timestamp = cycle;
         }
-        timestamp = 29781;
-        const int32_t n = FlushEmulateSound();
-        timestamp = 0;
-        samples.insert(samples.end(), WaveFinal, WaveFinal + n);
+        EndFrame(&samples);
     }
     return samples;
 }

@@ -456,7 +456,7 @@ static void DropPCMChanges(int32_t taken, uint8_t level) {
 // Where the noise's steps fall. Its timer is kept as the position of its
 // next step and behind, how far the count falls short of a whole position
 // there (in [0, step]): the step j after it then comes
-// (j * full - behind) / step positions later, rounded up: with at[28 - j]
+// (j * full - behind) / step positions later, rounded up: with at[j]
 // holding that offset for behind 0 above its slack (the remainder of the
 // rounding), it is the offset less one where the slack is below behind,
 // which behind taken off the whole entry borrows from the offset. Step 0 is
@@ -471,10 +471,10 @@ const NoiseStepTable& NoiseStepsFor(int32_t full, int32_t step) {
     t.step = step;
     const uint32_t period = (uint32_t)full >> 18;
     t.perPeriod = (((uint64_t)1 << 32) + period - 1) / period;
-    t.at[NOISE_BLOCK_MAX] = (uint32_t)step;
+    t.at[0] = (uint32_t)step;
     for (int j = 1; j <= NOISE_BLOCK_MAX; j++) {
         const uint64_t span = (uint64_t)j * (uint32_t)full + (uint32_t)step - 1;
-        t.at[NOISE_BLOCK_MAX - j] = (span / (uint32_t)step) << 32 | span % (uint32_t)step;
+        t.at[j] = (span / (uint32_t)step) << 32 | span % (uint32_t)step;
     }
     return t;
 }
@@ -489,7 +489,7 @@ static uint64_t NoiseBlockBase(uint32_t start, int32_t behind) {
 static uint32_t NoiseStepAt(uint64_t entry, uint64_t base) { return (uint32_t)((entry + base) >> 32); }
 
 uint32_t NoiseStepOffset(const NoiseStepTable& t, int j, int32_t behind) {
-    return NoiseStepAt(t.at[NOISE_BLOCK_MAX - j], NoiseBlockBase(0, behind));
+    return NoiseStepAt(t.at[j], NoiseBlockBase(0, behind));
 }
 
 // The shortfall at a step from the sum of its entry and base: the lower
@@ -501,7 +501,7 @@ static int32_t NoiseBehindAt(const NoiseStepTable& t, uint64_t sum) {
 }
 
 int32_t NoiseBehindAfter(const NoiseStepTable& t, int j, int32_t behind) {
-    return NoiseBehindAt(t, t.at[NOISE_BLOCK_MAX - j] + NoiseBlockBase(0, behind));
+    return NoiseBehindAt(t, t.at[j] + NoiseBlockBase(0, behind));
 }
 
 // The steps j < most that lie at most reach positions after the next: those
@@ -509,7 +509,7 @@ int32_t NoiseBehindAfter(const NoiseStepTable& t, int j, int32_t behind) {
 // as a product. Past step most - 1, how far reach goes makes no difference;
 // below it the product is exact.
 uint32_t NoiseStepsWithin(const NoiseStepTable& t, uint32_t reach, int32_t behind, uint32_t most) {
-    const uint64_t upTo = std::min<uint64_t>(reach, t.at[NOISE_BLOCK_MAX + 1 - most] >> 32);
+    const uint64_t upTo = std::min<uint64_t>(reach, t.at[most - 1] >> 32);
     const uint64_t periods = (upTo * t.step + (uint32_t)behind) >> 18;
     return std::min<uint32_t>(most, (uint32_t)((periods * t.perPeriod) >> 32) + 1);
 }
@@ -539,6 +539,27 @@ __attribute__((always_inline)) static inline void TakePCMChange(LQMixer& m) {
     m.value = value;
 }
 
+// The noise register mirrored, bit i going to bit 14 - i: so the renderer
+// below keeps it, its output then bit 0 and each step shifting it down, so
+// that the earlier of two steps is the lower bit of the register's history.
+struct ByteMirror {
+    uint8_t of[256];
+};
+
+static constexpr ByteMirror MakeByteMirror(void) {
+    ByteMirror table{};
+    for (uint32_t u = 0; u < 256; u++)
+        for (int i = 0; i < 8; i++)
+            if ((u >> i) & 1) table.of[u] |= (uint8_t)(0x80 >> i);
+    return table;
+}
+
+static constexpr ByteMirror byteMirror = MakeByteMirror();
+
+static uint32_t MirrorNoise(uint32_t reg) {
+    return (uint32_t)byteMirror.of[reg & 0xFF] << 7 | byteMirror.of[(reg >> 8) & 0x7F] >> 1;
+}
+
 // The noise's steps up to and at stop, where only its output and the sample
 // changes move the mixer value. They go in blocks: the register's next
 // tap + 1 feedback bits (14 in the long sequence, 9 in the short) all come
@@ -564,45 +585,38 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
     const int32_t* const quietBy = wlookup2 + m.triLevel;
     const int32_t* const loudBy = quietBy + m.noiseLevel;
     int32_t quiet = quietBy[m.dac], loud = loudBy[m.dac];
-    // The entry of the step at flip bit k, block - 1 - k.
-    const uint64_t* flipAt = table.at + NOISE_BLOCK_MAX + 1 - block;
     do {
         const uint32_t start = at;
         const uint32_t n = NoiseStepsWithin(table, stop - at, behind, block);
-        // The register after k steps is bits block - k to block - k + 14; a
-        // round's bits come from the low 15 bits of the history so far
-        // (bits round - 1 + spread = 14 and below), so no mask is needed.
+        // The register after k steps is bits k to k + 14 of the history:
+        // step k's feedback, bit k + 15, is bit k and bit k + spread
+        // differing, so a round's feedback bits all come from bits the
+        // history holds before it (the last from 14 above the first).
         uint64_t history = reg;
         for (int r = 0; r < 2; r++)
-            history = (history << round) | ((history ^ (history >> spread)) & ((1u << round) - 1));
-        // The output after step k is bit block - k + 13; it flips where
-        // that bit and the one above differ: flip bit block - 1 - k, the
-        // first flip the highest.
-        const int rest = block - (int)n;
-        uint32_t flips = (uint32_t)(((history ^ (history >> 1)) >> 14) & ((1u << block) - 1)) >> rest << rest;
+            history |= ((history ^ (history >> spread)) & ((uint64_t)((1u << round) - 1) << (r * round))) << 15;
+        // The output after step k is bit k + 1; it flips where that bit
+        // and the one below differ: flip bit k, the first flip the lowest.
+        uint32_t flips = (uint32_t)(history ^ (history >> 1)) & ((1u << n) - 1);
         const uint64_t base = NoiseBlockBase(start, behind);
-        const uint64_t reached = table.at[NOISE_BLOCK_MAX - n] + base;
+        const uint64_t reached = table.at[n] + base;
         const uint32_t after = (uint32_t)(reached >> 32);
-        // Each flip moves the value the other way; m.value is brought up to
-        // date only when the noise stops. With no sample change before the
-        // next block, the flips may go from the last back, which is cheaper.
-        if (m.next >= after) {
-            if (flips) {
-                int32_t delta = ((history >> (__builtin_ctz(flips) + 14)) & 1) ? quiet - loud : loud - quiet;
-                for (; flips; flips &= flips - 1, delta = -delta)
-                    StepLevel(NoiseStepAt(flipAt[(uint32_t)__builtin_ctz(flips)], base), delta);
-            }
-            flips = 0;
-        }
-        // The output before the next flip, from the register before the block.
-        bool loudNow = !(reg & 0x4000);
+        // Each flip moves the value the other way, the first from the
+        // output before the block; m.value is brought up to date only when
+        // the noise stops. With no sample change before the next block, the
+        // flips need not look for one.
+        bool loudNow = !(reg & 1);
         int32_t delta = loudNow ? quiet - loud : loud - quiet;
-        for (; flips; delta = -delta) {
-            const uint32_t top = 31 ^ (uint32_t)__builtin_clz(flips);
-            flips &= ~(1u << top);
-            const uint32_t q = NoiseStepAt(flipAt[top], base);
+        if (m.next >= after) {
+            for (; flips; flips &= flips - 1, delta = -delta)
+                StepLevel(NoiseStepAt(table.at[__builtin_ctz(flips)], base), delta);
+        }
+        for (; flips; flips &= flips - 1, delta = -delta) {
+            const uint32_t k = (uint32_t)__builtin_ctz(flips);
+            const uint32_t q = NoiseStepAt(table.at[k], base);
             if (m.next < q) {
-                loudNow = !((history >> (top + 15)) & 1);
+                // The output before this flip.
+                loudNow = !((history >> k) & 1);
                 do {
                     const uint32_t change = m.next;
                     const uint8_t level = pcmQueue[m.taken++].level;
@@ -618,14 +632,14 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
             }
             StepLevel(q, delta);
         }
-        reg = (uint32_t)(history >> rest) & 0x7FFF;
+        reg = (uint32_t)(history >> n) & 0x7FFF;
         at = after;
         behind = NoiseBehindAt(table, reached);
     } while (at <= stop);
     noiseAt = at;
     noiseBehind = behind;
     noiseReg = reg;
-    m.loud = !(reg & 0x4000);
+    m.loud = !(reg & 1);
     m.value = m.loud ? loud : quiet;
 }
 
@@ -671,13 +685,13 @@ static void RenderTriangleNoisePCMLQWith(uint32_t end) {
         behind = (int32_t)(due * (uint32_t)noiseStep) - noiseacc;
     }
 
-    uint32_t reg = nreg;
+    uint32_t reg = MirrorNoise(nreg);
     int32_t triPosition = tristep;
     LQMixer m;
     m.triLevel = tcout;
     m.noiseLevel = noiseLevel;
     m.dac = pcmQueued ? pcmBefore : RawDALatch;
-    m.loud = !(reg & 0x4000);
+    m.loud = !(reg & 1);
     m.taken = 0;
     // The changes are in order of position, those after end never reached.
     pcmQueue[pcmQueued].at = UINT32_MAX;
@@ -701,7 +715,7 @@ static void RenderTriangleNoisePCMLQWith(uint32_t end) {
         m.value = next;
     }
     StepLevel(end, -m.value);
-    nreg = (uint16_t)reg;
+    nreg = (uint16_t)MirrorNoise(reg);
     tristep = triPosition;
     tcout = m.triLevel;
     if (triStep) triacc = TimerAt(tri, end);

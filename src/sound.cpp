@@ -195,49 +195,6 @@ static uint32_t PositionsToStep(int32_t timer, int32_t step) {
     return (uint32_t)(timer - 1) / (uint32_t)step + 1;
 }
 
-// Where a channel timer stands within a call of a low-quality renderer: its
-// count at position next - due, the step at each position (0: it does not
-// step), the count a step adds, and the position at which the next step's
-// level begins. Right after a step the count lies in
-// (full - step, full], so while full exceeds step the next due is one of two
-// values; shortDue is the smaller, 0 when a division is needed.
-struct ChannelTimer {
-    int32_t count, step, full;
-    uint32_t due, next, shortDue;
-    int32_t shortTop;
-};
-
-static void StartTimer(ChannelTimer& t, int32_t count, int32_t step, int32_t full, uint32_t p) {
-    t.count = count;
-    t.step = step;
-    t.full = full;
-    t.due = PositionsToStep(count, step);
-    t.next = step ? p + t.due : UINT32_MAX;
-    t.shortDue = step && full > step ? PositionsToStep(full, step) - 1 : 0;
-    t.shortTop = (int32_t)(t.shortDue * (uint32_t)step);
-}
-
-// The timer steps at t.next: returns how many times it reloaded.
-static uint32_t StepTimer(ChannelTimer& t) {
-    t.count -= (int32_t)(t.due * (uint32_t)t.step);
-    uint32_t reloads = 0;
-    if (t.shortDue) {
-        t.count += t.full;
-        reloads = 1;
-        t.due = t.count > t.shortTop ? t.shortDue + 1 : t.shortDue;
-    } else {
-        for (; t.count <= 0; reloads++) t.count += t.full;
-        t.due = PositionsToStep(t.count, t.step);
-    }
-    t.next += t.due;
-    return reloads;
-}
-
-// The count at position end, which no step lies before.
-static int32_t TimerAt(const ChannelTimer& t, uint32_t end) {
-    return t.step ? t.count - (int32_t)((end - (t.next - t.due)) * (uint32_t)t.step) : t.count;
-}
-
 // A quotient by nesincsize as a product with its reciprocal, rounded up at
 // a precision that keeps it exact for every dividend below 2^33. Set with
 // nesincsize.
@@ -453,19 +410,18 @@ static void DropPCMChanges(int32_t taken, uint8_t level) {
     pcmBefore = level;
 }
 
-// Where the noise's steps fall. Its timer is kept as the position of its
-// next step and behind, how far the count falls short of a whole position
-// there (in [0, step]): the step j after it then comes
+// Where the noise's and the triangle's steps fall. A timer is kept as the
+// position of its next step and behind, how far the count falls short of a
+// whole position there (in [0, step]): the step j after it then comes
 // (j * full - behind) / step positions later, rounded up: with at[j]
 // holding that offset for behind 0 above its slack (the remainder of the
 // rounding), it is the offset less one where the slack is below behind,
 // which behind taken off the whole entry borrows from the offset. Step 0 is
 // the next step itself: its slack is step, which behind never exceeds.
 // Made for one period and rate, kept until either changes.
-static NoiseStepTable noiseSteps;
+static StepTable noiseSteps, triangleSteps;
 
-const NoiseStepTable& NoiseStepsFor(int32_t full, int32_t step) {
-    NoiseStepTable& t = noiseSteps;
+static const StepTable& StepsFor(StepTable& t, int32_t full, int32_t step) {
     if (t.full == full && t.step == step) return t;
     t.full = full;
     t.step = step;
@@ -479,6 +435,21 @@ const NoiseStepTable& NoiseStepsFor(int32_t full, int32_t step) {
     return t;
 }
 
+const StepTable& NoiseStepsFor(int32_t full, int32_t step) { return StepsFor(noiseSteps, full, step); }
+
+// A timer's next step from its count at position p: returns its position,
+// the shortfall there in behind. Back from them, the count at end, which
+// lies before the step, modulo 2^32 (the sums that use it fit in 32 bits).
+static uint32_t NextStepFrom(int32_t count, int32_t step, uint32_t p, int32_t& behind) {
+    const uint32_t due = PositionsToStep(count, step);
+    behind = (int32_t)(due * (uint32_t)step) - count;
+    return p + due;
+}
+
+static uint32_t CountBefore(uint32_t next, int32_t behind, int32_t step, uint32_t end) {
+    return (next - end) * (uint32_t)step - (uint32_t)behind;
+}
+
 // The position of a step from a block's start and the shortfall there, as
 // an entry of the table takes it: the step's position is the upper half of
 // the entry plus this.
@@ -488,27 +459,81 @@ static uint64_t NoiseBlockBase(uint32_t start, int32_t behind) {
 
 static uint32_t NoiseStepAt(uint64_t entry, uint64_t base) { return (uint32_t)((entry + base) >> 32); }
 
-uint32_t NoiseStepOffset(const NoiseStepTable& t, int j, int32_t behind) {
+uint32_t NoiseStepOffset(const StepTable& t, int j, int32_t behind) {
     return NoiseStepAt(t.at[j], NoiseBlockBase(0, behind));
 }
 
 // The shortfall at a step from the sum of its entry and base: the lower
 // half is its slack less the shortfall before, and negative (within a
 // step of 0) where that borrowed a position.
-static int32_t NoiseBehindAt(const NoiseStepTable& t, uint64_t sum) {
+static int32_t NoiseBehindAt(const StepTable& t, uint64_t sum) {
     const int32_t low = (int32_t)(uint32_t)sum;
     return (low < 0 ? 0 : (int32_t)t.step) - 1 - low;
 }
 
-int32_t NoiseBehindAfter(const NoiseStepTable& t, int j, int32_t behind) {
+int32_t NoiseBehindAfter(const StepTable& t, int j, int32_t behind) {
     return NoiseBehindAt(t, t.at[j] + NoiseBlockBase(0, behind));
+}
+
+// The triangle's timer in the low-quality renderer: next is the position of
+// step j after the one at from, whose shortfall was behind; a table of its
+// steps takes the place of counting, each step reloading the count once
+// (several may fall at one position), and every NOISE_BLOCK_MAX steps the
+// last becomes the one the others count from.
+struct TriangleTimer {
+    uint64_t base;
+    uint32_t next, from;
+    int32_t j, behind;
+};
+
+static void FromTriangleStep(TriangleTimer& t, uint32_t at, int32_t behind) {
+    t.next = t.from = at;
+    t.behind = behind;
+    t.base = NoiseBlockBase(at, behind);
+    t.j = 0;
+}
+
+// From the count at position p; a step of 0 never steps.
+static void StartTriangleTimer(TriangleTimer& t, int32_t count, int32_t step, int32_t full, uint32_t p) {
+    uint32_t at = UINT32_MAX;
+    int32_t behind = 0;
+    if (step) {
+        StepsFor(triangleSteps, full, step);
+        at = NextStepFrom(count, step, p, behind);
+    }
+    FromTriangleStep(t, at, behind);
+}
+
+// The timer steps at t.next.
+static void StepTriangleTimer(TriangleTimer& t) {
+    const uint64_t sum = triangleSteps.at[++t.j] + t.base;
+    t.next = (uint32_t)(sum >> 32);
+    if (t.j == NOISE_BLOCK_MAX) FromTriangleStep(t, t.next, NoiseBehindAt(triangleSteps, sum));
+}
+
+// The count at position end, before t.next: the count at from was a
+// shortfall, and each step since added full.
+static int32_t TriangleCountAt(const TriangleTimer& t, int32_t step, uint32_t end) {
+    return (int32_t)(CountBefore(t.from, t.behind, step, end) + (uint32_t)t.j * (uint32_t)triangleSteps.full);
+}
+
+uint32_t TriangleStepsUpTo(int32_t full, int32_t step, uint32_t end, int32_t& count, uint32_t* at, uint32_t most) {
+    TriangleTimer t;
+    StartTriangleTimer(t, count, step, full, 0);
+    uint32_t steps = 0;
+    for (; t.next <= end; steps++) {
+        if (steps < most) at[steps] = t.next;
+        StepTriangleTimer(t);
+    }
+    count = TriangleCountAt(t, step, end);
+    return steps;
 }
 
 // The steps j < most that lie at most reach positions after the next: those
 // with j * full - behind at most reach * step, a quotient by the period taken
 // as a product. Past step most - 1, how far reach goes makes no difference;
 // below it the product is exact.
-uint32_t NoiseStepsWithin(const NoiseStepTable& t, uint32_t reach, int32_t behind, uint32_t most) {
+uint32_t NoiseStepsWithin(const StepTable& t, uint32_t reach, int32_t behind, uint32_t most) {
     const uint64_t upTo = std::min<uint64_t>(reach, t.at[most - 1] >> 32);
     const uint64_t periods = (upTo * t.step + (uint32_t)behind) >> 18;
     return std::min<uint32_t>(most, (uint32_t)((periods * t.perPeriod) >> 32) + 1);
@@ -574,7 +599,7 @@ static uint32_t MirrorNoise(uint32_t reg) {
 // times, and a call would cost more than the steps. One copy a sequence, so
 // that a block's length is a constant.
 template <int kTap>
-__attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable& table, uint32_t& noiseAt,
+__attribute__((always_inline)) static inline void RunNoise(const StepTable& table, uint32_t& noiseAt,
                                                            int32_t& noiseBehind, uint32_t& noiseReg, LQMixer& m,
                                                            uint32_t stop) {
     constexpr int tap = kTap, round = tap + 1, block = 2 * round, spread = 14 - tap;
@@ -674,16 +699,12 @@ static void RenderTriangleNoisePCMLQWith(uint32_t end) {
         ClockNoiseSteps(tap, AdvanceTimer(&noiseacc, noiseStep, noiseFull, end - p));
         noiseStep = 0;
     }
-    ChannelTimer tri;
-    StartTimer(tri, triacc, triStep, period << 17, p);
-    const NoiseStepTable& noiseTable = noiseStep ? NoiseStepsFor(noiseFull, noiseStep) : noiseSteps;
+    TriangleTimer tri;
+    StartTriangleTimer(tri, triacc, triStep, period << 17, p);
+    const StepTable& noiseTable = noiseStep ? NoiseStepsFor(noiseFull, noiseStep) : noiseSteps;
     uint32_t noiseAt = UINT32_MAX;
     int32_t behind = 0;
-    if (noiseStep) {
-        const uint32_t due = PositionsToStep(noiseacc, noiseStep);
-        noiseAt = p + due;
-        behind = (int32_t)(due * (uint32_t)noiseStep) - noiseacc;
-    }
+    if (noiseStep) noiseAt = NextStepFrom(noiseacc, noiseStep, p, behind);
 
     uint32_t reg = MirrorNoise(nreg);
     int32_t triPosition = tristep;
@@ -708,7 +729,8 @@ static void RenderTriangleNoisePCMLQWith(uint32_t end) {
         while (m.next <= stop) TakePCMChange(m);
         if (tri.next > end) break;
         p = tri.next;
-        triPosition = (triPosition + (int32_t)StepTimer(tri)) & 31;
+        StepTriangleTimer(tri);
+        triPosition++;
         m.triLevel = TriangleLevelAt(triPosition) * 3;
         const int32_t next = MixerValue(m);
         StepLevel(p, next - m.value);
@@ -716,11 +738,10 @@ static void RenderTriangleNoisePCMLQWith(uint32_t end) {
     }
     StepLevel(end, -m.value);
     nreg = (uint16_t)MirrorNoise(reg);
-    tristep = triPosition;
+    tristep = triPosition & 31;
     tcout = m.triLevel;
-    if (triStep) triacc = TimerAt(tri, end);
-    // The count at end, the next step lying after it.
-    if (noiseStep) noiseacc = (int32_t)((noiseAt - end) * (uint32_t)noiseStep) - behind;
+    if (triStep) triacc = TriangleCountAt(tri, triStep, end);
+    if (noiseStep) noiseacc = (int32_t)CountBefore(noiseAt, behind, noiseStep, end);
     DropPCMChanges(m.taken, (uint8_t)m.dac);
 }
 

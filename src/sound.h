@@ -54,26 +54,30 @@ int32_t HQPosition(void);
 // x / nesincsize for x below 2^33, as the low-quality squares take it.
 uint32_t StepQuotient(uint64_t x);
 
-// Where the low-quality noise steps, for one period (full, which is the
-// period shifted up by 18) and rate (step): see sound.cpp. Blocks hold up to
-// NOISE_BLOCK_MAX steps.
+// Where the low-quality noise and triangle step, for one period (full, the
+// count a step adds: for the noise its period shifted up by 18) and rate
+// (step): see sound.cpp. Noise blocks hold up to NOISE_BLOCK_MAX steps.
 constexpr int NOISE_BLOCK_MAX = 28;
 // All in 64 bits: the renderer's 32-bit stores cannot alias them, so its
 // loop keeps what it reads of them in registers.
-struct NoiseStepTable {
+struct StepTable {
     int64_t full, step;
-    uint64_t perPeriod;  // 2^32 / (full >> 18), rounded up
+    uint64_t perPeriod;  // the noise's: 2^32 / (full >> 18), rounded up
     // The positions to each step (upper 32 bits) and how far short of a
     // whole position the step's count falls with nothing behind (lower).
     uint64_t at[NOISE_BLOCK_MAX + 1];
 };
-const NoiseStepTable& NoiseStepsFor(int32_t full, int32_t step);
+const StepTable& NoiseStepsFor(int32_t full, int32_t step);
 // With behind the count's shortfall at the next step: the positions from
 // it to step j after it, the shortfall there, and the steps before most
 // that lie at most reach positions on.
-uint32_t NoiseStepOffset(const NoiseStepTable& t, int j, int32_t behind);
-int32_t NoiseBehindAfter(const NoiseStepTable& t, int j, int32_t behind);
-uint32_t NoiseStepsWithin(const NoiseStepTable& t, uint32_t reach, int32_t behind, uint32_t most);
+uint32_t NoiseStepOffset(const StepTable& t, int j, int32_t behind);
+int32_t NoiseBehindAfter(const StepTable& t, int j, int32_t behind);
+uint32_t NoiseStepsWithin(const StepTable& t, uint32_t reach, int32_t behind, uint32_t most);
+// The low-quality triangle's timer from count at position 0 up to end: the
+// positions of its steps up to and at end (the first most of them into at),
+// how many there are, and the count at end, left in count.
+uint32_t TriangleStepsUpTo(int32_t full, int32_t step, uint32_t end, int32_t& count, uint32_t* at, uint32_t most);
 
 // Channel and frame-counter state, read by the debugger.
 extern uint8_t PSG[0x10];

@@ -418,7 +418,7 @@ TEST_F(Render, NoiseStepTableFollowsTheTimer) {
         const int64_t step = nesincsize;
         for (int64_t period : periods) {
             const int64_t full = period << 18;
-            const NoiseStepTable& table = NoiseStepsFor((int32_t)full, (int32_t)step);
+            const StepTable& table = NoiseStepsFor((int32_t)full, (int32_t)step);
             std::vector<int64_t> behinds = {0, 1, step / 2, step - 1, step};
             for (int64_t j = 1; j <= NOISE_BLOCK_MAX; j++)
                 for (int64_t b = (j * full) % step - 1; b <= (j * full) % step + 1; b++)
@@ -447,6 +447,40 @@ TEST_F(Render, NoiseStepTableFollowsTheTimer) {
                             << where << " reach " << reach << " of " << most;
                     }
                 }
+            }
+        }
+    }
+}
+
+// The low-quality triangle finds its steps from a table as the noise does,
+// counting each afresh from every twenty-eighth. Against counting its timer
+// down position by position (each step reloading the count, several at one
+// position where a step adds less than a position takes off), at short and
+// long periods, at rates with positions longer and shorter than a cycle,
+// and from counts that put the first step at once, a position on, or past a
+// whole period (as after the period falls): the positions of a hundred
+// steps, and the count where they end.
+TEST_F(Render, TriangleStepsFollowTheTimer) {
+    for (int32_t rate : {8000, 35441, 44100, 48000, 96000}) {
+        PowerOn(rate);
+        const int32_t step = nesincsize;
+        for (int32_t period : {5, 6, 49, 101, 1000, 2048}) {
+            const int32_t full = period << 17;
+            const uint32_t end = (uint32_t)((int64_t)100 * full / step) + 3;
+            for (int32_t start : {0, 1, step - 1, step, step + 1, full, full + 1, 3 * full}) {
+                std::vector<uint32_t> expected;
+                int32_t count = start;
+                for (uint32_t p = 1; p <= end; p++)
+                    for (count -= step; count <= 0; count += full) expected.push_back(p);
+                std::vector<uint32_t> at(expected.size() + 1);
+                int32_t left = start;
+                const uint32_t steps = TriangleStepsUpTo(full, step, end, left, at.data(), (uint32_t)at.size());
+                const std::string where =
+                    std::to_string(rate) + " " + std::to_string(period) + " " + std::to_string(start);
+                ASSERT_EQ(steps, expected.size()) << where;
+                at.resize(steps);
+                EXPECT_EQ(at, expected) << where;
+                EXPECT_EQ(left, count) << where;
             }
         }
     }

@@ -986,14 +986,20 @@ static int32_t SampleBitsAhead(int32_t frameAhead) {
     if (!SampleBitsWait()) return DMCacc - 1;
     // Without sound and without bytes left to fetch, no bit leads to anything.
     if (!DMCSize && PCMLevelMoves == NoPCMChange) return INT32_MAX;
-    const int32_t toEmpty = DMCacc - 1 + (7 - DMCBitCount) * DMCPeriod;
+    const int32_t next = DMCacc - 1, toEmpty = next + (7 - DMCBitCount) * DMCPeriod;
     // A frame step renders the channels before the bits of its own hand-over
-    // queue their changes, which then land where the step rendered to. Near
-    // a frame step each bit comes at its own hand-over, as it always has, so
-    // that it shares one with the step exactly when it did: a hand-over that
-    // holds both spans at most a few instructions (well within two periods),
-    // or a sprite copy, whose cycles reach the hook together either way.
-    if (PCMLevelMoves == QueuePCMChange && frameAhead < toEmpty + 2 * DMCPeriod) return DMCacc - 1;
+    // queue their changes, which then land where the step rendered to. A bit
+    // less than two periods ahead of a frame step comes at its own hand-over,
+    // as it always has, so that it shares one with the step exactly when it
+    // did: a hand-over that holds both spans at most a few instructions (well
+    // within two periods), or a sprite copy, whose cycles reach the hook
+    // together either way. The bits of the byte before it may wait: bit k
+    // comes k periods after the next, and is that near once k periods exceed
+    // far.
+    if (PCMLevelMoves == QueuePCMChange && frameAhead < toEmpty + 2 * DMCPeriod) {
+        const int32_t far = frameAhead - 2 * DMCPeriod - next;
+        return far < 0 ? next : next + (far / DMCPeriod + 1) * DMCPeriod;
+    }
     return toEmpty;
 }
 

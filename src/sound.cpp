@@ -97,45 +97,37 @@ static int32_t Volume(const EnvelopeUnit& env) { return (env.mode & 1) ? env.spe
 
 // ---- Rendering ----------------------------------------------------------
 
-// LQPosition divides by soundtsinc as a product with its reciprocal, rounded
-// up at a precision that keeps the quotient exact for every dividend below
-// 2^47 (the time, below 2^31, shifted up by 16); up to plainTime the quotient
-// lies within what Wave holds. Set with soundtsinc.
+// LQPosition divides by soundtsinc as a product with its reciprocal,
+// 2^56 / soundtsinc rounded up: below 2^20 cycles per sixteenth of a
+// sample (the lowest rate) and for times below 2^20 the product's error,
+// under t / 2^40, stays below 1 / soundtsinc, which the fraction of the
+// quotient never comes as close to 1 as, so the quotient is exact. Up to
+// plainTime, below 2^20 at every rate, the quotient lies within what Wave
+// holds. Set with soundtsinc.
+constexpr int LQ_SHIFT = 40;
+static_assert(117294545454ull / (16 * SOUND_RATE_MIN) < (1u << 20), "every rate's divisor is below 2^20");
 struct LQScale {
     uint64_t reciprocal;
-    int shift;  // of the product's upper 64 bits
     uint32_t plainTime;
 };
 static LQScale lqScale;
 
 static void SetLQReciprocal(uint32_t divisor) {
-    // The divisor is at most 2^bits; the step of every rate allowed exceeds
-    // 2^16, so the shift is at least 64 and the quotient lies in the
-    // product's upper half.
-    int bits = 17;
-    while (((uint64_t)1 << bits) < divisor) bits++;
-    const unsigned __int128 one = (unsigned __int128)1 << (47 + bits);
-    lqScale.reciprocal = (uint64_t)(one / divisor + (one % divisor != 0));
-    lqScale.shift = 47 + bits - 64;
+    const uint64_t one = (uint64_t)1 << (LQ_SHIFT + 16);
+    lqScale.reciprocal = one / divisor + (one % divisor != 0);
     // The last time whose position, t * 2^16 / divisor rounded down, is
     // below SOUND_WAVE_SIZE * 16.
-    lqScale.plainTime = (uint32_t)std::min<uint64_t>(((uint64_t)SOUND_WAVE_SIZE * 16 * divisor - 1) >> 16, INT32_MAX);
+    lqScale.plainTime = (uint32_t)(((uint64_t)SOUND_WAVE_SIZE * 16 * divisor - 1) >> 16);
 }
 
-// The CPU time t, from 0 to below 2^31, as a position in sixteenths of an
-// output sample.
-static inline uint32_t LQPositionWithin(uint32_t t) {
-    const uint64_t high = (uint64_t)(((unsigned __int128)((uint64_t)t << 16) * lqScale.reciprocal) >> 64);
-    return (uint32_t)(high >> lqScale.shift);
+// The CPU time t as a position in sixteenths of an output sample, limited
+// to what Wave holds (negative times at 0).
+static inline uint32_t LQPositionOf(const LQScale& scale, int32_t t) {
+    if (__builtin_expect((uint32_t)t <= scale.plainTime, 1)) return (uint32_t)(((uint64_t)(uint32_t)t * scale.reciprocal) >> LQ_SHIFT);
+    return t < 0 ? 0 : SOUND_WAVE_SIZE * 16 - 1;
 }
 
-// The same limited to what Wave holds; LQPositionOf takes t of at least 0
-// once a rate is set.
-static uint32_t LQPositionOf(int32_t t) {
-    return std::min<uint32_t>(LQPositionWithin((uint32_t)t), SOUND_WAVE_SIZE * 16 - 1);
-}
-
-static uint32_t LQPositionAt(int32_t t) { return t <= 0 || !soundtsinc ? 0 : LQPositionOf(t); }
+static uint32_t LQPositionAt(int32_t t) { return !soundtsinc ? 0 : LQPositionOf(lqScale, t); }
 
 uint32_t LQPosition(void) { return LQPositionAt(soundtsoffs + timestamp); }
 
@@ -238,22 +230,25 @@ static int32_t TimerAt(const ChannelTimer& t, uint32_t end) {
     return t.step ? t.count - (int32_t)((end - (t.next - t.due)) * (uint32_t)t.step) : t.count;
 }
 
-// A quotient by nesincsize as a product with its reciprocal, rounded up at
-// a precision that keeps it exact for every dividend below 2^33. Set with
-// nesincsize.
+// A quotient by nesincsize as a product with its reciprocal, 2^81 /
+// nesincsize rounded up: nesincsize lies between 2^17 and 2^21 at every
+// rate, so the reciprocal fits 64 bits and for dividends below 2^33 the
+// product's error, under 2^-48, stays below 1 / nesincsize, which keeps the
+// quotient exact. The quotient is the product's upper half shifted. Set
+// with nesincsize.
+constexpr int STEP_SHIFT = 81;
+static_assert(234589090909ull / (16 * SOUND_RATE_MIN) < (1u << 21) &&
+                  217921241088ull / (16 * SOUND_RATE_MAX) > (1u << 17),
+              "every rate's step lies between 2^17 and 2^21");
 static uint64_t stepReciprocal;
-static int stepShift;
 
 static void SetStepReciprocal(uint32_t divisor) {
-    int bits = 0;
-    while (((uint64_t)1 << bits) < divisor) bits++;
-    stepShift = 33 + bits;
-    const unsigned __int128 one = (unsigned __int128)1 << stepShift;
+    const unsigned __int128 one = (unsigned __int128)1 << STEP_SHIFT;
     stepReciprocal = (uint64_t)(one / divisor + (one % divisor != 0));
 }
 
 uint32_t StepQuotient(uint64_t x) {
-    return (uint32_t)(((unsigned __int128)x * stepReciprocal) >> stepShift);
+    return (uint32_t)((uint64_t)(((unsigned __int128)x * stepReciprocal) >> 64) >> (STEP_SHIFT - 64));
 }
 
 // A square's timer in the low-quality renderer: the position of its next
@@ -742,15 +737,13 @@ __attribute__((noinline, cold)) static void EmptyPCMQueue(void) {
 
 // Where a change at CPU time t (counted from the start of the wave) holds
 // from, not before earliest; the sound is on, so soundtsinc is set.
-static inline uint32_t PCMChangePosition(int32_t t, uint32_t earliest) {
-    // Negative times come out above plainTime too.
-    const uint32_t at = (uint32_t)t <= lqScale.plainTime ? LQPositionWithin((uint32_t)t) : LQPositionOf(std::max(t, 0));
-    return std::max(at, earliest);
+static inline uint32_t PCMChangePosition(const LQScale& scale, int32_t t, uint32_t earliest) {
+    return std::max(LQPositionOf(scale, t), earliest);
 }
 
 static inline void QueuePCMChangeAt(uint8_t level, int32_t t) {
     if (pcmQueued == PCM_QUEUE_SIZE) EmptyPCMQueue();
-    const uint32_t at = PCMChangePosition(t, pcmFloor);
+    const uint32_t at = PCMChangePosition(lqScale, t, pcmFloor);
     pcmFloor = at;
     if (!pcmQueued) pcmBefore = RawDALatch;
     pcmQueue[pcmQueued++] = {at, level};
@@ -1076,6 +1069,8 @@ static void DMCOutputWith(int32_t from) {
     uint32_t dac = RawDALatch;
     int32_t queued = pcmQueued;
     uint32_t earliest = pcmFloor;
+    // A copy, which the queue's stores cannot change, stays in registers.
+    const LQScale scale = lqScale;
     if (kQueued && !queued) pcmBefore = (uint8_t)dac;
     while (acc <= 0) {
         uint32_t bits = 1;
@@ -1092,7 +1087,7 @@ static void DMCOutputWith(int32_t from) {
                         queued = pcmQueued;
                         earliest = pcmFloor;
                     }
-                    earliest = PCMChangePosition(wave + acc, earliest);
+                    earliest = PCMChangePosition(scale, wave + acc, earliest);
                     pcmQueue[queued++] = {earliest, (uint8_t)level};
                     dac = level;
                 } else {

@@ -269,8 +269,7 @@ static uint32_t SquareStepsTo(const SquareTimer& t, int32_t j) {
 // The low-quality renderers add one mixer value per sixteenth of an output
 // sample; the value changes only where a channel steps. A step at end still
 // counts in this call, its level beginning with the next.
-static void RDoSQLQ(void) {
-    uint32_t end = LQPosition();
+static void RenderSquaresLQ(uint32_t end) {
     uint32_t p = (uint32_t)ChannelBC[0];
     if (p >= end) return;
     ChannelBC[0] = (int32_t)end;
@@ -348,6 +347,26 @@ static void RDoSQLQ(void) {
     RectDutyCount[1] = timer1.count;
     if (on[0]) sqacc[0] = timer0.endCount;
     if (on[1]) sqacc[1] = timer1.endCount;
+}
+
+static void RDoSQLQ(void) { RenderSquaresLQ(LQPosition()); }
+
+// At low quality a square register write that changes nothing the renderer
+// reads does not render: where it would have rendered to is owed, and the
+// squares render up to there before anything changes what they sound
+// without rendering first, so that each change takes effect where it did
+// with a render at every write. Cleared wherever the positions start over.
+static uint32_t squaresOwed;
+
+static void PayOwedSquareRender(void) { RenderSquaresLQ(squaresOwed); }
+
+// The render before a write to a square; unchanged: the write changes
+// nothing the renderer reads.
+static void RenderBeforeSquareWrite(void (*render)(void), bool unchanged) {
+    if (unchanged && render == RDoSQLQ)
+        squaresOwed = LQPosition();
+    else
+        render();
 }
 
 static uint32_t NextNoise(uint32_t reg, int tap) {
@@ -1159,21 +1178,26 @@ static void WriteSquare(int n, int reg, uint8_t V) {
     void (*render)(void) = n ? DoSQ2 : DoSQ1;
     switch (reg) {
     case 0:
-        render();
+        RenderBeforeSquareWrite(render, V == PSG[n * 4] && env.mode == ((V >> 4) & 3) && env.speed == (V & 15));
         env.mode = (V >> 4) & 3;
         env.speed = V & 15;
         break;
     case 1:
+        // The sweep, which decides whether the square sounds, takes effect
+        // from the square's last render, as with a render at every write.
+        if (V != PSG[n * 4 + 1]) PayOwedSquareRender();
         sweepon[n] = V & 0x80;
         break;
     case 2:
-        render();
+        RenderBeforeSquareWrite(render, V == (curfreq[n] & 0xFF));
         curfreq[n] = (curfreq[n] & 0xFF00) | V;
         break;
     case 3:
         if (EnabledChannels & (1 << n)) {
             render();
             lengthcount[n] = lengthtable[V >> 3];
+        } else {
+            PayOwedSquareRender();
         }
         sweepon[n] = PSG[n * 4 + 1] & 0x80;
         curfreq[n] = ((V & 7) << 8) | PSG[n * 4 + 2];
@@ -1316,6 +1340,7 @@ static void ResetRenderState(void) {
 static void ResetChannels(void) {
     ApplyHanded();
     CatchUpPCMChanges();
+    PayOwedSquareRender();
     nreg = 1;
     fhcnt = fhinc;
     fcnt = 0;
@@ -1351,6 +1376,7 @@ void ZAMOSND_Power(void) {
     triacc = noiseacc = 0;
     DMCPeriod = DMCRate(0);
     memset(ChannelBC, 0, sizeof ChannelBC);
+    squaresOwed = 0;
     pcmFloor = 0;
     soundtsoffs = 0;
     memset(Wave, 0, sizeof Wave);
@@ -1365,6 +1391,7 @@ void ZAMOSND_SaveState(void) { ZAMO_SoundSync(); }
 void ZAMOSND_PreLoadState(void) {
     ZAMO_SoundSync();
     CatchUpPCMChanges();
+    PayOwedSquareRender();
 }
 
 // A state file is outside data: every field that indexes a table or bounds a
@@ -1457,6 +1484,8 @@ void SetSoundVariables(void) {
     int32_t rate = SoundRate();
     // What was rendered at the old settings goes into Wave as it stands.
     CatchUpPCMChanges();
+    PayOwedSquareRender();
+    squaresOwed = 0;
     FlattenLevelSteps(SOUND_WAVE_SIZE - 1);
     if (!rate) {
         DoSQ1 = DoSQ2 = DoTriangle = DoNoise = DoPCM = Dummyfunc;
@@ -1517,6 +1546,7 @@ int32_t FlushEmulateSound(void) {
     int32_t count = 0;
     if (!SoundRate()) {
         memset(ChannelBC, 0, sizeof ChannelBC);
+        squaresOwed = 0;
         pcmFloor = 0;
         soundtsoffs = 0;
     } else {
@@ -1540,6 +1570,7 @@ int32_t FlushEmulateSound(void) {
             if (part && whole) Wave[0] = Wave[whole];
             if (whole) Wave[whole] = 0;
             for (int32_t& bc : ChannelBC) bc = (int32_t)part;
+            squaresOwed = 0;
             pcmFloor = part;
             pcmQueued = 0;  // taken by the render above
             soundtsoffs = (int32_t)((part * soundtsinc) >> 16);

@@ -373,6 +373,84 @@ TEST_F(Render, LowQualitySamplesDoNotDependOnWhenChannelsRender) {
     }
 }
 
+// A square write that changes nothing the renderer reads leaves the squares'
+// render owed; whatever then changes what they sound without rendering them
+// must first render them up to where the owed render would have. Against a
+// render at every square write that renders: after unchanged writes, a
+// sweep write that mutes or unmutes a square (its period plus itself
+// overflows unless negated), a reset, a state load with another period, a
+// change of rate, and a period written to a square that a state left
+// sounding but disabled.
+enum class AfterUnchanged { Sweep, Reset, StateLoad, RateChange, DisabledWrite };
+
+std::vector<int32_t> PlayUnchangedSquareWrites(AfterUnchanged after, bool renderEveryWrite) {
+    PowerOn(48000);
+    // Writes to the sweep, or of the period's top to a disabled square,
+    // never render.
+    auto square = [&](uint32_t address, uint8_t value) {
+        const uint32_t reg = address & 3;
+        if (renderEveryWrite && reg != 1 && (reg != 3 || (EnabledChannels >> (address >> 2 & 1)) & 1)) DoSQ1();
+        Write(address, value);
+    };
+    auto start = [&] {
+        Write(0x4015, 0x03);
+        square(0x4000, 0xBA);  // half duty, constant volume 10
+        square(0x4001, 0x08);  // negating: sounds at any period
+        square(0x4002, 0x20);
+        square(0x4003, 0x0D);  // period 0x520
+        square(0x4004, 0x7C);
+        square(0x4006, 0x90);
+        square(0x4007, 0x08);
+    };
+    start();
+    std::vector<int32_t> samples;
+    for (int frame = 0; frame < 3; frame++) {
+        for (int32_t cycle = 1; cycle <= 29781; cycle++) {
+            timestamp = cycle;
+            ZAMO_SoundCPUHook(1);
+            timestamp = cycle;
+            if (cycle % 1000 == 0) {
+                square(0x4000, 0xBA);
+                square(0x4006, 0x90);
+            }
+            if (cycle % 4000 != 2500) continue;
+            switch (after) {
+            case AfterUnchanged::Sweep:
+                square(0x4001, PSG[1] ^ 0x08);
+                break;
+            case AfterUnchanged::Reset:
+                ZAMOSND_Reset();
+                start();
+                break;
+            case AfterUnchanged::StateLoad:
+                ZAMOSND_PreLoadState();
+                curfreq[0] ^= 0x100;
+                ZAMOSND_LoadState(0);
+                break;
+            case AfterUnchanged::RateChange:
+                ZAMOI_Sound(cycle % 8000 == 2500 ? 44100 : 48000);
+                break;
+            case AfterUnchanged::DisabledWrite:
+                EnabledChannels &= ~1;
+                square(0x4003, PSG[3] ^ 0x01);
+                break;
+            }
+        }
+        EndFrame(&samples);
+    }
+    return samples;
+}
+
+TEST_F(Render, UnchangedSquareWritesSoundAsARenderAtEachWrite) {
+    for (AfterUnchanged after : {AfterUnchanged::Sweep, AfterUnchanged::Reset, AfterUnchanged::StateLoad,
+                                 AfterUnchanged::RateChange, AfterUnchanged::DisabledWrite}) {
+        const std::vector<int32_t> owed = PlayUnchangedSquareWrites(after, false);
+        const std::vector<int32_t> eager = PlayUnchangedSquareWrites(after, true);
+        ASSERT_EQ(owed.size(), eager.size()) << (int)after;
+        EXPECT_TRUE(owed == eager) << (int)after;
+    }
+}
+
 // The triangle, the noise and the sample channel through hand-overs of 100
 // cycles, for three frames at 48000 Hz. A frame step renders the channels
 // before the sample changes of its own hand-over queue, so that they hold

@@ -351,23 +351,6 @@ static void RenderSquaresLQ(uint32_t end) {
 
 static void RDoSQLQ(void) { RenderSquaresLQ(LQPosition()); }
 
-// At low quality a square register write that changes nothing the renderer
-// reads does not render: where it would have rendered to is owed, and the
-// squares render up to there before anything changes what they sound
-// without rendering first, so that each change takes effect where it did
-// with a render at every write. Cleared wherever the positions start over.
-static uint32_t squaresOwed;
-
-static void PayOwedSquareRender(void) { RenderSquaresLQ(squaresOwed); }
-
-// The render before a write to a square; unchanged: the write changes
-// nothing the renderer reads.
-static void RenderBeforeSquareWrite(void (*render)(void), bool unchanged) {
-    if (unchanged && render == RDoSQLQ)
-        squaresOwed = LQPosition();
-    else
-        render();
-}
 
 static uint32_t NextNoise(uint32_t reg, int tap) {
     uint32_t feedback = ((reg >> 14) ^ (reg >> tap)) & 1;
@@ -742,6 +725,60 @@ static void RDoTriangleNoisePCMLQ(void) {
 // before anything the renderer reads changes without a render first.
 __attribute__((noinline)) static void CatchUpPCMChanges(void) {
     if (pcmQueued) RenderTriangleNoisePCMLQ(pcmQueue[pcmQueued - 1].at);
+}
+
+// At low quality a register write that changes nothing a renderer reads
+// does not render: where it would have rendered to is owed, and the
+// channels render up to there before anything changes what they sound
+// without rendering first, so that each change takes effect where it did
+// with a render at every write. The triangle and noise are paid only after
+// the sample bits waiting have queued their changes, as their render at the
+// write would have had them. Cleared wherever the positions start over.
+static uint32_t squaresOwed, triangleNoiseOwed;
+
+static void PayOwedSquareRender(void) { RenderSquaresLQ(squaresOwed); }
+
+static void PayOwedRenders(void) {
+    PayOwedSquareRender();
+    if (triangleNoiseOwed > (uint32_t)ChannelBC[2]) RenderTriangleNoisePCMLQ(triangleNoiseOwed);
+}
+
+static void ClearOwedRenders(void) { squaresOwed = triangleNoiseOwed = 0; }
+
+// Whether a write of V to register A (0 to 15) changes nothing its
+// low-quality renderer reads; if so the render is owed from here. Lengths
+// reloaded over running ones, the linear counter's reload and an
+// envelope's restart change nothing heard until a frame step.
+__attribute__((noinline)) static bool LeavesRenderOwed(uint32_t A, uint8_t V) {
+    bool unchanged = false;
+    switch (A) {
+    case 0x0: case 0x4: case 0xC: {
+        const EnvelopeUnit& env = EnvUnits[A == 0xC ? 2 : A >> 2];
+        unchanged = env.mode == ((V >> 4) & 3) && env.speed == (V & 15) && (A == 0xC || V >> 6 == PSG[A] >> 6);
+        break;
+    }
+    case 0x2: case 0x6:
+        unchanged = V == (curfreq[A >> 2] & 0xFF);
+        break;
+    case 0xA: case 0xE:
+        unchanged = V == PSG[A];
+        break;
+    case 0xB:
+        unchanged = (V & 7) == (PSG[11] & 7) && (lengthcount[2] || !(EnabledChannels & 4));
+        break;
+    case 0xF:
+        unchanged = lengthcount[3] || !(EnabledChannels & 8);
+        break;
+    }
+    if (unchanged) (A < 8 ? squaresOwed : triangleNoiseOwed) = LQPosition();
+    return unchanged;
+}
+
+// The render before a write of V to register A.
+static inline void RenderBeforeWrite(void (*render)(void), uint32_t A, uint8_t V) {
+    if (render == Dummyfunc) return;
+    if ((render == RDoSQLQ || render == RDoTriangleNoisePCMLQ) && LeavesRenderOwed(A, V)) return;
+    render();
 }
 
 // A sample bit moves the output level to level, ahead cycles from the
@@ -1178,7 +1215,7 @@ static void WriteSquare(int n, int reg, uint8_t V) {
     void (*render)(void) = n ? DoSQ2 : DoSQ1;
     switch (reg) {
     case 0:
-        RenderBeforeSquareWrite(render, V == PSG[n * 4] && env.mode == ((V >> 4) & 3) && env.speed == (V & 15));
+        RenderBeforeWrite(render, n * 4, V);
         env.mode = (V >> 4) & 3;
         env.speed = V & 15;
         break;
@@ -1189,7 +1226,7 @@ static void WriteSquare(int n, int reg, uint8_t V) {
         sweepon[n] = V & 0x80;
         break;
     case 2:
-        RenderBeforeSquareWrite(render, V == (curfreq[n] & 0xFF));
+        RenderBeforeWrite(render, n * 4 + 2, V);
         curfreq[n] = (curfreq[n] & 0xFF00) | V;
         break;
     case 3:
@@ -1219,23 +1256,23 @@ static void Write_PSG(uint32_t A, uint8_t V) {
         WriteSquare(1, A - 4, V);
         break;
     case 0xA:
-        DoTriangle();
+        RenderBeforeWrite(DoTriangle, A, V);
         break;
     case 0xB:
-        DoTriangle();
+        RenderBeforeWrite(DoTriangle, A, V);
         if (EnabledChannels & 4) lengthcount[2] = lengthtable[V >> 3];
         TriMode = 1;
         break;
     case 0xC:
-        DoNoise();
+        RenderBeforeWrite(DoNoise, A, V);
         EnvUnits[2].mode = (V >> 4) & 3;
         EnvUnits[2].speed = V & 15;
         break;
     case 0xE:
-        DoNoise();
+        RenderBeforeWrite(DoNoise, A, V);
         break;
     case 0xF:
-        DoNoise();
+        RenderBeforeWrite(DoNoise, A, V);
         if (EnabledChannels & 8) lengthcount[3] = lengthtable[V >> 3];
         EnvUnits[2].restart = 1;
         break;
@@ -1339,8 +1376,8 @@ static void ResetRenderState(void) {
 
 static void ResetChannels(void) {
     ApplyHanded();
+    PayOwedRenders();
     CatchUpPCMChanges();
-    PayOwedSquareRender();
     nreg = 1;
     fhcnt = fhinc;
     fcnt = 0;
@@ -1376,7 +1413,7 @@ void ZAMOSND_Power(void) {
     triacc = noiseacc = 0;
     DMCPeriod = DMCRate(0);
     memset(ChannelBC, 0, sizeof ChannelBC);
-    squaresOwed = 0;
+    ClearOwedRenders();
     pcmFloor = 0;
     soundtsoffs = 0;
     memset(Wave, 0, sizeof Wave);
@@ -1390,8 +1427,8 @@ void ZAMOSND_SaveState(void) { ZAMO_SoundSync(); }
 
 void ZAMOSND_PreLoadState(void) {
     ZAMO_SoundSync();
+    PayOwedRenders();
     CatchUpPCMChanges();
-    PayOwedSquareRender();
 }
 
 // A state file is outside data: every field that indexes a table or bounds a
@@ -1483,9 +1520,9 @@ void SetSoundVariables(void) {
     ZAMO_SoundSync();
     int32_t rate = SoundRate();
     // What was rendered at the old settings goes into Wave as it stands.
+    PayOwedRenders();
+    ClearOwedRenders();
     CatchUpPCMChanges();
-    PayOwedSquareRender();
-    squaresOwed = 0;
     FlattenLevelSteps(SOUND_WAVE_SIZE - 1);
     if (!rate) {
         DoSQ1 = DoSQ2 = DoTriangle = DoNoise = DoPCM = Dummyfunc;
@@ -1546,7 +1583,7 @@ int32_t FlushEmulateSound(void) {
     int32_t count = 0;
     if (!SoundRate()) {
         memset(ChannelBC, 0, sizeof ChannelBC);
-        squaresOwed = 0;
+        ClearOwedRenders();
         pcmFloor = 0;
         soundtsoffs = 0;
     } else {
@@ -1570,7 +1607,7 @@ int32_t FlushEmulateSound(void) {
             if (part && whole) Wave[0] = Wave[whole];
             if (whole) Wave[whole] = 0;
             for (int32_t& bc : ChannelBC) bc = (int32_t)part;
-            squaresOwed = 0;
+            ClearOwedRenders();
             pcmFloor = part;
             pcmQueued = 0;  // taken by the render above
             soundtsoffs = (int32_t)((part * soundtsinc) >> 16);

@@ -373,34 +373,43 @@ TEST_F(Render, LowQualitySamplesDoNotDependOnWhenChannelsRender) {
     }
 }
 
-// A square write that changes nothing the renderer reads leaves the squares'
-// render owed; whatever then changes what they sound without rendering them
-// must first render them up to where the owed render would have. Against a
-// render at every square write that renders: after unchanged writes, a
-// sweep write that mutes or unmutes a square (its period plus itself
-// overflows unless negated), a reset, a state load with another period, a
-// change of rate, and a period written to a square that a state left
-// sounding but disabled.
+// A register write that changes nothing its renderer reads leaves the
+// render owed; whatever then changes what the channels sound without
+// rendering them must first render them up to where the owed render would
+// have. Against a render at every write that renders, with the tone
+// channels playing, with and without a sample (whose changes, waiting,
+// make renders of their own), and writes that change what they sound among
+// the unchanged ones:
+// after unchanged writes, a sweep write that mutes or unmutes a
+// square (its period plus itself overflows unless negated), a reset, a
+// state load with other periods, a change of rate, and a period written to
+// a square that a state left sounding but disabled.
 enum class AfterUnchanged { Sweep, Reset, StateLoad, RateChange, DisabledWrite };
 
-std::vector<int32_t> PlayUnchangedSquareWrites(AfterUnchanged after, bool renderEveryWrite) {
-    PowerOn(48000);
-    // Writes to the sweep, or of the period's top to a disabled square,
-    // never render.
-    auto square = [&](uint32_t address, uint8_t value) {
+std::vector<int32_t> PlayUnchangedWrites(AfterUnchanged after, bool sample, bool renderEveryWrite) {
+    const uint8_t channels = sample ? 0x1F : 0x0F;
+    PowerOnWithSample(48000);
+    // Writes to a sweep, or of the period's top to a disabled square, never
+    // render.
+    auto write = [&](uint32_t address, uint8_t value) {
         const uint32_t reg = address & 3;
-        if (renderEveryWrite && reg != 1 && (reg != 3 || (EnabledChannels >> (address >> 2 & 1)) & 1)) DoSQ1();
+        if (renderEveryWrite && address >= 0x4008)
+            DoTriangle();
+        else if (renderEveryWrite && reg != 1 && (reg != 3 || (EnabledChannels >> (address >> 2 & 1)) & 1))
+            DoSQ1();
         Write(address, value);
     };
     auto start = [&] {
-        Write(0x4015, 0x03);
-        square(0x4000, 0xBA);  // half duty, constant volume 10
-        square(0x4001, 0x08);  // negating: sounds at any period
-        square(0x4002, 0x20);
-        square(0x4003, 0x0D);  // period 0x520
-        square(0x4004, 0x7C);
-        square(0x4006, 0x90);
-        square(0x4007, 0x08);
+        Write(0x4015, 0x0F);
+        write(0x4000, 0xBA);  // half duty, constant volume 10
+        write(0x4001, 0x08);  // negating: sounds at any period
+        write(0x4002, 0x20);
+        write(0x4003, 0x0D);  // period 0x520
+        write(0x4004, 0x7C);
+        write(0x4006, 0x90);
+        write(0x4007, 0x08);
+        WriteTriangleNoiseSample(0x4E);  // looping, a fast rate
+        Write(0x4015, channels);
     };
     start();
     std::vector<int32_t> samples;
@@ -410,13 +419,26 @@ std::vector<int32_t> PlayUnchangedSquareWrites(AfterUnchanged after, bool render
             ZAMO_SoundCPUHook(1);
             timestamp = cycle;
             if (cycle % 1000 == 0) {
-                square(0x4000, 0xBA);
-                square(0x4006, 0x90);
+                for (uint32_t address : {0x4000, 0x4006, 0x400A, 0x400B, 0x400C, 0x400E, 0x400F})
+                    write(address, PSG[address & 15]);
             }
+            // Writes that change what is heard: periods, and lengths
+            // reloaded after the channel enable cleared them.
+            if (cycle % 4000 == 1500) {
+                write(0x400A, PSG[10] ^ 0x04);
+                write(0x4002, PSG[2] ^ 0x10);
+            }
+            if (cycle % 4000 == 1600) write(0x4004, PSG[4] ^ 0x40);
+            if (cycle % 4000 == 1700) write(0x400E, PSG[14] ^ 0x01);
+            if (cycle % 4000 == 1900) write(0x400C, PSG[12] ^ 0x01);
+            if (cycle % 4000 == 3300) Write(0x4015, channels & 0x13);
+            if (cycle % 4000 == 3400) Write(0x4015, channels);
+            if (cycle % 4000 == 3500) write(0x400F, PSG[15]);
+            if (cycle % 4000 == 3600) write(0x400B, PSG[11]);
             if (cycle % 4000 != 2500) continue;
             switch (after) {
             case AfterUnchanged::Sweep:
-                square(0x4001, PSG[1] ^ 0x08);
+                write(0x4001, PSG[1] ^ 0x08);
                 break;
             case AfterUnchanged::Reset:
                 ZAMOSND_Reset();
@@ -425,6 +447,8 @@ std::vector<int32_t> PlayUnchangedSquareWrites(AfterUnchanged after, bool render
             case AfterUnchanged::StateLoad:
                 ZAMOSND_PreLoadState();
                 curfreq[0] ^= 0x100;
+                PSG[10] ^= 0x10;
+                PSG[14] ^= 0x01;
                 ZAMOSND_LoadState(0);
                 break;
             case AfterUnchanged::RateChange:
@@ -432,7 +456,7 @@ std::vector<int32_t> PlayUnchangedSquareWrites(AfterUnchanged after, bool render
                 break;
             case AfterUnchanged::DisabledWrite:
                 EnabledChannels &= ~1;
-                square(0x4003, PSG[3] ^ 0x01);
+                write(0x4003, PSG[3] ^ 0x01);
                 break;
             }
         }
@@ -441,13 +465,15 @@ std::vector<int32_t> PlayUnchangedSquareWrites(AfterUnchanged after, bool render
     return samples;
 }
 
-TEST_F(Render, UnchangedSquareWritesSoundAsARenderAtEachWrite) {
-    for (AfterUnchanged after : {AfterUnchanged::Sweep, AfterUnchanged::Reset, AfterUnchanged::StateLoad,
-                                 AfterUnchanged::RateChange, AfterUnchanged::DisabledWrite}) {
-        const std::vector<int32_t> owed = PlayUnchangedSquareWrites(after, false);
-        const std::vector<int32_t> eager = PlayUnchangedSquareWrites(after, true);
-        ASSERT_EQ(owed.size(), eager.size()) << (int)after;
-        EXPECT_TRUE(owed == eager) << (int)after;
+TEST_F(Render, UnchangedWritesSoundAsARenderAtEachWrite) {
+    for (bool sample : {true, false}) {
+        for (AfterUnchanged after : {AfterUnchanged::Sweep, AfterUnchanged::Reset, AfterUnchanged::StateLoad,
+                                     AfterUnchanged::RateChange, AfterUnchanged::DisabledWrite}) {
+            const std::vector<int32_t> owed = PlayUnchangedWrites(after, sample, false);
+            const std::vector<int32_t> eager = PlayUnchangedWrites(after, sample, true);
+            ASSERT_EQ(owed.size(), eager.size()) << (int)after << " " << sample;
+            EXPECT_TRUE(owed == eager) << (int)after << " " << sample;
+        }
     }
 }
 

@@ -115,19 +115,28 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
     auto limit = [](int64_t o) {
         return ((uint64_t)o + 0x80000000u) >> 32 ? (o < 0 ? -32768 : 32767) : (int32_t)(o >> 16);
     };
-    int64_t a1 = acc1, a2 = acc2;
+    // The stages' levels, negated: the first stage's gap ino - acc1 is then
+    // one addition into a third register.
+    int64_t n1 = -acc1, n2 = -acc2;
     int32_t run = kSteps ? *level : 0;
-    // One sample from its input x; tells whether either stage moved.
-    auto filterInput = [&](int32_t i, int32_t x) {
+    // One sample from its input x: both stages move, and the output before
+    // its limit (acc1 + acc2 - ino, from what the second stage already
+    // holds) comes back in o; tells whether either stage moved.
+    auto stages = [&](int32_t x, int64_t& o) {
         const int64_t ino = (int64_t)x * v;
-        const int64_t move1 = scale(ino - a1, kShift1, m1);
-        a1 += move1;
-        const int64_t gap2 = ino - a1 - a2;
+        const int64_t move1 = scale(ino + n1, kShift1, m1);
+        n1 -= move1;
+        const int64_t gap2 = ino + n1 + n2;
         const int64_t move2 = scale(gap2, kShift2, m2);
-        a2 += move2;
-        // a1 + a2 - ino, from what the second stage already holds
-        out[i] = limit(move2 - gap2);
+        n2 -= move2;
+        o = move2 - gap2;
         return (move1 | move2) != 0;
+    };
+    auto filterInput = [&](int32_t i, int32_t x) {
+        int64_t o;
+        const bool moved = stages(x, o);
+        out[i] = limit(o);
+        return moved;
     };
     // One sample from the buffers, whose entries read are cleared
     // afterwards, all at once.
@@ -184,16 +193,69 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
             _mm_storeu_si128((__m128i*)(in + at), zero);
             _mm_storeu_si128((__m128i*)(changes + at), zero);
             _mm_storeu_si128((__m128i*)(out + at), entries);
+            return entries;
         };
+        auto checked = [&](int32_t at, int32_t n) {
+            for (int32_t j = 0; j < n; j++) filterInput(at + j, out[at + j]);
+        };
+        // Where every input x lies in [-2^span, 2^span), with 2^span v below
+        // 2^45, each product ino = x v is below 2^45 in size. A stage moves
+        // by its gap scaled down, so its level never passes its target: the
+        // first stays between where it was and the input, so below 2^45 if
+        // it starts there; the second between where it was and the first
+        // stage's gap ino - acc1 (below 2^46), so below 2^46 if it starts
+        // there. The output before its limit, move2 - gap2, lies between 0
+        // and -gap2, and gap2 = ino - acc1 - acc2 is below 2^47 in size:
+        // shifted by 16 it fits 32 bits, and a saturating pack limits eight
+        // outputs at once. From the first group of sixteen whose inputs
+        // leave the range on, each output is limited on its own.
+        int32_t span = 30;
+        while (span >= 0 && v >> (45 - span)) span--;
+        auto below = [](int64_t a, int bits) { return a > -((int64_t)1 << bits) && a < (int64_t)1 << bits; };
+        if (span >= 0 && below(n1, 45) && below(n2, 46)) {
+            // x + 2^span, as unsigned, is below 2^(span + 1) exactly when x is
+            // in range, and so is an OR of such sums when each is.
+            const __m128i bias = _mm_set1_epi32((int32_t)(1u << span)), spanBits = _mm_cvtsi32_si128(span + 1);
+            auto inRange = [&](__m128i e0, __m128i e1, __m128i e2, __m128i e3) {
+                const __m128i sums = _mm_or_si128(_mm_or_si128(_mm_add_epi32(e0, bias), _mm_add_epi32(e1, bias)),
+                                                  _mm_or_si128(_mm_add_epi32(e2, bias), _mm_add_epi32(e3, bias)));
+                return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srl_epi32(sums, spanBits), zero)) == 0xFFFF;
+            };
+            // The outputs before their limit. Bytes 2 to 5 of each hold it
+            // shifted by 16: loads from there give the shifted outputs in
+            // lanes 0 and 2 (the last reads two bytes past the sixteenth).
+            int64_t wide[17];
+            auto shifted = [](const int64_t* o) {
+                const __m128 a = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)((const char*)o + 2)));
+                const __m128 b = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)((const char*)o + 18)));
+                return _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            };
+            auto limitEight = [&](int32_t* to, const int64_t* o) {
+                const __m128i limited = _mm_packs_epi32(shifted(o), shifted(o + 4));
+                _mm_storeu_si128((__m128i*)to, _mm_srai_epi32(_mm_unpacklo_epi16(limited, limited), 16));
+                _mm_storeu_si128((__m128i*)(to + 4), _mm_srai_epi32(_mm_unpackhi_epi16(limited, limited), 16));
+            };
+            for (; i + 16 <= count; i += 16) {
+                const __m128i e0 = prepare(i), e1 = prepare(i + 4), e2 = prepare(i + 8), e3 = prepare(i + 12);
+                if (!inRange(e0, e1, e2, e3)) {
+                    checked(i, 16);
+                    i += 16;
+                    break;
+                }
+                for (int32_t j = 0; j < 16; j++) stages(out[i + j], wide[j]);
+                limitEight(out + i, wide);
+                limitEight(out + i + 8, wide + 8);
+            }
+        }
         // Eight at a time, so that the index steps once for the eight.
         for (; i + 8 <= count; i += 8) {
             prepare(i);
             prepare(i + 4);
-            for (int k = 0; k < 8; k++) filterInput(i + k, out[i + k]);
+            checked(i, 8);
         }
         for (; i + 4 <= count; i += 4) {
             prepare(i);
-            for (int k = 0; k < 4; k++) filterInput(i + k, out[i + k]);
+            checked(i, 4);
         }
         run = _mm_cvtsi128_si32(carried);
         stillEnd = i;
@@ -206,8 +268,8 @@ void VolumeDCLimitWith(int32_t* in, int32_t* changes, int32_t* level, int32_t* o
         filter(i + 3, x);
     }
     for (; i < count; i++) filter(i, x);
-    acc1 = a1;
-    acc2 = a2;
+    acc1 = -n1;
+    acc2 = -n2;
     // Where out is in, the outputs have taken the inputs' place.
     if (in != out) {
         ClearEntries(in, first);

@@ -317,9 +317,12 @@ TEST_F(IdleLoops, JoinedSlicesAsSeparateOnes) {
 // Waits on the status register across joined rows, which the lean way runs
 // through a row's end while it leaves the status as it is: the rows before
 // nine sprites share one set the overflow flag at their end, and a sprite 0
-// hit comes on one row (or none). Every frame saw the flags it waited for.
+// hit comes on one row (or none), or the sample's and the frame's
+// interrupts are taken in the waits, where the sound unit's work may stop
+// the ring while rows' events wait for the lean way's end. Every frame saw
+// the flags it waited for.
 TEST_F(IdleLoops, StatusRowsJoinedAsSeparateOnes) {
-    for (const char* image : {"status_rows.bin", "status_hit_rows.bin"}) {
+    for (const char* image : {"status_rows.bin", "status_hit_rows.bin", "status_irq_rows.bin"}) {
         std::vector<Snapshot> joined;
         std::vector<uint32_t> frames;
         std::vector<uint8_t> emphasesSeen;

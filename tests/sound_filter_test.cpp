@@ -120,16 +120,17 @@ TEST_F(Filters, LowQualityStageRemovesDcAndScalesByOneAndAHalf) {
     for (int32_t v : in) ASSERT_EQ(v, 0);  // the input is consumed
 }
 
-// The low-quality stage one sample at a time, straight from its formula;
-// also counts the samples after which neither stage moved.
-std::vector<int32_t> ReferenceLowQuality(const std::vector<int32_t>& x, int rate, int* still) {
+// The low-quality stage one sample at a time, straight from its formula,
+// from the stages' levels a1 and a2; also counts the samples after which
+// neither stage moved.
+std::vector<int32_t> ReferenceLowQuality(const std::vector<int32_t>& x, int rate, int* still, int64_t a1 = 0,
+                                         int64_t a2 = 0) {
     const int64_t v = (int64_t)FSettings.soundVolume * 65536 * 3 / 400 * 2;
     const int64_t m1 = 0x5E0000 / rate, m2 = 0x180000 / rate;
-    int64_t a1 = 0, a2 = 0;
     std::vector<int32_t> out;
     *still = 0;
     for (int32_t xi : x) {
-        const int64_t ino = xi * v;
+        const int64_t ino = (int64_t)xi * v;
         const int64_t move1 = ((ino - a1) * m1) >> 16;
         a1 += move1;
         const int64_t move2 = ((ino - a1 - a2) * m2) >> 16;
@@ -141,21 +142,23 @@ std::vector<int32_t> ReferenceLowQuality(const std::vector<int32_t>& x, int rate
 }
 
 // Filters x as samples, and in with changes (x as level steps) the other
-// way, each from a cleared state: both give want, the steps' sum comes back
-// and every entry read is left clear.
+// way, each from the stages' levels a1 and a2 (cleared by default): both
+// give want, the steps' sum comes back and every entry read is left clear.
 void ExpectBothWaysGive(const std::vector<int32_t>& x, const std::vector<int32_t>& in,
                         const std::vector<int32_t>& changes, int32_t sum, const std::vector<int32_t>& want,
-                        const std::string& what) {
+                        const std::string& what, int64_t a1 = 0, int64_t a2 = 0) {
     const int32_t n = (int32_t)x.size();
     const std::vector<int32_t> cleared(n, 0);
     std::vector<int32_t> out(n, -1), a = x;
-    acc1 = acc2 = 0;
+    acc1 = a1;
+    acc2 = a2;
     SexyFilter(a.data(), out.data(), n);
     EXPECT_EQ(out, want) << what;
     EXPECT_EQ(a, cleared) << what;
     std::vector<int32_t> b = in, c = changes;
     out.assign(n, -1);
-    acc1 = acc2 = 0;
+    acc1 = a1;
+    acc2 = a2;
     EXPECT_EQ(SexyFilterSteps(b.data(), c.data(), out.data(), n), sum) << what;
     EXPECT_EQ(out, want) << what << ", steps";
     EXPECT_EQ(b, cleared) << what;
@@ -251,6 +254,59 @@ TEST_F(Filters, MovingInputAcrossTheLimitsFollowsItsFormula) {
                 EXPECT_NE(std::count(want.begin(), want.end(), 32767), 0) << rate;
                 EXPECT_NE(std::count(want.begin(), want.end(), -32768), 0) << rate;
             }
+        }
+    }
+    FSettings.soundVolume = 100;
+}
+
+// Outputs are limited several at a time where the inputs and the levels the
+// stages start from keep them within a bound, and one by one elsewhere:
+// inputs at the edges of that range, inputs past it from a sample within
+// the call on, and levels past it at the start all follow the formula, at
+// every rate's form.
+TEST_F(Filters, InputsAndLevelsAtTheBoundOfTheGroupedLimitFollowTheFormula) {
+    constexpr int64_t kBig = (int64_t)1 << 50;
+    struct Case {
+        const char* what;
+        int32_t volume;
+        int32_t high, low;  // the inputs from sample `from` on, taking turns
+        int32_t from;
+        int64_t a1, a2;  // the stages' levels at the start
+    };
+    const Case cases[] = {
+        {"edges of the range", 100, (1 << 28) - 1, -(1 << 28), 0, 0, 0},
+        {"edges, louder", 1000, (1 << 25) - 1, -(1 << 25), 40, 0, 0},
+        {"edges, levels at theirs", 100, (1 << 28) - 1, -(1 << 28), 0, -((int64_t)1 << 45) + 1,
+         -((int64_t)1 << 46) + 1},
+        {"just past", 100, 1 << 28, -(1 << 28), 300, 0, 0},
+        {"far past", 100, 2147480000, -2147480000, 37, 0, 0},
+        {"far past, from the start", 100, 2147480000, -2147480000, 0, 0, 0},
+        {"far past, louder", 1000, 200000000, -200000000, 21, 0, 0},
+        {"first level past", 100, 0, 0, 800, kBig, 0},
+        {"second level past", 100, 0, 0, 800, 0, -kBig},
+    };
+    uint32_t seed = 99;
+    auto next = [&seed](int32_t span) {
+        seed = seed * 1103515245u + 12345u;
+        return (int32_t)((seed >> 8) % (uint32_t)(2 * span + 1)) - span;
+    };
+    for (int rate : {48000, 96000, 44100}) {
+        for (const Case& c : cases) {
+            PowerOn(rate);
+            FSettings.soundVolume = c.volume;
+            const int32_t n = 800;
+            std::vector<int32_t> x(n), in(n), changes(n);
+            int32_t level = 0, sum = 0;
+            for (int32_t i = 0; i < n; i++) {
+                changes[i] = next(20) - (level > 60 ? 6 : level < -60 ? -6 : 0);
+                level += changes[i];
+                sum += changes[i];
+                x[i] = i < c.from ? next(3000) : i % 2 ? c.high : c.low;
+                in[i] = x[i] - level * 16;
+            }
+            int still = 0;
+            const std::vector<int32_t> want = ReferenceLowQuality(x, rate, &still, c.a1, c.a2);
+            ExpectBothWaysGive(x, in, changes, sum, want, std::to_string(rate) + " " + c.what, c.a1, c.a2);
         }
     }
     FSettings.soundVolume = 100;

@@ -5,12 +5,16 @@
 ; the middle of that row, and for the vertical blank. Samples play in every
 ; other pair of frames. With SPRITE0_ROW defined, sprite 0 sits there over
 ; the background, and each frame waits for its hit before the overflow and
-; turns on an emphasis at it.
+; turns on an emphasis at it. With SAMPLE_IRQ defined, the samples end
+; with their interrupt, taken in the waits (I clear), where the handler
+; starts them again, and the frame interrupt is taken too.
 .include "ppu_common.inc"
 
 frames = $00
 seen   = $01            ; frames that saw the overflow
 which  = $02            ; the wait the program is in
+playing = $03           ; what the frame last wrote to $4015
+irqs   = $04
 oam    = $0200
 
 ppu_header
@@ -75,7 +79,11 @@ reset:
     sta $4012
     lda #$01
     sta $4013
+.ifdef SAMPLE_IRQ
+    lda #$8F            ; with the interrupt, fastest rate
+.else
     lda #$4F            ; looping, fastest rate
+.endif
     sta $4010
     bit PPUSTATUS
     lda #$00
@@ -85,6 +93,12 @@ reset:
     sta PPUCTRL
     lda #$1E
     sta PPUMASK
+.ifdef SAMPLE_IRQ
+    lda #0
+    sta playing
+    sta irqs
+    cli
+.endif
 main:
     lda #0
     sta which
@@ -133,6 +147,9 @@ wait_vblank:
     asl
     asl
     sta $4015
+.ifdef SAMPLE_IRQ
+    sta playing
+.endif
     jmp main
 
 nmi:
@@ -140,6 +157,14 @@ nmi:
     rti
 
 irq:
+.ifdef SAMPLE_IRQ
+    pha
+    inc irqs
+    lda $4015           ; acknowledges the frame interrupt
+    lda playing         ; and the sample's, starting it again if it plays
+    sta $4015
+    pla
+.endif
     rti
 
 ppu_palette

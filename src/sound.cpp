@@ -566,12 +566,12 @@ __attribute__((always_inline)) static inline void RunNoise(const NoiseStepTable&
     do {
         const uint32_t start = at;
         const uint32_t n = NoiseStepsWithin(table, stop - at, behind, block);
-        // The register after k steps is bits block - k to block - k + 14.
+        // The register after k steps is bits block - k to block - k + 14; a
+        // round's bits come from the low 15 bits of the history so far
+        // (bits round - 1 + spread = 14 and below), so no mask is needed.
         uint64_t history = reg;
-        for (int r = 0; r < 2; r++) {
-            const uint32_t now = (uint32_t)history & 0x7FFF;
-            history = (history << round) | ((now ^ (now >> spread)) & ((1u << round) - 1));
-        }
+        for (int r = 0; r < 2; r++)
+            history = (history << round) | ((history ^ (history >> spread)) & ((1u << round) - 1));
         // The output after step k is bit block - k + 13; it flips where
         // that bit and the one above differ: flip bit block - 1 - k, the
         // first flip the highest.

@@ -97,45 +97,37 @@ static int32_t Volume(const EnvelopeUnit& env) { return (env.mode & 1) ? env.spe
 
 // ---- Rendering ----------------------------------------------------------
 
-// LQPosition divides by soundtsinc as a product with its reciprocal, rounded
-// up at a precision that keeps the quotient exact for every dividend below
-// 2^47 (the time, below 2^31, shifted up by 16); up to plainTime the quotient
-// lies within what Wave holds. Set with soundtsinc.
+// LQPosition divides by soundtsinc as a product with its reciprocal,
+// 2^56 / soundtsinc rounded up: below 2^20 cycles per sixteenth of a
+// sample (the lowest rate) and for times below 2^20 the product's error,
+// under t / 2^40, stays below 1 / soundtsinc, which the fraction of the
+// quotient never comes as close to 1 as, so the quotient is exact. Up to
+// plainTime, below 2^20 at every rate, the quotient lies within what Wave
+// holds. Set with soundtsinc.
+constexpr int LQ_SHIFT = 40;
+static_assert(117294545454ull / (16 * SOUND_RATE_MIN) < (1u << 20), "every rate's divisor is below 2^20");
 struct LQScale {
     uint64_t reciprocal;
-    int shift;  // of the product's upper 64 bits
     uint32_t plainTime;
 };
 static LQScale lqScale;
 
 static void SetLQReciprocal(uint32_t divisor) {
-    // The divisor is at most 2^bits; the step of every rate allowed exceeds
-    // 2^16, so the shift is at least 64 and the quotient lies in the
-    // product's upper half.
-    int bits = 17;
-    while (((uint64_t)1 << bits) < divisor) bits++;
-    const unsigned __int128 one = (unsigned __int128)1 << (47 + bits);
-    lqScale.reciprocal = (uint64_t)(one / divisor + (one % divisor != 0));
-    lqScale.shift = 47 + bits - 64;
+    const uint64_t one = (uint64_t)1 << (LQ_SHIFT + 16);
+    lqScale.reciprocal = one / divisor + (one % divisor != 0);
     // The last time whose position, t * 2^16 / divisor rounded down, is
     // below SOUND_WAVE_SIZE * 16.
-    lqScale.plainTime = (uint32_t)std::min<uint64_t>(((uint64_t)SOUND_WAVE_SIZE * 16 * divisor - 1) >> 16, INT32_MAX);
+    lqScale.plainTime = (uint32_t)(((uint64_t)SOUND_WAVE_SIZE * 16 * divisor - 1) >> 16);
 }
 
-// The CPU time t, from 0 to below 2^31, as a position in sixteenths of an
-// output sample.
-static inline uint32_t LQPositionWithin(uint32_t t) {
-    const uint64_t high = (uint64_t)(((unsigned __int128)((uint64_t)t << 16) * lqScale.reciprocal) >> 64);
-    return (uint32_t)(high >> lqScale.shift);
+// The CPU time t as a position in sixteenths of an output sample, limited
+// to what Wave holds (negative times at 0).
+static inline uint32_t LQPositionOf(const LQScale& scale, int32_t t) {
+    if (__builtin_expect((uint32_t)t <= scale.plainTime, 1)) return (uint32_t)(((uint64_t)(uint32_t)t * scale.reciprocal) >> LQ_SHIFT);
+    return t < 0 ? 0 : SOUND_WAVE_SIZE * 16 - 1;
 }
 
-// The same limited to what Wave holds; LQPositionOf takes t of at least 0
-// once a rate is set.
-static uint32_t LQPositionOf(int32_t t) {
-    return std::min<uint32_t>(LQPositionWithin((uint32_t)t), SOUND_WAVE_SIZE * 16 - 1);
-}
-
-static uint32_t LQPositionAt(int32_t t) { return t <= 0 || !soundtsinc ? 0 : LQPositionOf(t); }
+static uint32_t LQPositionAt(int32_t t) { return !soundtsinc ? 0 : LQPositionOf(lqScale, t); }
 
 uint32_t LQPosition(void) { return LQPositionAt(soundtsoffs + timestamp); }
 
@@ -195,22 +187,25 @@ static uint32_t PositionsToStep(int32_t timer, int32_t step) {
     return (uint32_t)(timer - 1) / (uint32_t)step + 1;
 }
 
-// A quotient by nesincsize as a product with its reciprocal, rounded up at
-// a precision that keeps it exact for every dividend below 2^33. Set with
-// nesincsize.
+// A quotient by nesincsize as a product with its reciprocal, 2^81 /
+// nesincsize rounded up: nesincsize lies between 2^17 and 2^21 at every
+// rate, so the reciprocal fits 64 bits and for dividends below 2^33 the
+// product's error, under 2^-48, stays below 1 / nesincsize, which keeps the
+// quotient exact. The quotient is the product's upper half shifted. Set
+// with nesincsize.
+constexpr int STEP_SHIFT = 81;
+static_assert(234589090909ull / (16 * SOUND_RATE_MIN) < (1u << 21) &&
+                  217921241088ull / (16 * SOUND_RATE_MAX) > (1u << 17),
+              "every rate's step lies between 2^17 and 2^21");
 static uint64_t stepReciprocal;
-static int stepShift;
 
 static void SetStepReciprocal(uint32_t divisor) {
-    int bits = 0;
-    while (((uint64_t)1 << bits) < divisor) bits++;
-    stepShift = 33 + bits;
-    const unsigned __int128 one = (unsigned __int128)1 << stepShift;
+    const unsigned __int128 one = (unsigned __int128)1 << STEP_SHIFT;
     stepReciprocal = (uint64_t)(one / divisor + (one % divisor != 0));
 }
 
 uint32_t StepQuotient(uint64_t x) {
-    return (uint32_t)(((unsigned __int128)x * stepReciprocal) >> stepShift);
+    return (uint32_t)((uint64_t)(((unsigned __int128)x * stepReciprocal) >> 64) >> (STEP_SHIFT - 64));
 }
 
 // A square's timer in the low-quality renderer: the position of its next
@@ -231,8 +226,7 @@ static uint32_t SquareStepsTo(const SquareTimer& t, int32_t j) {
 // The low-quality renderers add one mixer value per sixteenth of an output
 // sample; the value changes only where a channel steps. A step at end still
 // counts in this call, its level beginning with the next.
-static void RDoSQLQ(void) {
-    uint32_t end = LQPosition();
+static void RenderSquaresLQ(uint32_t end) {
     uint32_t p = (uint32_t)ChannelBC[0];
     if (p >= end) return;
     ChannelBC[0] = (int32_t)end;
@@ -311,6 +305,9 @@ static void RDoSQLQ(void) {
     if (on[0]) sqacc[0] = timer0.endCount;
     if (on[1]) sqacc[1] = timer1.endCount;
 }
+
+static void RDoSQLQ(void) { RenderSquaresLQ(LQPosition()); }
+
 
 static uint32_t NextNoise(uint32_t reg, int tap) {
     uint32_t feedback = ((reg >> 14) ^ (reg >> tap)) & 1;
@@ -765,6 +762,60 @@ __attribute__((noinline)) static void CatchUpPCMChanges(void) {
     if (pcmQueued) RenderTriangleNoisePCMLQ(pcmQueue[pcmQueued - 1].at);
 }
 
+// At low quality a register write that changes nothing a renderer reads
+// does not render: where it would have rendered to is owed, and the
+// channels render up to there before anything changes what they sound
+// without rendering first, so that each change takes effect where it did
+// with a render at every write. The triangle and noise are paid only after
+// the sample bits waiting have queued their changes, as their render at the
+// write would have had them. Cleared wherever the positions start over.
+static uint32_t squaresOwed, triangleNoiseOwed;
+
+static void PayOwedSquareRender(void) { RenderSquaresLQ(squaresOwed); }
+
+static void PayOwedRenders(void) {
+    PayOwedSquareRender();
+    if (triangleNoiseOwed > (uint32_t)ChannelBC[2]) RenderTriangleNoisePCMLQ(triangleNoiseOwed);
+}
+
+static void ClearOwedRenders(void) { squaresOwed = triangleNoiseOwed = 0; }
+
+// Whether a write of V to register A (0 to 15) changes nothing its
+// low-quality renderer reads; if so the render is owed from here. Lengths
+// reloaded over running ones, the linear counter's reload and an
+// envelope's restart change nothing heard until a frame step.
+__attribute__((noinline)) static bool LeavesRenderOwed(uint32_t A, uint8_t V) {
+    bool unchanged = false;
+    switch (A) {
+    case 0x0: case 0x4: case 0xC: {
+        const EnvelopeUnit& env = EnvUnits[A == 0xC ? 2 : A >> 2];
+        unchanged = env.mode == ((V >> 4) & 3) && env.speed == (V & 15) && (A == 0xC || V >> 6 == PSG[A] >> 6);
+        break;
+    }
+    case 0x2: case 0x6:
+        unchanged = V == (curfreq[A >> 2] & 0xFF);
+        break;
+    case 0xA: case 0xE:
+        unchanged = V == PSG[A];
+        break;
+    case 0xB:
+        unchanged = (V & 7) == (PSG[11] & 7) && (lengthcount[2] || !(EnabledChannels & 4));
+        break;
+    case 0xF:
+        unchanged = lengthcount[3] || !(EnabledChannels & 8);
+        break;
+    }
+    if (unchanged) (A < 8 ? squaresOwed : triangleNoiseOwed) = LQPosition();
+    return unchanged;
+}
+
+// The render before a write of V to register A.
+static inline void RenderBeforeWrite(void (*render)(void), uint32_t A, uint8_t V) {
+    if (render == Dummyfunc) return;
+    if ((render == RDoSQLQ || render == RDoTriangleNoisePCMLQ) && LeavesRenderOwed(A, V)) return;
+    render();
+}
+
 // A sample bit moves the output level to level, ahead cycles from the
 // present time stamp (none or fewer): at high quality the sample channel
 // renders up to the bit first, at low quality the change waits.
@@ -777,15 +828,13 @@ __attribute__((noinline, cold)) static void EmptyPCMQueue(void) {
 
 // Where a change at CPU time t (counted from the start of the wave) holds
 // from, not before earliest; the sound is on, so soundtsinc is set.
-static inline uint32_t PCMChangePosition(int32_t t, uint32_t earliest) {
-    // Negative times come out above plainTime too.
-    const uint32_t at = (uint32_t)t <= lqScale.plainTime ? LQPositionWithin((uint32_t)t) : LQPositionOf(std::max(t, 0));
-    return std::max(at, earliest);
+static inline uint32_t PCMChangePosition(const LQScale& scale, int32_t t, uint32_t earliest) {
+    return std::max(LQPositionOf(scale, t), earliest);
 }
 
 static inline void QueuePCMChangeAt(uint8_t level, int32_t t) {
     if (pcmQueued == PCM_QUEUE_SIZE) EmptyPCMQueue();
-    const uint32_t at = PCMChangePosition(t, pcmFloor);
+    const uint32_t at = PCMChangePosition(lqScale, t, pcmFloor);
     pcmFloor = at;
     if (!pcmQueued) pcmBefore = RawDALatch;
     pcmQueue[pcmQueued++] = {at, level};
@@ -1021,14 +1070,20 @@ static int32_t SampleBitsAhead(int32_t frameAhead) {
     if (!SampleBitsWait()) return DMCacc - 1;
     // Without sound and without bytes left to fetch, no bit leads to anything.
     if (!DMCSize && PCMLevelMoves == NoPCMChange) return INT32_MAX;
-    const int32_t toEmpty = DMCacc - 1 + (7 - DMCBitCount) * DMCPeriod;
+    const int32_t next = DMCacc - 1, toEmpty = next + (7 - DMCBitCount) * DMCPeriod;
     // A frame step renders the channels before the bits of its own hand-over
-    // queue their changes, which then land where the step rendered to. Near
-    // a frame step each bit comes at its own hand-over, as it always has, so
-    // that it shares one with the step exactly when it did: a hand-over that
-    // holds both spans at most a few instructions (well within two periods),
-    // or a sprite copy, whose cycles reach the hook together either way.
-    if (PCMLevelMoves == QueuePCMChange && frameAhead < toEmpty + 2 * DMCPeriod) return DMCacc - 1;
+    // queue their changes, which then land where the step rendered to. A bit
+    // less than two periods ahead of a frame step comes at its own hand-over,
+    // as it always has, so that it shares one with the step exactly when it
+    // did: a hand-over that holds both spans at most a few instructions (well
+    // within two periods), or a sprite copy, whose cycles reach the hook
+    // together either way. The bits of the byte before it may wait: bit k
+    // comes k periods after the next, and is that near once k periods exceed
+    // far.
+    if (PCMLevelMoves == QueuePCMChange && frameAhead < toEmpty + 2 * DMCPeriod) {
+        const int32_t far = frameAhead - 2 * DMCPeriod - next;
+        return far < 0 ? next : next + (far / DMCPeriod + 1) * DMCPeriod;
+    }
     return toEmpty;
 }
 
@@ -1105,6 +1160,8 @@ static void DMCOutputWith(int32_t from) {
     uint32_t dac = RawDALatch;
     int32_t queued = pcmQueued;
     uint32_t earliest = pcmFloor;
+    // A copy, which the queue's stores cannot change, stays in registers.
+    const LQScale scale = lqScale;
     if (kQueued && !queued) pcmBefore = (uint8_t)dac;
     while (acc <= 0) {
         uint32_t bits = 1;
@@ -1121,7 +1178,7 @@ static void DMCOutputWith(int32_t from) {
                         queued = pcmQueued;
                         earliest = pcmFloor;
                     }
-                    earliest = PCMChangePosition(wave + acc, earliest);
+                    earliest = PCMChangePosition(scale, wave + acc, earliest);
                     pcmQueue[queued++] = {earliest, (uint8_t)level};
                     dac = level;
                 } else {
@@ -1193,21 +1250,26 @@ static void WriteSquare(int n, int reg, uint8_t V) {
     void (*render)(void) = n ? DoSQ2 : DoSQ1;
     switch (reg) {
     case 0:
-        render();
+        RenderBeforeWrite(render, n * 4, V);
         env.mode = (V >> 4) & 3;
         env.speed = V & 15;
         break;
     case 1:
+        // The sweep, which decides whether the square sounds, takes effect
+        // from the square's last render, as with a render at every write.
+        if (V != PSG[n * 4 + 1]) PayOwedSquareRender();
         sweepon[n] = V & 0x80;
         break;
     case 2:
-        render();
+        RenderBeforeWrite(render, n * 4 + 2, V);
         curfreq[n] = (curfreq[n] & 0xFF00) | V;
         break;
     case 3:
         if (EnabledChannels & (1 << n)) {
             render();
             lengthcount[n] = lengthtable[V >> 3];
+        } else {
+            PayOwedSquareRender();
         }
         sweepon[n] = PSG[n * 4 + 1] & 0x80;
         curfreq[n] = ((V & 7) << 8) | PSG[n * 4 + 2];
@@ -1229,23 +1291,23 @@ static void Write_PSG(uint32_t A, uint8_t V) {
         WriteSquare(1, A - 4, V);
         break;
     case 0xA:
-        DoTriangle();
+        RenderBeforeWrite(DoTriangle, A, V);
         break;
     case 0xB:
-        DoTriangle();
+        RenderBeforeWrite(DoTriangle, A, V);
         if (EnabledChannels & 4) lengthcount[2] = lengthtable[V >> 3];
         TriMode = 1;
         break;
     case 0xC:
-        DoNoise();
+        RenderBeforeWrite(DoNoise, A, V);
         EnvUnits[2].mode = (V >> 4) & 3;
         EnvUnits[2].speed = V & 15;
         break;
     case 0xE:
-        DoNoise();
+        RenderBeforeWrite(DoNoise, A, V);
         break;
     case 0xF:
-        DoNoise();
+        RenderBeforeWrite(DoNoise, A, V);
         if (EnabledChannels & 8) lengthcount[3] = lengthtable[V >> 3];
         EnvUnits[2].restart = 1;
         break;
@@ -1349,6 +1411,7 @@ static void ResetRenderState(void) {
 
 static void ResetChannels(void) {
     ApplyHanded();
+    PayOwedRenders();
     CatchUpPCMChanges();
     nreg = 1;
     fhcnt = fhinc;
@@ -1385,6 +1448,7 @@ void ZAMOSND_Power(void) {
     triacc = noiseacc = 0;
     DMCPeriod = DMCRate(0);
     memset(ChannelBC, 0, sizeof ChannelBC);
+    ClearOwedRenders();
     pcmFloor = 0;
     soundtsoffs = 0;
     memset(Wave, 0, sizeof Wave);
@@ -1398,6 +1462,7 @@ void ZAMOSND_SaveState(void) { ZAMO_SoundSync(); }
 
 void ZAMOSND_PreLoadState(void) {
     ZAMO_SoundSync();
+    PayOwedRenders();
     CatchUpPCMChanges();
 }
 
@@ -1490,6 +1555,8 @@ void SetSoundVariables(void) {
     ZAMO_SoundSync();
     int32_t rate = SoundRate();
     // What was rendered at the old settings goes into Wave as it stands.
+    PayOwedRenders();
+    ClearOwedRenders();
     CatchUpPCMChanges();
     FlattenLevelSteps(SOUND_WAVE_SIZE - 1);
     if (!rate) {
@@ -1551,6 +1618,7 @@ int32_t FlushEmulateSound(void) {
     int32_t count = 0;
     if (!SoundRate()) {
         memset(ChannelBC, 0, sizeof ChannelBC);
+        ClearOwedRenders();
         pcmFloor = 0;
         soundtsoffs = 0;
     } else {
@@ -1574,6 +1642,7 @@ int32_t FlushEmulateSound(void) {
             if (part && whole) Wave[0] = Wave[whole];
             if (whole) Wave[whole] = 0;
             for (int32_t& bc : ChannelBC) bc = (int32_t)part;
+            ClearOwedRenders();
             pcmFloor = part;
             pcmQueued = 0;  // taken by the render above
             soundtsoffs = (int32_t)((part * soundtsinc) >> 16);

@@ -373,6 +373,110 @@ TEST_F(Render, LowQualitySamplesDoNotDependOnWhenChannelsRender) {
     }
 }
 
+// A register write that changes nothing its renderer reads leaves the
+// render owed; whatever then changes what the channels sound without
+// rendering them must first render them up to where the owed render would
+// have. Against a render at every write that renders, with the tone
+// channels playing, with and without a sample (whose changes, waiting,
+// make renders of their own), and writes that change what they sound among
+// the unchanged ones:
+// after unchanged writes, a sweep write that mutes or unmutes a
+// square (its period plus itself overflows unless negated), a reset, a
+// state load with other periods, a change of rate, and a period written to
+// a square that a state left sounding but disabled.
+enum class AfterUnchanged { Sweep, Reset, StateLoad, RateChange, DisabledWrite };
+
+std::vector<int32_t> PlayUnchangedWrites(AfterUnchanged after, bool sample, bool renderEveryWrite) {
+    const uint8_t channels = sample ? 0x1F : 0x0F;
+    PowerOnWithSample(48000);
+    // Writes to a sweep, or of the period's top to a disabled square, never
+    // render.
+    auto write = [&](uint32_t address, uint8_t value) {
+        const uint32_t reg = address & 3;
+        if (renderEveryWrite && address >= 0x4008)
+            DoTriangle();
+        else if (renderEveryWrite && reg != 1 && (reg != 3 || (EnabledChannels >> (address >> 2 & 1)) & 1))
+            DoSQ1();
+        Write(address, value);
+    };
+    auto start = [&] {
+        Write(0x4015, 0x0F);
+        write(0x4000, 0xBA);  // half duty, constant volume 10
+        write(0x4001, 0x08);  // negating: sounds at any period
+        write(0x4002, 0x20);
+        write(0x4003, 0x0D);  // period 0x520
+        write(0x4004, 0x7C);
+        write(0x4006, 0x90);
+        write(0x4007, 0x08);
+        WriteTriangleNoiseSample(0x4E);  // looping, a fast rate
+        Write(0x4015, channels);
+    };
+    start();
+    std::vector<int32_t> samples;
+    for (int frame = 0; frame < 3; frame++) {
+        for (int32_t cycle = 1; cycle <= 29781; cycle++) {
+            timestamp = cycle;
+            ZAMO_SoundCPUHook(1);
+            timestamp = cycle;
+            if (cycle % 1000 == 0) {
+                for (uint32_t address : {0x4000, 0x4006, 0x400A, 0x400B, 0x400C, 0x400E, 0x400F})
+                    write(address, PSG[address & 15]);
+            }
+            // Writes that change what is heard: periods, and lengths
+            // reloaded after the channel enable cleared them.
+            if (cycle % 4000 == 1500) {
+                write(0x400A, PSG[10] ^ 0x04);
+                write(0x4002, PSG[2] ^ 0x10);
+            }
+            if (cycle % 4000 == 1600) write(0x4004, PSG[4] ^ 0x40);
+            if (cycle % 4000 == 1700) write(0x400E, PSG[14] ^ 0x01);
+            if (cycle % 4000 == 1900) write(0x400C, PSG[12] ^ 0x01);
+            if (cycle % 4000 == 3300) Write(0x4015, channels & 0x13);
+            if (cycle % 4000 == 3400) Write(0x4015, channels);
+            if (cycle % 4000 == 3500) write(0x400F, PSG[15]);
+            if (cycle % 4000 == 3600) write(0x400B, PSG[11]);
+            if (cycle % 4000 != 2500) continue;
+            switch (after) {
+            case AfterUnchanged::Sweep:
+                write(0x4001, PSG[1] ^ 0x08);
+                break;
+            case AfterUnchanged::Reset:
+                ZAMOSND_Reset();
+                start();
+                break;
+            case AfterUnchanged::StateLoad:
+                ZAMOSND_PreLoadState();
+                curfreq[0] ^= 0x100;
+                PSG[10] ^= 0x10;
+                PSG[14] ^= 0x01;
+                ZAMOSND_LoadState(0);
+                break;
+            case AfterUnchanged::RateChange:
+                ZAMOI_Sound(cycle % 8000 == 2500 ? 44100 : 48000);
+                break;
+            case AfterUnchanged::DisabledWrite:
+                EnabledChannels &= ~1;
+                write(0x4003, PSG[3] ^ 0x01);
+                break;
+            }
+        }
+        EndFrame(&samples);
+    }
+    return samples;
+}
+
+TEST_F(Render, UnchangedWritesSoundAsARenderAtEachWrite) {
+    for (bool sample : {true, false}) {
+        for (AfterUnchanged after : {AfterUnchanged::Sweep, AfterUnchanged::Reset, AfterUnchanged::StateLoad,
+                                     AfterUnchanged::RateChange, AfterUnchanged::DisabledWrite}) {
+            const std::vector<int32_t> owed = PlayUnchangedWrites(after, sample, false);
+            const std::vector<int32_t> eager = PlayUnchangedWrites(after, sample, true);
+            ASSERT_EQ(owed.size(), eager.size()) << (int)after << " " << sample;
+            EXPECT_TRUE(owed == eager) << (int)after << " " << sample;
+        }
+    }
+}
+
 // The triangle, the noise and the sample channel through hand-overs of 100
 // cycles, for three frames at 48000 Hz. A frame step renders the channels
 // before the sample changes of its own hand-over queue, so that they hold

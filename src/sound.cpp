@@ -422,8 +422,9 @@ static const StepTable& StepsFor(StepTable& t, int32_t full, int32_t step) {
     if (t.full == full && t.step == step) return t;
     t.full = full;
     t.step = step;
+    // The noise's period, for NoiseStepsWithin; the triangle needs none.
     const uint32_t period = (uint32_t)full >> 18;
-    t.perPeriod = (((uint64_t)1 << 32) + period - 1) / period;
+    t.perPeriod = period ? (((uint64_t)1 << 32) + period - 1) / period : 0;
     t.at[0] = (uint32_t)step;
     for (int j = 1; j <= NOISE_BLOCK_MAX; j++) {
         const uint64_t span = (uint64_t)j * (uint32_t)full + (uint32_t)step - 1;

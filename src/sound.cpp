@@ -187,6 +187,19 @@ static uint32_t PositionsToStep(int32_t timer, int32_t step) {
     return (uint32_t)(timer - 1) / (uint32_t)step + 1;
 }
 
+// A timer's next step from its count at position p: returns its position,
+// the shortfall there in behind. Back from them, the count at end, which
+// lies before the step, modulo 2^32 (the sums that use it fit in 32 bits).
+static uint32_t NextStepFrom(int32_t count, int32_t step, uint32_t p, int32_t& behind) {
+    const uint32_t due = PositionsToStep(count, step);
+    behind = (int32_t)(due * (uint32_t)step) - count;
+    return p + due;
+}
+
+static uint32_t CountBefore(uint32_t next, int32_t behind, int32_t step, uint32_t end) {
+    return (next - end) * (uint32_t)step - (uint32_t)behind;
+}
+
 // A quotient by nesincsize as a product with its reciprocal, 2^81 /
 // nesincsize rounded up: nesincsize lies between 2^17 and 2^21 at every
 // rate, so the reciprocal fits 64 bits and for dividends below 2^33 the
@@ -243,9 +256,8 @@ static void RenderSquaresLQ(uint32_t end) {
         t.duty = RectDuties[PSG[n * 4] >> 6];
         t.count = RectDutyCount[n];
         t.full = (curfreq[n] + 1) << 18;
-        const uint32_t due = PositionsToStep(sqacc[n], step);
-        t.at = on[n] ? p + due : UINT32_MAX;
-        t.behind = (int32_t)(due * (uint32_t)step) - sqacc[n];
+        const uint32_t next = NextStepFrom(sqacc[n], step, p, t.behind);
+        t.at = on[n] ? next : UINT32_MAX;
     }
     // A square's output changes only where its count crosses its duty or
     // wraps, so the steps between leave the mixer value alone. This steps a
@@ -266,7 +278,7 @@ static void RenderSquaresLQ(uint32_t end) {
             }
         }
         if (t.at > end) {
-            t.endCount = (int32_t)((t.at - end) * (uint32_t)step) - t.behind;
+            t.endCount = (int32_t)CountBefore(t.at, t.behind, step, end);
         } else {
             // The steps from the next up to end, and the count they leave.
             const uint64_t spent = (uint64_t)(end - t.at) * (uint32_t)step + (uint32_t)t.behind;
@@ -434,19 +446,6 @@ static const StepTable& StepsFor(StepTable& t, int32_t full, int32_t step) {
 }
 
 const StepTable& NoiseStepsFor(int32_t full, int32_t step) { return StepsFor(noiseSteps, full, step); }
-
-// A timer's next step from its count at position p: returns its position,
-// the shortfall there in behind. Back from them, the count at end, which
-// lies before the step, modulo 2^32 (the sums that use it fit in 32 bits).
-static uint32_t NextStepFrom(int32_t count, int32_t step, uint32_t p, int32_t& behind) {
-    const uint32_t due = PositionsToStep(count, step);
-    behind = (int32_t)(due * (uint32_t)step) - count;
-    return p + due;
-}
-
-static uint32_t CountBefore(uint32_t next, int32_t behind, int32_t step, uint32_t end) {
-    return (next - end) * (uint32_t)step - (uint32_t)behind;
-}
 
 // The position of a step from a block's start and the shortfall there, as
 // an entry of the table takes it: the step's position is the upper half of

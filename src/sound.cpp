@@ -123,7 +123,8 @@ static void SetLQReciprocal(uint32_t divisor) {
 // The CPU time t as a position in sixteenths of an output sample, limited
 // to what Wave holds (negative times at 0).
 static inline uint32_t LQPositionOf(const LQScale& scale, int32_t t) {
-    if (__builtin_expect((uint32_t)t <= scale.plainTime, 1)) return (uint32_t)(((uint64_t)(uint32_t)t * scale.reciprocal) >> LQ_SHIFT);
+    if (__builtin_expect((uint32_t)t <= scale.plainTime, 1))
+        return (uint32_t)(((uint64_t)(uint32_t)t * scale.reciprocal) >> LQ_SHIFT);
     return t < 0 ? 0 : SOUND_WAVE_SIZE * 16 - 1;
 }
 
@@ -319,7 +320,6 @@ static void RenderSquaresLQ(uint32_t end) {
 }
 
 static void RDoSQLQ(void) { RenderSquaresLQ(LQPosition()); }
-
 
 static uint32_t NextNoise(uint32_t reg, int tap) {
     uint32_t feedback = ((reg >> 14) ^ (reg >> tap)) & 1;
@@ -768,7 +768,8 @@ __attribute__((noinline)) static void CatchUpPCMChanges(void) {
 // without rendering first, so that each change takes effect where it did
 // with a render at every write. The triangle and noise are paid only after
 // the sample bits waiting have queued their changes, as their render at the
-// write would have had them. Cleared wherever the positions start over.
+// write would have had them. Cleared once paid and wherever the positions
+// start over.
 static uint32_t squaresOwed, triangleNoiseOwed;
 
 static void PayOwedSquareRender(void) { RenderSquaresLQ(squaresOwed); }
@@ -776,9 +777,16 @@ static void PayOwedSquareRender(void) { RenderSquaresLQ(squaresOwed); }
 static void PayOwedRenders(void) {
     PayOwedSquareRender();
     if (triangleNoiseOwed > (uint32_t)ChannelBC[2]) RenderTriangleNoisePCMLQ(triangleNoiseOwed);
+    squaresOwed = triangleNoiseOwed = 0;
 }
 
-static void ClearOwedRenders(void) { squaresOwed = triangleNoiseOwed = 0; }
+// The channels' positions start over at p: each rendered to there, no
+// render owed, no sample change to hold from before it.
+static void RestartPositions(uint32_t p) {
+    for (int32_t& bc : ChannelBC) bc = (int32_t)p;
+    squaresOwed = triangleNoiseOwed = 0;
+    pcmFloor = p;
+}
 
 // Whether a write of V to register A (0 to 15) changes nothing its
 // low-quality renderer reads; if so the render is owed from here. Lengths
@@ -1447,9 +1455,7 @@ void ZAMOSND_Power(void) {
     // ran before it.
     triacc = noiseacc = 0;
     DMCPeriod = DMCRate(0);
-    memset(ChannelBC, 0, sizeof ChannelBC);
-    ClearOwedRenders();
-    pcmFloor = 0;
+    RestartPositions(0);
     soundtsoffs = 0;
     memset(Wave, 0, sizeof Wave);
     memset(levelChanges, 0, sizeof levelChanges);
@@ -1556,7 +1562,6 @@ void SetSoundVariables(void) {
     int32_t rate = SoundRate();
     // What was rendered at the old settings goes into Wave as it stands.
     PayOwedRenders();
-    ClearOwedRenders();
     CatchUpPCMChanges();
     FlattenLevelSteps(SOUND_WAVE_SIZE - 1);
     if (!rate) {
@@ -1588,8 +1593,7 @@ void SetSoundVariables(void) {
     if (GameExpSound.SettingsChanged) GameExpSound.SettingsChanged();
 
     nesincsize = (int32_t)((PAL ? 217921241088.0 : 234589090909.0909) / (rate * 16.0));
-    memset(ChannelBC, 0, sizeof ChannelBC);
-    pcmFloor = 0;
+    RestartPositions(0);
     sqacc[0] = sqacc[1] = 0;
     ZAMO_SoundSync();
     DMCPeriod = DMCRate(DMCFormat);
@@ -1617,9 +1621,7 @@ int32_t FlushEmulateSound(void) {
 
     int32_t count = 0;
     if (!SoundRate()) {
-        memset(ChannelBC, 0, sizeof ChannelBC);
-        ClearOwedRenders();
-        pcmFloor = 0;
+        RestartPositions(0);
         soundtsoffs = 0;
     } else {
         RenderToneChannels();
@@ -1641,9 +1643,7 @@ int32_t FlushEmulateSound(void) {
             // The unfinished sample moves to the front.
             if (part && whole) Wave[0] = Wave[whole];
             if (whole) Wave[whole] = 0;
-            for (int32_t& bc : ChannelBC) bc = (int32_t)part;
-            ClearOwedRenders();
-            pcmFloor = part;
+            RestartPositions(part);
             pcmQueued = 0;  // taken by the render above
             soundtsoffs = (int32_t)((part * soundtsinc) >> 16);
             count = (int32_t)whole;
